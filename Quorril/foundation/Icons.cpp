@@ -1,0 +1,35 @@
+#include "Icons.h"
+
+#include <QHash>
+
+namespace quorril {
+
+namespace {
+// Symbol name -> file name in Resources/icons (without ".svg").
+const QHash<QString, QString> &symbolFiles()
+{
+    static const QHash<QString, QString> map{
+        {QStringLiteral("figure.mind.and.body"), QStringLiteral("person-standing")},
+        {QStringLiteral("leaf.fill"), QStringLiteral("leaf")},
+    };
+    return map;
+}
+} // namespace
+
+bool Icons::isKnown(const QString &symbolName)
+{
+    return symbolFiles().contains(symbolName);
+}
+
+QString Icons::path(const QString &symbolName)
+{
+    const QString file = symbolFiles().value(symbolName, symbolFiles().value(QString::fromLatin1(fallbackSymbol)));
+    return QStringLiteral(":/icons/%1.svg").arg(file);
+}
+
+QUrl Icons::source(const QString &symbolName)
+{
+    return QUrl(QStringLiteral("qrc") + path(symbolName));
+}
+
+} // namespace quorril

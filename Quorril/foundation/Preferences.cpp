@@ -1,0 +1,181 @@
+#include "Preferences.h"
+
+#include "PrivateFiles.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+Q_LOGGING_CATEGORY(lcPreferences, "Preferences")
+
+namespace quorril {
+
+namespace {
+// Data values are stored as {"$data": base64} so they stay apart from texts.
+constexpr auto kDataTag = "$data";
+} // namespace
+
+Preferences::Preferences(QString filePath, QObject *parent)
+    : QObject(parent)
+    , m_filePath(std::move(filePath))
+{
+    load();
+}
+
+QString Preferences::defaultFilePath()
+{
+    const QString override = qEnvironmentVariable("HUSHWEND_PREFERENCES_FILE");
+    if (!override.isEmpty())
+        return override;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Hushwend/preferences.json";
+}
+
+Preferences &Preferences::standard()
+{
+    static Preferences *instance = new Preferences(defaultFilePath());
+    return *instance;
+}
+
+void Preferences::load()
+{
+    if (m_filePath.isEmpty())
+        return;
+    QFile file(m_filePath);
+    if (!file.exists())
+        return;
+    QJsonParseError error{};
+    QJsonDocument document;
+    if (file.open(QIODevice::ReadOnly))
+        document = QJsonDocument::fromJson(file.readAll(), &error);
+    file.close();
+    if (document.isObject() && error.error == QJsonParseError::NoError) {
+        m_values = document.object();
+        return;
+    }
+    // Keep the unreadable file for the user instead of overwriting it.
+    m_quarantinedPath = m_filePath + ".corrupt-" + QDateTime::currentDateTimeUtc().toString("yyyyMMddThhmmss");
+    if (!QFile::rename(m_filePath, m_quarantinedPath))
+        m_quarantinedPath.clear();
+    qCWarning(lcPreferences) << "preferences file unreadable, starting with defaults; kept aside as"
+                             << m_quarantinedPath;
+}
+
+bool Preferences::contains(const QString &key) const
+{
+    return m_values.contains(key);
+}
+
+QVariant Preferences::value(const QString &key) const
+{
+    const QJsonValue v = m_values.value(key);
+    if (v.isObject() && v.toObject().contains(kDataTag))
+        return QByteArray::fromBase64(v.toObject().value(kDataTag).toString().toLatin1());
+    return v.toVariant();
+}
+
+std::optional<bool> Preferences::boolValue(const QString &key) const
+{
+    const QJsonValue v = m_values.value(key);
+    if (v.isBool())
+        return v.toBool();
+    if (v.isDouble())
+        return v.toDouble() != 0;
+    return std::nullopt;
+}
+
+std::optional<qint64> Preferences::integerValue(const QString &key) const
+{
+    const QJsonValue v = m_values.value(key);
+    if (v.isDouble())
+        return v.toInteger(qint64(v.toDouble()));
+    if (v.isBool())
+        return v.toBool() ? 1 : 0;
+    return std::nullopt;
+}
+
+std::optional<double> Preferences::doubleValue(const QString &key) const
+{
+    const QJsonValue v = m_values.value(key);
+    if (v.isDouble())
+        return v.toDouble();
+    return std::nullopt;
+}
+
+std::optional<QString> Preferences::stringValue(const QString &key) const
+{
+    const QJsonValue v = m_values.value(key);
+    if (v.isString())
+        return v.toString();
+    return std::nullopt;
+}
+
+std::optional<QStringList> Preferences::stringListValue(const QString &key) const
+{
+    const QJsonValue v = m_values.value(key);
+    if (!v.isArray())
+        return std::nullopt;
+    QStringList list;
+    for (const QJsonValue &item : v.toArray()) {
+        if (!item.isString())
+            return std::nullopt;
+        list.append(item.toString());
+    }
+    return list;
+}
+
+std::optional<QByteArray> Preferences::dataValue(const QString &key) const
+{
+    const QJsonValue v = m_values.value(key);
+    if (v.isObject() && v.toObject().value(kDataTag).isString())
+        return QByteArray::fromBase64(v.toObject().value(kDataTag).toString().toLatin1());
+    return std::nullopt;
+}
+
+void Preferences::setBool(const QString &key, bool value) { store(key, value); }
+void Preferences::setInteger(const QString &key, qint64 value) { store(key, QJsonValue(value)); }
+void Preferences::setDouble(const QString &key, double value) { store(key, value); }
+void Preferences::setString(const QString &key, const QString &value) { store(key, value); }
+void Preferences::setStringList(const QString &key, const QStringList &value)
+{
+    store(key, QJsonArray::fromStringList(value));
+}
+void Preferences::setData(const QString &key, const QByteArray &value)
+{
+    store(key, QJsonObject{{kDataTag, QString::fromLatin1(value.toBase64())}});
+}
+
+void Preferences::remove(const QString &key)
+{
+    m_values.remove(key);
+    write();
+    Q_EMIT valueChanged(key);
+}
+
+void Preferences::store(const QString &key, const QJsonValue &value)
+{
+    m_values.insert(key, value);
+    write();
+    Q_EMIT valueChanged(key);
+}
+
+bool Preferences::write()
+{
+    if (m_filePath.isEmpty())
+        return true;
+    QString error;
+    if (!PrivateFiles::writeAtomically(m_filePath, QJsonDocument(m_values).toJson(QJsonDocument::Indented), &error)) {
+        m_lastWriteError = error;
+        qCWarning(lcPreferences) << "could not save preferences:" << error;
+        return false;
+    }
+    m_lastWriteError.clear();
+    return true;
+}
+
+} // namespace quorril

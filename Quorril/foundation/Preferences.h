@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+
+namespace quorril {
+
+// The program's user defaults: typed values (bool, integer, double, text,
+// list of texts, data) kept in one JSON file under the XDG config folder.
+// Every set writes the file atomically with mode 0600 and emits
+// valueChanged(key), also when the value did not change. A file that cannot
+// be read or parsed is moved aside and the program starts with defaults.
+class Preferences : public QObject {
+    Q_OBJECT
+public:
+    // An empty path keeps the values in memory only.
+    explicit Preferences(QString filePath, QObject *parent = nullptr);
+
+    // The shared instance, stored at <XDG config>/Hushwend/preferences.json.
+    static Preferences &standard();
+    static QString defaultFilePath();
+
+    bool contains(const QString &key) const;
+    QVariant value(const QString &key) const;
+
+    std::optional<bool> boolValue(const QString &key) const;
+    std::optional<qint64> integerValue(const QString &key) const;
+    std::optional<double> doubleValue(const QString &key) const;
+    std::optional<QString> stringValue(const QString &key) const;
+    std::optional<QStringList> stringListValue(const QString &key) const;
+    std::optional<QByteArray> dataValue(const QString &key) const;
+
+    bool boolean(const QString &key, bool fallback = false) const { return boolValue(key).value_or(fallback); }
+    qint64 integer(const QString &key, qint64 fallback = 0) const { return integerValue(key).value_or(fallback); }
+    double number(const QString &key, double fallback = 0) const { return doubleValue(key).value_or(fallback); }
+    QString string(const QString &key, const QString &fallback = {}) const { return stringValue(key).value_or(fallback); }
+
+    void setBool(const QString &key, bool value);
+    void setInteger(const QString &key, qint64 value);
+    void setDouble(const QString &key, double value);
+    void setString(const QString &key, const QString &value);
+    void setStringList(const QString &key, const QStringList &value);
+    void setData(const QString &key, const QByteArray &value);
+    void remove(const QString &key);
+
+    QString filePath() const { return m_filePath; }
+    // Where a corrupt file was moved at load, if it was.
+    QString quarantinedPath() const { return m_quarantinedPath; }
+    // The last write failure, empty after a successful write.
+    QString lastWriteError() const { return m_lastWriteError; }
+
+Q_SIGNALS:
+    void valueChanged(const QString &key);
+
+private:
+    void load();
+    void store(const QString &key, const QJsonValue &value);
+    bool write();
+
+    QString m_filePath;
+    QString m_quarantinedPath;
+    QString m_lastWriteError;
+    QJsonObject m_values;
+};
+
+} // namespace quorril

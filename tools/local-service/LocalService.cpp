@@ -1,0 +1,128 @@
+#include "LocalService.h"
+
+#include "ChatEndpoint.h"
+
+#include <QHostAddress>
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QTimer>
+
+namespace hushwend::local {
+
+namespace {
+const QString kApiPrefix = QStringLiteral("/app-api");
+
+QString methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get: return QStringLiteral("GET");
+    case QHttpServerRequest::Method::Post: return QStringLiteral("POST");
+    case QHttpServerRequest::Method::Put: return QStringLiteral("PUT");
+    case QHttpServerRequest::Method::Delete: return QStringLiteral("DELETE");
+    case QHttpServerRequest::Method::Head: return QStringLiteral("HEAD");
+    case QHttpServerRequest::Method::Patch: return QStringLiteral("PATCH");
+    default: return QStringLiteral("OTHER");
+    }
+}
+} // namespace
+
+LocalService::LocalService(QObject *parent)
+    : QObject(parent)
+    , m_http(std::make_unique<QHttpServer>())
+    , m_chat(std::make_unique<ChatEndpoint>(this))
+{
+    m_http->setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        dispatch(request, std::move(responder));
+    });
+    registerAllRoutes(*this);
+}
+
+LocalService::~LocalService() = default;
+
+bool LocalService::start(quint16 restPort, quint16 chatPort)
+{
+    m_restPort = m_http->listen(QHostAddress::LocalHost, restPort);
+    if (m_restPort == 0)
+        return false;
+    return m_chat->listen(chatPort);
+}
+
+QUrl LocalService::restBaseUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_restPort).arg(kApiPrefix));
+}
+
+QUrl LocalService::chatUrl() const
+{
+    return m_chat->url();
+}
+
+QString LocalService::routeKey(const QString &method, const QString &path)
+{
+    return method.toUpper() + QLatin1Char(' ') + path;
+}
+
+void LocalService::addRoute(const QString &method, const QString &path, RestHandler handler)
+{
+    m_routes.insert(routeKey(method, path), std::move(handler));
+}
+
+void LocalService::scriptReply(const QString &method, const QString &path, const RestReply &reply)
+{
+    m_scripts[routeKey(method, path)].append(reply);
+}
+
+void LocalService::clearScripts()
+{
+    m_scripts.clear();
+}
+
+QList<RestRequest> LocalService::receivedRequests(const QString &path) const
+{
+    QList<RestRequest> result;
+    for (const auto &r : m_received) {
+        if (r.path == path)
+            result.append(r);
+    }
+    return result;
+}
+
+void LocalService::dispatch(const QHttpServerRequest &request, QHttpServerResponder &&responder)
+{
+    RestRequest received;
+    received.method = methodName(request.method());
+    QString path = request.url().path();
+    received.query = request.query();
+    for (const auto &header : request.headers())
+        received.headers.insert(header.first.toLower(), header.second);
+    received.body = request.body();
+
+    RestReply reply = RestReply::http(404, "not found");
+    if (path.startsWith(kApiPrefix + '/')) {
+        received.path = path.mid(kApiPrefix.size());
+        m_received.append(received);
+        Q_EMIT requestReceived(received);
+        const QString key = routeKey(received.method, received.path);
+        auto script = m_scripts.find(key);
+        if (script != m_scripts.end() && !script->isEmpty()) {
+            reply = script->takeFirst();
+        } else if (auto route = m_routes.find(key); route != m_routes.end()) {
+            reply = (*route)(received);
+        }
+    }
+
+    auto send = [](QHttpServerResponder &responder, const RestReply &reply) {
+        const bool json = !reply.rawBody.has_value();
+        responder.write(reply.body(), json ? QByteArrayLiteral("application/json") : QByteArrayLiteral("text/plain"),
+                        QHttpServerResponder::StatusCode(reply.httpStatus));
+    };
+    if (reply.delayMs <= 0) {
+        send(responder, reply);
+        return;
+    }
+    auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+    QTimer::singleShot(reply.delayMs, this, [held, reply, send] { send(*held, reply); });
+}
+
+} // namespace hushwend::local
