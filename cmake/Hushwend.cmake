@@ -20,3 +20,27 @@ function(hushwend_add_test name)
     set_tests_properties(${name} PROPERTIES TIMEOUT 120)
   endif()
 endfunction()
+
+# hushwend_add_subsystem(<target> URI <Qml.Uri> [LIBS ...] [RESOURCES ...])
+#   One static library from every .h/.cpp in the folder (several developers can
+#   add files to one folder without touching this list) and, when URI is given,
+#   a static QML module with every .qml file in it. The program links the
+#   module's plugin and imports it (see Quorril/app).
+function(hushwend_add_subsystem target)
+  cmake_parse_arguments(S "" "URI" "LIBS;RESOURCES" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+                                      ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  qt_add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/Quorril)
+  target_link_libraries(${target} PUBLIC quorril_foundation ${S_LIBS})
+  if(S_URI)
+    file(GLOB qml_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.qml)
+    qt_add_qml_module(${target}
+      URI ${S_URI}
+      VERSION 1.0
+      QML_FILES ${qml_files}
+      RESOURCES ${S_RESOURCES}
+      NO_PLUGIN_OPTIONAL)
+    set_property(GLOBAL APPEND PROPERTY HUSHWEND_QML_PLUGINS ${target}plugin)
+  endif()
+endfunction()

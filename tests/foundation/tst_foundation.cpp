@@ -2,6 +2,7 @@
 #include "foundation/CancellationToken.h"
 #include "foundation/JsonCoding.h"
 #include "foundation/ManualClock.h"
+#include "foundation/ServiceEndpoints.h"
 
 #include "TestSupport.h"
 
@@ -95,6 +96,26 @@ private Q_SLOTS:
         Json::Reader required(o);
         required.requireString("missing");
         QVERIFY(required.failed());
+    }
+
+    void serviceAddressesArePlainOnlyOnLoopback_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("https") << "https://api.example.org/app-api" << true;
+        QTest::newRow("wss") << "wss://chat.example.org:10143/x" << true;
+        QTest::newRow("http loopback") << "http://127.0.0.1:8080/app-api" << true;
+        QTest::newRow("ws localhost") << "ws://localhost:1/x" << true;
+        QTest::newRow("ws v6 loopback") << "ws://[::1]:1/x" << true;
+        QTest::newRow("http remote") << "http://api.example.org/app-api" << false;
+        QTest::newRow("ws private") << "ws://192.168.1.2/x" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+    }
+    void serviceAddressesArePlainOnlyOnLoopback()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, allowed);
+        QCOMPARE(ServiceEndpoints::isAllowed(QUrl(url)), allowed);
     }
 };
 

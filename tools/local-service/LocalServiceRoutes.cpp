@@ -4,10 +4,16 @@ namespace hushwend::local {
 
 // Each area of the API keeps its routes in a file of its own.
 void registerVersionRoutes(LocalService &service);
+void registerAccountRoutes(LocalService &service);
+void registerContentRoutes(LocalService &service);
+void registerChatRoutes(LocalService &service);
 
 void registerAllRoutes(LocalService &service)
 {
     registerVersionRoutes(service);
+    registerAccountRoutes(service);
+    registerContentRoutes(service);
+    registerChatRoutes(service);
 }
 
 } // namespace hushwend::local
