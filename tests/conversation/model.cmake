@@ -1,0 +1,1 @@
+hushwend_add_test(tst_conversation_model SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_conversation_model.cpp LIBS quorril_conversation)
