@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace hushwend::local {
+
+class LocalService;
+
+// The content side of the stand-in service: meditation themes, music tracks,
+// generated images, the sutra catalogue and chat history. Tests change the
+// amounts through the state keys below.
+namespace Content {
+
+inline constexpr char meditationThemeCountKey[] = "content.meditationThemeCount"; // themes per language
+inline constexpr char sutraCountKey[] = "content.sutraCount";                     // catalogue size
+inline constexpr char chatHistoryKey[] = "content.chatHistory";                   // deviceId -> items, oldest first
+
+// Appends one exchange to a device's history ("yyyy-MM-dd HH:mm:ss" local time); returns its id.
+QString appendChatHistory(LocalService &service, const QString &deviceId, const QString &userMessage,
+                          const QString &assistantMessage, const QString &createdTime);
+// Forgets the canned history of every device.
+void clearChatHistory(LocalService &service);
+
+} // namespace Content
+} // namespace hushwend::local
