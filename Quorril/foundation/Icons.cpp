@@ -11,6 +11,10 @@ const QHash<QString, QString> &symbolFiles()
     static const QHash<QString, QString> map{
         {QStringLiteral("figure.mind.and.body"), QStringLiteral("person-standing")},
         {QStringLiteral("leaf.fill"), QStringLiteral("leaf")},
+        {QStringLiteral("xmark"), QStringLiteral("x")},
+        {QStringLiteral("envelope"), QStringLiteral("mail")},
+        {QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("circle-alert")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("circle-check")},
     };
     return map;
 }
