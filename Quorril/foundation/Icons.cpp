@@ -15,6 +15,20 @@ const QHash<QString, QString> &symbolFiles()
         {QStringLiteral("envelope"), QStringLiteral("mail")},
         {QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("circle-alert")},
         {QStringLiteral("checkmark.circle.fill"), QStringLiteral("circle-check")},
+        // The characters' pet actions and quick actions.
+        {QStringLiteral("bubble.left.and.bubble.right.fill"), QStringLiteral("messages-square")},
+        {QStringLiteral("arrow.down.circle.fill"), QStringLiteral("circle-arrow-down")},
+        {QStringLiteral("ellipsis"), QStringLiteral("ellipsis")},
+        {QStringLiteral("bubble.left.fill"), QStringLiteral("message-circle")},
+        {QStringLiteral("music.note"), QStringLiteral("music")},
+        {QStringLiteral("bell.fill"), QStringLiteral("bell")},
+        {QStringLiteral("sun.max.fill"), QStringLiteral("sun")},
+        {QStringLiteral("calendar"), QStringLiteral("calendar")},
+        {QStringLiteral("lightbulb.fill"), QStringLiteral("lightbulb")},
+        {QStringLiteral("book.closed.fill"), QStringLiteral("book")},
+        {QStringLiteral("text.book.closed.fill"), QStringLiteral("book-text")},
+        {QStringLiteral("sparkles"), QStringLiteral("sparkles")},
+        {QStringLiteral("circle.lefthalf.filled"), QStringLiteral("contrast")},
     };
     return map;
 }
