@@ -1,0 +1,45 @@
+#include "VantelleConversationTheme.h"
+
+namespace quorril {
+
+namespace VantelleConversationTheme {
+
+QColor white() { return QColor(Qt::white); }
+QColor ink() { return QColor::fromRgbF(0.14f, 0.12f, 0.10f); }
+QColor secondaryInk() { return QColor::fromRgbF(0.43f, 0.39f, 0.35f); }
+QColor bronze() { return QColor::fromRgbF(0.50f, 0.31f, 0.17f); }
+QColor bronzeHighlight() { return QColor::fromRgbF(0.68f, 0.47f, 0.27f); }
+QColor warmSurface() { return QColor::fromRgbF(0.975f, 0.961f, 0.941f); }
+QColor warmBorder() { return QColor::fromRgbF(0.88f, 0.84f, 0.79f); }
+QColor separator() { return QColor::fromRgbF(0.92f, 0.90f, 0.87f); }
+QColor shadow() { return QColor::fromRgbF(0, 0, 0, 0.18f); }
+
+QColor cardActionFill(bool isPressed)
+{
+    QColor color = bronze();
+    color.setAlphaF(float(isPressed ? cardActionPressedFillOpacity : cardActionFillOpacity));
+    return color;
+}
+
+QColor cardActionBorder()
+{
+    QColor color = bronze();
+    color.setAlphaF(float(cardActionBorderOpacity));
+    return color;
+}
+
+} // namespace VantelleConversationTheme
+
+VantelleTextInputColors vantelleTextInputColors()
+{
+    return {VantelleConversationTheme::ink(), VantelleConversationTheme::bronze(), true};
+}
+
+QColor VantelleThemeObject::withOpacity(const QColor &color, double opacity) const
+{
+    QColor result = color;
+    result.setAlphaF(float(opacity));
+    return result;
+}
+
+} // namespace quorril
