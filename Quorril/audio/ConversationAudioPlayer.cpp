@@ -1,0 +1,264 @@
+#include "ConversationAudioPlayer.h"
+
+#include "foundation/Clock.h"
+#include "platform/audio/PcmOutput.h"
+#include "platform/audio/QtPcmOutput.h"
+
+using namespace std::chrono_literals;
+
+namespace quorril {
+
+ConversationAudioPlayer::ConversationAudioPlayer(std::unique_ptr<PcmOutput> output, Clock *clock, QObject *parent)
+    : QObject(parent),
+      m_output(output ? std::move(output) : std::make_unique<QtPcmOutput>(24000)),
+      m_clock(clock ? clock : &Clock::system())
+{
+}
+
+ConversationAudioPlayer::~ConversationAudioPlayer() = default;
+
+QMetaObject::Connection ConversationAudioPlayer::onMeditationStateChanges(QObject *context,
+                                                                          std::function<void()> handler)
+{
+    return connect(this, &ConversationAudioPlayer::aboutToChange, context, std::move(handler));
+}
+
+void ConversationAudioPlayer::startMemory(const QUuid &messageID, const QByteArray &pcm, bool isFinal)
+{
+    stop();
+    if (pcm.isEmpty())
+        return;
+    publish(m_messageID, messageID);
+    publish(m_duration, double(pcm.size()) / bytesPerSecond);
+    m_isFinalData = isFinal;
+    scheduleNewBytes(pcm);
+    if (!m_output->start()) {
+        stop();
+        return;
+    }
+    m_output->play();
+    publish(m_isPlaying, true);
+    startProgressTimer();
+}
+
+void ConversationAudioPlayer::scheduleNewBytes(const QByteArray &pcm)
+{
+    if (m_scheduledByteCount >= pcm.size())
+        return;
+    // Only whole samples; a trailing odd byte waits for the next append.
+    const qint64 frames = (pcm.size() - m_scheduledByteCount) / 2;
+    if (frames < 1)
+        return;
+    m_output->schedule(pcm.mid(m_scheduledByteCount, frames * 2));
+    m_scheduledByteCount += frames * 2;
+}
+
+void ConversationAudioPlayer::toggleMemory(const QUuid &messageID, const QByteArray &pcmData, bool isFinal)
+{
+    if (!m_messageID.isNull() && messageID == m_messageID && m_isPlaying) {
+        pause();
+        return;
+    }
+    if (!m_messageID.isNull() && messageID == m_messageID && m_isPaused) {
+        resume();
+        return;
+    }
+    startMemory(messageID, pcmData, isFinal);
+}
+
+void ConversationAudioPlayer::appendMemory(const QUuid &messageID, const QByteArray &pcmData, bool isFinal)
+{
+    if (m_messageID.isNull() || messageID != m_messageID || m_filePlayer)
+        return;
+    publish(m_duration, double(pcmData.size()) / bytesPerSecond);
+    m_isFinalData = isFinal;
+    scheduleNewBytes(pcmData);
+}
+
+void ConversationAudioPlayer::seekMemory(const QUuid &messageID, const QByteArray &pcmData, bool isFinal,
+                                         double seconds)
+{
+    if (pcmData.isEmpty())
+        return;
+    if (!m_messageID.isNull() && messageID == m_messageID && !m_filePlayer) {
+        publish(m_duration, double(pcmData.size()) / bytesPerSecond);
+        m_isFinalData = isFinal;
+    } else {
+        stop();
+        publish(m_messageID, messageID);
+        publish(m_duration, double(pcmData.size()) / bytesPerSecond);
+        m_isFinalData = isFinal;
+        publish(m_isPaused, true);
+    }
+    const bool wasPlaying = m_isPlaying;
+    m_output->reset();
+    m_lastObservedSampleTime = 0;
+    publish(m_progress, std::min(m_duration, std::max(seconds, 0.0)));
+    const qint64 byte = qint64(m_progress * bytesPerSecond) & ~qint64(1);
+    m_scheduledByteCount = std::min<qint64>(pcmData.size(), byte);
+    scheduleNewBytes(pcmData);
+    if (wasPlaying) {
+        m_output->play();
+    } else {
+        publish(m_isPlaying, false);
+        publish(m_isPaused, true);
+    }
+}
+
+bool ConversationAudioPlayer::openFile(const QUrl &url)
+{
+    auto player = std::make_unique<PcmFilePlayer>(*m_output);
+    if (!url.isLocalFile() || !player->open(url.toLocalFile()))
+        return false;
+    m_filePlayer = std::move(player);
+    return true;
+}
+
+void ConversationAudioPlayer::toggleFile(const QUuid &messageID, const QUrl &url)
+{
+    if (!m_messageID.isNull() && messageID == m_messageID && m_isPlaying) {
+        pause();
+        return;
+    }
+    if (!m_messageID.isNull() && messageID == m_messageID && m_isPaused) {
+        resume();
+        return;
+    }
+    stop();
+    if (!openFile(url)) {
+        stop();
+        return;
+    }
+    publish(m_messageID, messageID);
+    publish(m_duration, m_filePlayer->duration());
+    publish(m_isPlaying, m_filePlayer->play());
+    publish(m_isPaused, false);
+    startProgressTimer();
+}
+
+void ConversationAudioPlayer::seekFile(const QUuid &messageID, const QUrl &url, double seconds)
+{
+    if (m_messageID.isNull() || messageID != m_messageID || !m_filePlayer) {
+        stop();
+        if (!openFile(url))
+            return;
+        publish(m_messageID, messageID);
+        publish(m_duration, m_filePlayer->duration());
+        publish(m_isPaused, true);
+    }
+    const double position = std::min(m_filePlayer->duration(), std::max(seconds, 0.0));
+    m_filePlayer->setCurrentTime(position);
+    publish(m_progress, position);
+}
+
+void ConversationAudioPlayer::pause()
+{
+    if (m_filePlayer) {
+        m_filePlayer->pause();
+        publish(m_progress, m_filePlayer->currentTime());
+    } else {
+        updateMemoryProgress();
+        m_output->pause();
+    }
+    publish(m_isPlaying, false);
+    publish(m_isPaused, true);
+}
+
+void ConversationAudioPlayer::resume()
+{
+    if (m_filePlayer) {
+        publish(m_isPlaying, m_filePlayer->play());
+    } else {
+        if (!m_output->isRunning() && !m_output->start()) {
+            stop();
+            return;
+        }
+        m_output->play();
+        publish(m_isPlaying, true);
+    }
+    publish(m_isPaused, false);
+    startProgressTimer();
+}
+
+void ConversationAudioPlayer::pauseIfPlaying()
+{
+    if (m_isPlaying)
+        pause();
+}
+
+void ConversationAudioPlayer::stop()
+{
+    stopProgressTimer();
+    if (m_filePlayer) {
+        m_filePlayer->stop();
+        m_filePlayer.reset();
+    }
+    m_output->reset();
+    m_output->stop();
+    publish(m_messageID, QUuid());
+    publish(m_isPlaying, false);
+    publish(m_isPaused, false);
+    publish(m_progress, 0.0);
+    publish(m_duration, 0.0);
+    m_lastObservedSampleTime = 0;
+    m_scheduledByteCount = 0;
+    m_isFinalData = false;
+}
+
+void ConversationAudioPlayer::startProgressTimer()
+{
+    stopProgressTimer();
+    m_progressTimer = m_clock->createTimer(this);
+    connect(m_progressTimer, &ClockTimer::timeout, this, &ConversationAudioPlayer::updateProgress);
+    m_progressTimer->start(100ms);
+}
+
+void ConversationAudioPlayer::stopProgressTimer()
+{
+    if (m_progressTimer) {
+        m_progressTimer->stop();
+        m_progressTimer->deleteLater();
+        m_progressTimer = nullptr;
+    }
+}
+
+void ConversationAudioPlayer::updateMemoryProgress()
+{
+    const std::optional<qint64> sampleTime = m_output->sampleTime();
+    if (!sampleTime)
+        return;
+    const qint64 s = *sampleTime;
+    if (s >= m_lastObservedSampleTime)
+        publish(m_progress,
+                std::min(m_progress + double(s - m_lastObservedSampleTime) / m_output->sampleRate(), m_duration));
+    m_lastObservedSampleTime = s;
+}
+
+void ConversationAudioPlayer::updateProgress()
+{
+    if (m_filePlayer) {
+        publish(m_progress, m_filePlayer->currentTime());
+        if (!m_filePlayer->isPlaying() && m_progress >= std::max(m_duration - 0.05, 0.0))
+            finishPlayback();
+        return;
+    }
+    updateMemoryProgress();
+    if (m_isFinalData && m_progress >= std::max(m_duration - 0.05, 0.0))
+        finishPlayback();
+}
+
+void ConversationAudioPlayer::finishPlayback()
+{
+    stopProgressTimer();
+    if (m_filePlayer) {
+        m_filePlayer->stop();
+        m_filePlayer.reset();
+    }
+    m_output->reset();
+    publish(m_isPlaying, false);
+    publish(m_isPaused, false);
+    publish(m_progress, m_duration);
+    m_scheduledByteCount = 0;
+}
+
+} // namespace quorril

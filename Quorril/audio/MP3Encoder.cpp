@@ -1,0 +1,60 @@
+#include "MP3Encoder.h"
+
+#include <QtEndian>
+
+#include <lame/lame.h>
+
+#include <limits>
+#include <vector>
+
+namespace quorril::MP3Encoder {
+
+qint64 outputBufferSize(qint64 samples)
+{
+    return std::max<qint64>(qint64(1.25 * double(samples)) + 7200, 7200);
+}
+
+std::optional<QByteArray> encodeMonoPCM(const QByteArray &pcm, qint64 sampleRate, qint64 bitrate)
+{
+    constexpr qint64 int32Max = std::numeric_limits<int32_t>::max();
+    if (pcm.isEmpty() || pcm.size() % 2 != 0)
+        return std::nullopt;
+    const qint64 samples = pcm.size() / 2;
+    const qint64 bufferSize = outputBufferSize(samples);
+    if (sampleRate <= 0 || sampleRate > int32Max || bitrate <= 0 || bitrate > int32Max || samples > int32Max
+        || bufferSize > int32Max)
+        return std::nullopt;
+
+    lame_global_flags *lame = lame_init();
+    if (!lame)
+        return std::nullopt;
+    const auto fail = [lame]() -> std::optional<QByteArray> {
+        lame_close(lame);
+        return std::nullopt;
+    };
+    if (lame_set_in_samplerate(lame, int(sampleRate)) < 0 || lame_set_out_samplerate(lame, int(sampleRate)) < 0
+        || lame_set_num_channels(lame, 1) < 0 || lame_set_mode(lame, MONO) < 0
+        || lame_set_brate(lame, int(bitrate)) < 0 || lame_init_params(lame) < 0)
+        return fail();
+
+    std::vector<short> input(static_cast<size_t>(samples));
+    for (qint64 i = 0; i < samples; ++i)
+        input[size_t(i)] = qFromLittleEndian<qint16>(pcm.constData() + 2 * i);
+
+    QByteArray mp3(bufferSize, '\0');
+    const int written = lame_encode_buffer(lame, input.data(), input.data(), int(samples),
+                                           reinterpret_cast<unsigned char *>(mp3.data()), int(bufferSize));
+    if (written < 0)
+        return fail();
+    mp3.truncate(written);
+
+    QByteArray tail(7200, '\0');
+    const int flushed = lame_encode_flush(lame, reinterpret_cast<unsigned char *>(tail.data()), int(tail.size()));
+    if (flushed < 0)
+        return fail();
+    mp3.append(tail.constData(), flushed);
+    lame_close(lame);
+    return mp3;
+}
+
+} // namespace quorril::MP3Encoder

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace quorril {
+
+// The PCM of one spoken reply as it accumulates (24 kHz mono 16-bit).
+struct TtsPcmStreamSession {
+    static constexpr qint64 bytesPerSecond = 48000;
+    static constexpr qint64 playableByteCount = 30 * bytesPerSecond;
+
+    QUuid messageID;
+    QDateTime createdAt;
+    QByteArray pcmData;
+    std::optional<QString> chatItemID;
+    bool isFinished = false;
+
+    // Playable from 30 seconds or once finished, never while empty.
+    bool isPlayable() const
+    {
+        return !pcmData.isEmpty() && (pcmData.size() >= playableByteCount || isFinished);
+    }
+    void append(const QByteArray &chunk)
+    {
+        if (!chunk.isEmpty())
+            pcmData.append(chunk);
+    }
+};
+
+} // namespace quorril

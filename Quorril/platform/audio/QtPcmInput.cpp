@@ -1,0 +1,80 @@
+#include "QtPcmInput.h"
+
+#include <QAudioFormat>
+#include <QMediaDevices>
+#include <QtEndian>
+
+#include <cmath>
+
+namespace quorril {
+
+double pcmAveragePowerDb(const QByteArray &pcm)
+{
+    const qsizetype samples = pcm.size() / 2;
+    if (samples == 0)
+        return -160;
+    double sum = 0;
+    for (qsizetype i = 0; i < samples; ++i) {
+        const double s = qFromLittleEndian<qint16>(pcm.constData() + 2 * i) / 32768.0;
+        sum += s * s;
+    }
+    const double rms = std::sqrt(sum / double(samples));
+    return rms > 0 ? std::max(-160.0, 20 * std::log10(rms)) : -160;
+}
+
+QtPcmInput::~QtPcmInput()
+{
+    stop();
+}
+
+bool QtPcmInput::start()
+{
+    if (m_source)
+        return true;
+    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    if (device.isNull())
+        return false;
+    QAudioFormat format;
+    format.setSampleRate(sampleRate);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    m_source = std::make_unique<QAudioSource>(device, format);
+    m_device = m_source->start();
+    if (!m_device || m_source->error() != QAudio::NoError) {
+        m_source.reset();
+        return false;
+    }
+    m_powerDb = -160;
+    connect(m_device, &QIODevice::readyRead, this, &QtPcmInput::readAvailable);
+    connect(m_source.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {
+        if (state == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError) {
+            m_source.reset();
+            Q_EMIT failed();
+        }
+    });
+    return true;
+}
+
+void QtPcmInput::stop()
+{
+    if (!m_source)
+        return;
+    readAvailable();
+    auto source = std::move(m_source);
+    source->disconnect(this);
+    source->stop();
+    m_powerDb = -160;
+}
+
+void QtPcmInput::readAvailable()
+{
+    if (!m_device)
+        return;
+    QByteArray pcm = m_device->readAll();
+    if (pcm.isEmpty())
+        return;
+    m_powerDb = pcmAveragePowerDb(pcm);
+    Q_EMIT captured(pcm);
+}
+
+} // namespace quorril

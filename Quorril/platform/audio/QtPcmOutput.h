@@ -1,0 +1,49 @@
+#pragma once
+
+#include "PcmOutput.h"
+
+#include <QAudioSink>
+#include <QIODevice>
+#include <QPointer>
+
+#include <memory>
+
+namespace quorril {
+
+class PcmQueueDevice;
+
+// PcmOutput on a QAudioSink in pull mode. The sink's own buffer is short
+// (about 145 ms with PulseAudio), so the queue lives here and the sink pulls
+// from it, getting silence when the queue is empty or stopped.
+class QtPcmOutput final : public PcmOutput {
+    Q_OBJECT
+public:
+    explicit QtPcmOutput(int sampleRate = 24000, QObject *parent = nullptr);
+    ~QtPcmOutput() override;
+
+    int sampleRate() const override { return m_sampleRate; }
+    bool start() override;
+    void stop() override;
+    bool isRunning() const override;
+    QString errorString() const override { return m_error; }
+    void schedule(const QByteArray &pcm) override;
+    void play() override;
+    void pause() override;
+    void reset() override;
+    bool isPlaying() const override;
+    qint64 queuedBytes() const override;
+    std::optional<qint64> sampleTime() const override;
+    void setVolume(float volume) override;
+
+private:
+    bool openSink();
+    void closeSink();
+
+    int m_sampleRate;
+    float m_volume = 1.0f;
+    QString m_error;
+    std::unique_ptr<QAudioSink> m_sink;
+    std::unique_ptr<PcmQueueDevice> m_queue;
+};
+
+} // namespace quorril
