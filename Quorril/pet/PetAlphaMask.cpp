@@ -1,0 +1,87 @@
+#include "PetAlphaMask.h"
+
+#include "PetWindowGeometry.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QImageReader>
+#include <algorithm>
+#include <cmath>
+
+namespace quorril {
+
+PetAlphaMask &PetAlphaMask::shared()
+{
+    static PetAlphaMask mask;
+    return mask;
+}
+
+void PetAlphaMask::setLocator(Locator locator)
+{
+    m_locator = std::move(locator);
+}
+
+void PetAlphaMask::insert(const QString &name, const QImage &image)
+{
+    m_bitmaps.insert(name, image.convertToFormat(QImage::Format_Alpha8));
+}
+
+QString PetAlphaMask::defaultLocation(const QString &name)
+{
+    const QString file = name + QLatin1String(".png");
+    const QStringList candidates{
+        QLatin1String(":/Resources/characters/") + file,
+        QLatin1String(":/characters/") + file,
+        QCoreApplication::applicationDirPath() + QLatin1String("/../share/hushwend/characters/") + file,
+    };
+    for (const QString &path : candidates) {
+        if (QFile::exists(path))
+            return path;
+    }
+    return {};
+}
+
+QImage PetAlphaMask::bitmap(const QString &name)
+{
+    if (const auto it = m_bitmaps.constFind(name); it != m_bitmaps.cend())
+        return it.value();
+    const QString path = m_locator ? m_locator(name) : defaultLocation(name);
+    if (path.isEmpty())
+        return {};
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    insert(name, image);
+    return m_bitmaps.value(name);
+}
+
+bool PetAlphaMask::isOpaque(const QString &name, qreal normalizedX, qreal normalizedYFromTop)
+{
+    const QImage alpha = bitmap(name);
+    if (alpha.isNull() || alpha.width() == 0 || alpha.height() == 0)
+        return true;
+    const int width = alpha.width();
+    const int height = alpha.height();
+    const int cx = std::clamp(int(std::floor(normalizedX * width)), 0, width - 1);
+    const int cy = std::clamp(int(std::floor(normalizedYFromTop * height)), 0, height - 1);
+    const int threshold = int(std::floor(alphaThreshold * 255)); // alpha > 0.08
+    for (int dy = -8; dy <= 8; dy += 4) {
+        const uchar *row = alpha.constScanLine(std::clamp(cy + dy, 0, height - 1));
+        for (int dx = -8; dx <= 8; dx += 4) {
+            if (row[std::clamp(cx + dx, 0, width - 1)] > threshold)
+                return true;
+        }
+    }
+    return false;
+}
+
+QRectF petCharacterRect(QSizeF bounds, qreal characterScale, qreal phi)
+{
+    const qreal s = 0.75 * characterScale;
+    const qreal h = 246 * s * (1 + 0.015 * phi);
+    const qreal w = 246 * s * (1 + 0.0055 * phi);
+    return {bounds.width() / 2 - w / 2, bounds.height() - PetWindowGeometry::characterBottomInset - h, w, h};
+}
+
+} // namespace quorril

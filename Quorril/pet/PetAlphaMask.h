@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <functional>
+
+namespace quorril {
+
+// Decoded alpha of each character's idle artwork, by artwork name, for
+// opaque-pixel hit testing. Filled lazily; a missing artwork is retried on
+// the next lookup.
+class PetAlphaMask {
+public:
+    // Maps an artwork name to an image file (or resource) path; empty when absent.
+    using Locator = std::function<QString(const QString &name)>;
+
+    static PetAlphaMask &shared();
+
+    void setLocator(Locator locator);
+    // Registers an image directly (the placeholder character, tests).
+    void insert(const QString &name, const QImage &image);
+    // The alpha channel (Format_Alpha8) of the artwork, null when unavailable.
+    QImage bitmap(const QString &name);
+
+    // Whether any of the 5 x 5 probes around the point (offsets -8..8 image
+    // pixels in steps of 4) has an alpha above 0.08. Without artwork the
+    // whole character rectangle counts as opaque.
+    bool isOpaque(const QString &name, qreal normalizedX, qreal normalizedYFromTop);
+
+    static constexpr qreal alphaThreshold = 0.08;
+
+private:
+    static QString defaultLocation(const QString &name);
+
+    Locator m_locator;
+    QHash<QString, QImage> m_bitmaps;
+};
+
+// The drawn character's rectangle inside a pet view of `bounds`, breathing
+// with phase `phi` (sin of the 6.4 s cycle): a 246 pt artwork frame drawn at
+// 0.75 x scale, bottom edge 44 pt above the view's bottom, centred.
+QRectF petCharacterRect(QSizeF bounds, qreal characterScale, qreal phi);
+
+} // namespace quorril

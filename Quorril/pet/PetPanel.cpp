@@ -1,0 +1,145 @@
+#include "PetPanel.h"
+
+#include "DraggableHostingView.h"
+#include "PetHitTestState.h"
+#include "PetWindowGeometry.h"
+#include "platform/x11/InputRegion.h"
+#include "platform/x11/ScreenList.h"
+#include "platform/x11/X11Window.h"
+
+#include <QMouseEvent>
+#include <QPlatformSurfaceEvent>
+
+namespace quorril {
+
+PetPanel::PetPanel(QQmlEngine *engine, const ScreenList &screens, ScaleSource characterScale, QSize size,
+                   QWindow *parent)
+    : QQuickView(engine, parent)
+    , m_screens(screens)
+    , m_characterScale(std::move(characterScale))
+{
+    setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+             | Qt::NoDropShadowWindowHint);
+    setColor(Qt::transparent);
+    setResizeMode(QQuickView::SizeRootObjectToView);
+    setMinimumSize(size);
+    setMaximumSize(size);
+    resize(size);
+    m_inputRegion = new InputRegion(this, this);
+    // Window states and the input region go on before the first show.
+    create();
+    X11Window::prepareFloatingPanel(this);
+    m_inputRegion->setRegion(QRegion());
+}
+
+void PetPanel::setFrame(const QRectF &frame)
+{
+    const QRect rounded(qRound(frame.x()), qRound(frame.y()), qRound(frame.width()), qRound(frame.height()));
+    if (rounded == geometry())
+        return;
+    setGeometry(rounded);
+    Q_EMIT moved();
+}
+
+std::optional<ScreenInfo> PetPanel::screenContainingMostOf(const QRectF &frame) const
+{
+    return PetWindowGeometry::screenContainingMostOf(m_screens.screens(), frame);
+}
+
+QRectF PetPanel::petConstrainedFrame(const QRectF &frame, const std::optional<ScreenInfo> &screen) const
+{
+    return PetWindowGeometry::constrainedFrame(frame, screen, m_characterScale ? m_characterScale() : 1.0);
+}
+
+void PetPanel::setPetOrigin(const QPointF &origin)
+{
+    const QRectF proposed(origin, frame().size());
+    setFrame(petConstrainedFrame(proposed, screenContainingMostOf(proposed)));
+}
+
+void PetPanel::setHostingView(DraggableHostingView *hostingView)
+{
+    m_hostingView = hostingView;
+    connect(hostingView, &DraggableHostingView::acceptanceChanged, this, &PetPanel::updateInputRegion);
+    updateInputRegion();
+}
+
+void PetPanel::setIgnoresMouseEvents(bool ignores)
+{
+    if (ignores == m_ignoresMouseEvents)
+        return;
+    m_ignoresMouseEvents = ignores;
+    updateInputRegion();
+}
+
+QRegion PetPanel::inputRegion() const
+{
+    return m_inputRegion->region();
+}
+
+void PetPanel::updateInputRegion()
+{
+    QRegion region;
+    if (!m_ignoresMouseEvents)
+        region = m_hostingView ? m_hostingView->acceptanceRegion() : QRegion(QRect(QPoint(), size()));
+    m_inputRegion->setRegion(region);
+}
+
+bool PetPanel::event(QEvent *event)
+{
+    // A native window made again (after destroy()) starts with the default shape.
+    if (event->type() == QEvent::PlatformSurface
+        && static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType()
+            == QPlatformSurfaceEvent::SurfaceCreated) {
+        const bool result = QQuickView::event(event);
+        X11Window::prepareFloatingPanel(this);
+        m_inputRegion->setRegion(m_inputRegion->region());
+        return result;
+    }
+    return QQuickView::event(event);
+}
+
+void PetPanel::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && m_hostingView
+        && m_hostingView->mouseDown(event->position(), event->globalPosition(), event->timestamp())) {
+        m_pressTracked = true;
+        event->accept();
+        return;
+    }
+    QQuickView::mousePressEvent(event);
+}
+
+void PetPanel::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_pressTracked && m_hostingView) {
+        m_hostingView->mouseDragged(event->globalPosition());
+        event->accept();
+        return;
+    }
+    QQuickView::mouseMoveEvent(event);
+}
+
+void PetPanel::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_pressTracked && event->button() == Qt::LeftButton) {
+        m_pressTracked = false;
+        if (m_hostingView)
+            m_hostingView->mouseUp(event->globalPosition());
+        event->accept();
+        return;
+    }
+    QQuickView::mouseReleaseEvent(event);
+}
+
+void PetPanel::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // Click counting is the hosting view's; the second press already came.
+    if (m_pressTracked) {
+        event->accept();
+        return;
+    }
+    QQuickView::mouseDoubleClickEvent(event);
+}
+
+} // namespace quorril

@@ -1,0 +1,267 @@
+#include "PetWindowController.h"
+
+#include "DraggableHostingView.h"
+#include "PanelMoveAnimation.h"
+#include "PetAlphaMask.h"
+#include "PetAppearancePreferences.h"
+#include "PetHitTestState.h"
+#include "PetPanel.h"
+#include "PetPlaceholderArtwork.h"
+#include "PetPositionStore.h"
+#include "PetWindowGeometry.h"
+#include "foundation/AppNotificationCenter.h"
+#include "foundation/Clock.h"
+#include "foundation/Preferences.h"
+#include "platform/x11/MouseDownMonitor.h"
+#include "platform/x11/PointerSource.h"
+#include "platform/x11/ScreenAdapter.h"
+
+#include <QFile>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+namespace quorril {
+
+namespace {
+const QUrl placeholderPetView(QStringLiteral("qrc:/Quorril/Pet/PetWindowPlaceholder.qml"));
+const QUrl placeholderIndicatorView(QStringLiteral("qrc:/Quorril/Pet/PetEdgeIndicatorPlaceholder.qml"));
+const QUrl petView(QStringLiteral("qrc:/Quorril/Pet/PetView.qml"));
+const QUrl indicatorView(QStringLiteral("qrc:/Quorril/Pet/PetEdgeDockIndicatorView.qml"));
+
+QUrl existingOr(const QUrl &wanted, const QUrl &fallback)
+{
+    return QFile::exists(QLatin1Char(':') + wanted.path()) ? wanted : fallback;
+}
+
+PetWindowController::Environment systemEnvironment(QObject *owner)
+{
+    PetWindowController::Environment env;
+    env.screens = new ScreenAdapter(owner);
+    env.pointer = &PointerSource::system();
+    env.clock = &Clock::system();
+    env.defaults = &Preferences::standard();
+    env.appearance = &PetAppearancePreferences::shared();
+    env.engine = new QQmlEngine(owner);
+    return env;
+}
+} // namespace
+
+PetWindowController::PetWindowController(QObject *parent)
+    : PetWindowController(systemEnvironment(this), parent)
+{
+}
+
+PetWindowController::PetWindowController(Environment environment, QObject *parent)
+    : QObject(parent)
+    , m_env(environment)
+{
+    if (!m_env.engine)
+        m_env.engine = new QQmlEngine(this);
+    if (m_env.petViewUrl.isEmpty())
+        m_env.petViewUrl = existingOr(petView, placeholderPetView);
+    if (m_env.indicatorViewUrl.isEmpty())
+        m_env.indicatorViewUrl = existingOr(indicatorView, placeholderIndicatorView);
+    PetPlaceholderArtwork::install(m_env.engine);
+
+    m_hitTestState = new PetHitTestState(this);
+    const auto scaleSource = [appearance = m_env.appearance] { return appearance->characterScale(); };
+    m_panel = new PetPanel(m_env.engine, *m_env.screens, scaleSource, PetWindowGeometry::panelSize.toSize());
+    m_hostingView = new DraggableHostingView(m_panel, *m_env.clock);
+    m_edgeIndicatorPanel = new PetPanel(m_env.engine, *m_env.screens, scaleSource,
+                                        QSize(int(PetWindowGeometry::indicatorWidth),
+                                              qRound(PetWindowGeometry::characterHeight)));
+    m_edgeIndicatorPanel->setMinimumSize(QSize(1, 1));
+    m_edgeIndicatorPanel->setMaximumSize(QSize((1 << 24) - 1, (1 << 24) - 1));
+    m_positionStore = std::make_unique<PetPositionStore>(*m_env.defaults, *m_env.screens, scaleSource);
+    m_moveAnimation = new PanelMoveAnimation(m_panel, *m_env.clock, this);
+    m_mouseRoutingTimer = m_env.clock->createTimer(this);
+    connect(m_mouseRoutingTimer, &ClockTimer::timeout, this, &PetWindowController::updateDockedMouseRouting);
+
+    configurePanel();
+    loadViews();
+    configureDragCallbacks();
+    restorePosition();
+    connect(m_panel, &PetPanel::moved, this, [this] {
+        if (!m_isPerformingDockMovement)
+            savePosition();
+    });
+    observeScreenParameters();
+    observeOutsideClicks();
+}
+
+PetWindowController::~PetWindowController()
+{
+    delete m_edgeIndicatorPanel;
+    delete m_panel;
+}
+
+void PetWindowController::configurePanel()
+{
+    m_panel->setTitle(QStringLiteral("Hushwend"));
+    m_hostingView->setHitTestState(m_hitTestState);
+    m_hostingView->setArtworkName([this] { return artworkName(); });
+    m_panel->setHostingView(m_hostingView);
+    // The artwork follows the selected character.
+    connect(m_env.defaults, &Preferences::valueChanged, m_panel, [this](const QString &key) {
+        if (key == QLatin1String("quorril.selectedCharacter"))
+            m_panel->updateInputRegion();
+    });
+}
+
+void PetWindowController::loadViews()
+{
+    m_panel->setInitialProperties({{QStringLiteral("hitTestState"), QVariant::fromValue<QObject *>(m_hitTestState)}});
+    m_panel->setSource(m_env.petViewUrl);
+    if (m_panel->status() == QQuickView::Error)
+        qWarning() << "pet view failed to load:" << m_panel->errors();
+    m_edgeIndicatorPanel->setSource(m_env.indicatorViewUrl);
+}
+
+QString PetWindowController::artworkName() const
+{
+    const QString selected = m_env.defaults->string(QStringLiteral("quorril.selectedCharacter"));
+    const QString name = selected == QLatin1String("aldricVenn") ? QStringLiteral("aldric-venn-idle")
+                                                                 : QStringLiteral("corwin-thale-idle");
+    if (m_env.petViewUrl != placeholderPetView && !PetAlphaMask::shared().bitmap(name).isNull())
+        return name;
+    return QLatin1String(PetPlaceholderArtwork::artworkName);
+}
+
+double PetWindowController::scale() const
+{
+    return m_hitTestState->characterScale();
+}
+
+std::optional<ScreenInfo> PetWindowController::screenContainingMostOf(const QRectF &frame) const
+{
+    return PetWindowGeometry::screenContainingMostOf(m_env.screens->screens(), frame);
+}
+
+void PetWindowController::configureDragCallbacks()
+{
+    QPointer<PetWindowController> self(this);
+    m_hostingView->onCharacterDragStarted = [self] {
+        if (!self || !self->m_dockedEdge || !self->m_isDockedPetRevealed)
+            return;
+        self->clearDocking();
+        self->m_panel->setIgnoresMouseEvents(false);
+        self->savePosition();
+    };
+    m_hostingView->onCharacterDragEnded = [self] {
+        if (self)
+            self->dockIfNearScreenEdge();
+    };
+}
+
+void PetWindowController::restorePosition()
+{
+    clearDocking();
+    const QSizeF size = PetWindowGeometry::panelSize;
+    const QPointF origin = m_positionStore->restoredOrigin(size).value_or(
+        m_positionStore->defaultOrigin(size, PetWindowGeometry::defaultPadding));
+    // Restoring does not save.
+    m_isPerformingDockMovement = true;
+    m_panel->setPetOrigin(origin);
+    m_isPerformingDockMovement = false;
+    const auto stored = m_positionStore->restoredPosition();
+    if (stored && stored->dockedEdge) {
+        const auto screen = screenContainingMostOf(m_panel->frame());
+        if (screen && canDock(*stored->dockedEdge, *screen, m_panel->frame()))
+            dock(*stored->dockedEdge, *screen, false, false, false);
+    }
+}
+
+void PetWindowController::selectDeviceIMEI(const std::optional<QString> &imei)
+{
+    const auto normalized = PetAppearancePreferences::normalizedIMEI(imei);
+    if (normalized == m_deviceIMEI)
+        return;
+    m_deviceIMEI = normalized;
+    m_env.appearance->selectDeviceIMEI(normalized);
+    m_positionStore->selectDeviceIMEI(normalized);
+    m_hitTestState->setPositionLocked(m_env.appearance->isPositionLocked());
+    m_hitTestState->setCharacterScale(m_env.appearance->characterScale());
+    restorePosition();
+}
+
+void PetWindowController::savePosition()
+{
+    if (m_dockedEdge && m_dockedVisibleFrame)
+        m_positionStore->save(*m_dockedVisibleFrame, m_dockedEdge);
+    else
+        m_positionStore->save(m_panel->frame(), std::nullopt);
+}
+
+QRectF PetWindowController::petFrame() const
+{
+    return m_panel->frame();
+}
+
+void PetWindowController::show()
+{
+    m_isPresentationEnabled = true;
+    m_panel->show();
+    m_panel->raise();
+    if (m_dockedEdge) {
+        m_edgeIndicatorPanel->show();
+        m_edgeIndicatorPanel->raise();
+    }
+}
+
+void PetWindowController::hide()
+{
+    savePosition();
+    m_isPresentationEnabled = false;
+    m_edgeIndicatorPanel->hide();
+    m_panel->hide();
+}
+
+void PetWindowController::moveToDefaultPosition()
+{
+    clearDocking();
+    m_isPerformingDockMovement = true;
+    m_panel->setPetOrigin(m_positionStore->defaultOrigin(PetWindowGeometry::panelSize, PetWindowGeometry::defaultPadding));
+    m_isPerformingDockMovement = false;
+    savePosition();
+}
+
+void PetWindowController::movePanel(const QPointF &origin, bool animated)
+{
+    const int generation = ++m_panelAnimationGeneration;
+    m_isPerformingDockMovement = true;
+    if (!animated) {
+        m_moveAnimation->stop();
+        m_panel->setFrame(QRectF(origin, m_panel->frame().size()));
+        m_isPerformingDockMovement = false;
+        return;
+    }
+    QPointer<PetWindowController> self(this);
+    m_moveAnimation->start(origin, [self, generation] {
+        if (self && self->m_panelAnimationGeneration == generation)
+            self->m_isPerformingDockMovement = false;
+    });
+}
+
+void PetWindowController::observeScreenParameters()
+{
+    connect(m_env.screens, &ScreenList::screensChanged, this, &PetWindowController::handleScreenParametersChanged);
+}
+
+void PetWindowController::observeOutsideClicks()
+{
+    m_mouseDownMonitor = new MouseDownMonitor(this);
+    connect(m_mouseDownMonitor, &MouseDownMonitor::localMouseDown, this, [this](QWindow *window) {
+        if (m_hitTestState->isInteractionCardVisible() && window != m_panel)
+            AppNotificationCenter::defaultCenter().post(QStringLiteral("quorril.dismissInteractionCard"));
+    });
+    connect(m_mouseDownMonitor, &MouseDownMonitor::globalMouseDown, this, [] {
+        AppNotificationCenter::defaultCenter().postAsync(QStringLiteral("quorril.dismissInteractionCard"));
+    });
+}
+
+bool PetWindowController::isMouseRoutingActive() const
+{
+    return m_mouseRoutingTimer->isActive();
+}
+
+} // namespace quorril

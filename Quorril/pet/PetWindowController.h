@@ -1,0 +1,127 @@
+#pragma once
+
+#include "PetScreenEdge.h"
+#include "platform/x11/ScreenInfo.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QUrl>
+#include <memory>
+#include <optional>
+
+class QQmlEngine;
+class QWindow;
+
+namespace quorril {
+
+class Clock;
+class ClockTimer;
+class DraggableHostingView;
+class MouseDownMonitor;
+class PanelMoveAnimation;
+class PetAppearancePreferences;
+class PetHitTestState;
+class PetPanel;
+class PetPositionStore;
+class PointerSource;
+class Preferences;
+class ScreenList;
+
+// Builds and owns everything that puts the pet on the desktop: the pet panel
+// with its hosting view, the hit-test state, the edge indicator panel and the
+// position store. Places the pet where the user left it for the current
+// device, saves every move, shows and hides it, docks it at screen edges and
+// asks the pet view to close its card on clicks elsewhere.
+class PetWindowController : public QObject {
+    Q_OBJECT
+public:
+    // What the controller runs against; tests pass fakes.
+    struct Environment {
+        ScreenList *screens = nullptr;
+        PointerSource *pointer = nullptr;
+        Clock *clock = nullptr;
+        Preferences *defaults = nullptr;
+        PetAppearancePreferences *appearance = nullptr;
+        QQmlEngine *engine = nullptr;
+        // The pet view and the dock indicator view; placeholders when empty.
+        QUrl petViewUrl;
+        QUrl indicatorViewUrl;
+    };
+
+    explicit PetWindowController(QObject *parent = nullptr);
+    explicit PetWindowController(Environment environment, QObject *parent = nullptr);
+    ~PetWindowController() override;
+
+    void selectDeviceIMEI(const std::optional<QString> &imei);
+    void show();
+    void hide();
+    void moveToDefaultPosition();
+    void savePosition();
+    QRectF petFrame() const;
+
+    PetPanel *panel() const { return m_panel; }
+    PetPanel *edgeIndicatorPanel() const { return m_edgeIndicatorPanel; }
+    PetHitTestState *hitTestState() const { return m_hitTestState; }
+    DraggableHostingView *hostingView() const { return m_hostingView; }
+    PetAppearancePreferences &appearance() const { return *m_env.appearance; }
+
+    std::optional<PetScreenEdge> dockedEdge() const { return m_dockedEdge; }
+    std::optional<QRectF> dockedVisibleFrame() const { return m_dockedVisibleFrame; }
+    bool isDockedPetRevealed() const { return m_isDockedPetRevealed; }
+    bool isPerformingDockMovement() const { return m_isPerformingDockMovement; }
+    bool isPresentationEnabled() const { return m_isPresentationEnabled; }
+    bool isMouseRoutingActive() const;
+
+    static constexpr int routingIntervalMs = 16;
+    static constexpr int dockHideDelayMs = 520;
+
+private:
+    void configurePanel();
+    void configureDragCallbacks();
+    void restorePosition();
+    void observeScreenParameters();
+    void observeOutsideClicks();
+    void loadViews();
+    void movePanel(const QPointF &origin, bool animated);
+    QString artworkName() const;
+    double scale() const;
+    std::optional<ScreenInfo> screenContainingMostOf(const QRectF &frame) const;
+
+    // Edge docking.
+    void clearDocking();
+    void dockIfNearScreenEdge();
+    bool canDock(PetScreenEdge edge, const ScreenInfo &screen, const QRectF &windowFrame) const;
+    void dock(PetScreenEdge edge, const ScreenInfo &screen, bool animated, bool persist, bool suppressImmediateReveal);
+    void updateDockedMouseRouting();
+    void revealDockedPet();
+    void hideDockedPet();
+    void refreshDockLayout();
+    void handleScreenParametersChanged();
+    void layoutIndicator(PetScreenEdge edge, const ScreenInfo &screen, double scale);
+
+    Environment m_env;
+    PetPanel *m_panel = nullptr;
+    std::unique_ptr<PetPositionStore> m_positionStore;
+    PetHitTestState *m_hitTestState = nullptr;
+    DraggableHostingView *m_hostingView = nullptr;
+    PetPanel *m_edgeIndicatorPanel = nullptr;
+    ClockTimer *m_mouseRoutingTimer = nullptr;
+    MouseDownMonitor *m_mouseDownMonitor = nullptr;
+    PanelMoveAnimation *m_moveAnimation = nullptr;
+
+    std::optional<QString> m_deviceIMEI;
+    std::optional<PetScreenEdge> m_dockedEdge;
+    std::optional<ScreenInfo> m_dockedScreen;
+    std::optional<QRectF> m_dockedVisibleFrame;
+    std::optional<double> m_dockedCharacterScale;
+    bool m_isDockedPetRevealed = false;
+    bool m_suppressRevealUntilIndicatorExit = false;
+    std::optional<QDateTime> m_dockHideDeadline;
+    int m_panelAnimationGeneration = 0;
+    bool m_isPerformingDockMovement = false;
+    bool m_isPresentationEnabled = false;
+};
+
+} // namespace quorril

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QRegion>
+
+class QWindow;
+
+namespace quorril {
+
+// Small X11 helpers for the pet's floating panels. Every function does
+// nothing (and returns false) when the program does not run on xcb.
+namespace X11Window {
+
+bool isAvailable();
+
+// Sticky on every desktop, kept above others, out of the taskbar and the
+// pager. Sets _NET_WM_STATE on the unmapped window, so call it before the
+// first show(); Qt keeps states it does not manage itself.
+bool prepareFloatingPanel(QWindow *window);
+
+// Only `region` (window coordinates, logical pixels) receives the pointer;
+// everything else falls through to the windows below. Uses the shape
+// extension's input kind.
+bool setInputRegion(QWindow *window, const QRegion &region);
+
+// Whether a compositing manager owns _NET_WM_CM_S<screen>.
+bool isCompositing();
+
+} // namespace X11Window
+
+} // namespace quorril
