@@ -1,0 +1,79 @@
+#include "AppUpdateAPIClient.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <memory>
+
+namespace quorril {
+
+AppUpdateAPIClient::AppUpdateAPIClient(QUrl baseURL)
+    : m_baseURL(std::move(baseURL))
+{
+    m_network.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+QNetworkRequest AppUpdateAPIClient::makeRequest(const QString &currentVersion) const
+{
+    QUrl url = m_baseURL;
+    QString path = url.path();
+    if (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    url.setPath(path + QStringLiteral("/config/getVersion"));
+    QNetworkRequest request(url);
+    request.setTransferTimeout(15'000);
+    request.setRawHeader("Accept", "application/json");
+    request.setRawHeader("os", "Hushwend-MacOS");
+    request.setRawHeader("appVersion", currentVersion.toUtf8());
+    return request;
+}
+
+QCoro::Task<AppUpdateCheckResult> AppUpdateAPIClient::check(QString currentVersion)
+{
+    std::unique_ptr<QNetworkReply> reply(m_network.get(makeRequest(currentVersion)));
+    co_await qCoro(reply.get()).waitForFinished();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        // No HTTP response at all: the transfer itself failed.
+        co_return AppUpdateError{AppUpdateError::Kind::networkUnavailable};
+    }
+    const int code = status.toInt();
+    if (code < 200 || code > 299)
+        co_return AppUpdateError{AppUpdateError::Kind::httpStatus, code};
+    if (reply->error() != QNetworkReply::NoError)
+        co_return AppUpdateError{AppUpdateError::Kind::networkUnavailable};
+    co_return decodeResponse(reply->readAll());
+}
+
+AppUpdateCheckResult AppUpdateAPIClient::decodeResponse(const QByteArray &body)
+{
+    const AppUpdateError invalid{AppUpdateError::Kind::invalidResponse};
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return invalid;
+    const QJsonObject envelope = document.object();
+    const QJsonValue codeValue = envelope.value(QStringLiteral("code"));
+    const double codeNumber = codeValue.toDouble();
+    if (!codeValue.isDouble() || codeNumber != double(qint64(codeNumber)))
+        return invalid;
+    const QJsonValue message = envelope.value(QStringLiteral("msg"));
+    if (!message.isUndefined() && !message.isNull() && !message.isString())
+        return invalid;
+    const QJsonValue data = envelope.value(QStringLiteral("data"));
+    std::optional<AppUpdateInfo> info = AppUpdateInfo::noUpdate();
+    if (data.isObject())
+        info = AppUpdateInfo::fromJson(data.toObject());
+    else if (!data.isUndefined() && !data.isNull())
+        info.reset();
+    // The envelope as a whole must decode, whatever its code says.
+    if (!info)
+        return invalid;
+    if (qint64(codeNumber) != 1)
+        return AppUpdateError{AppUpdateError::Kind::serverCode, int(codeNumber)};
+    return *info;
+}
+
+} // namespace quorril

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "AppUpdateChecking.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QUrl>
+
+namespace quorril {
+
+// GET <REST base>/config/getVersion. Works signed in or not: it sends no token.
+class AppUpdateAPIClient final : public AppUpdateChecking {
+public:
+    explicit AppUpdateAPIClient(QUrl baseURL);
+
+    QCoro::Task<AppUpdateCheckResult> check(QString currentVersion) override;
+
+    QNetworkRequest makeRequest(const QString &currentVersion) const;
+    static AppUpdateCheckResult decodeResponse(const QByteArray &body);
+
+private:
+    QUrl m_baseURL;
+    QNetworkAccessManager m_network;
+};
+
+} // namespace quorril

@@ -1,0 +1,243 @@
+#include "update/AppUpdateAPIClient.h"
+#include "update/AppUpdateManager.h"
+#include "update/AppVersion.h"
+#include "foundation/ManualClock.h"
+#include "foundation/Preferences.h"
+
+#include "LocalService.h"
+#include "TestSupport.h"
+
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace quorril;
+using namespace std::chrono_literals;
+using hushwend::local::LocalService;
+using hushwend::local::RestReply;
+using hushwend::test::await;
+
+namespace {
+
+const QString versionPath = QStringLiteral("/config/getVersion");
+
+QJsonObject release(const QString &version, bool force = false, const QString &link = "https://example.org/h.zip")
+{
+    return {{"version", version}, {"link", link}, {"content", "notes"}, {"isUpdate", true}, {"isForceUpdate", force}};
+}
+
+AppUpdateError errorOf(const AppUpdateCheckResult &result)
+{
+    return std::holds_alternative<AppUpdateError>(result) ? std::get<AppUpdateError>(result)
+                                                          : AppUpdateError{AppUpdateError::Kind::installationFailed, -1};
+}
+
+} // namespace
+
+class TestAppUpdate : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.9"));
+        QVERIFY(m_service.start());
+    }
+
+    void init()
+    {
+        m_service.clearScripts();
+        m_service.clearReceived();
+        m_service.state().remove(QStringLiteral("version"));
+    }
+
+    void compareVersions_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("trailing zeros") << "1.2" << "1.2.0.0" << 0;
+        QTest::newRow("numeric not textual") << "1.10" << "1.9" << 1;
+        QTest::newRow("shorter but newer") << "2" << "1.99.99" << 1;
+        QTest::newRow("suffix ignored") << "1.2.3-beta" << "1.2.3" << 0;
+        QTest::newRow("letters lead to zero") << "b2" << "1" << -1;
+        QTest::newRow("empty pieces dropped") << "1..2" << "1.2" << 0;
+        QTest::newRow("overflow counts zero") << "99999999999999999999.1" << "0.1" << 0;
+        QTest::newRow("non-ascii digits count zero") << "١.5" << "0.5" << 0;
+    }
+
+    void compareVersions()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, expected);
+        QCOMPARE(AppVersion::compare(a, b), expected);
+        QCOMPARE(AppVersion::compare(b, a), -expected);
+    }
+
+    void decodeReply_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("kind"); // -1: a record
+        QTest::addColumn<bool>("isValidUpdate");
+        const int record = -1;
+        const int invalid = int(AppUpdateError::Kind::invalidResponse);
+        QTest::newRow("no data") << QByteArray("{\"code\":1}") << record << false;
+        QTest::newRow("null data") << QByteArray("{\"code\":1,\"data\":null,\"msg\":\"ok\"}") << record << false;
+        QTest::newRow("newer https") << QByteArray("{\"code\":1,\"data\":{\"version\":\"1.10\",\"link\":\"https://h.example/p.zip\",\"isUpdate\":true}}") << record << true;
+        QTest::newRow("capital scheme") << QByteArray("{\"code\":1,\"data\":{\"version\":\"2\",\"link\":\"HTTPS://h.example/p.zip\",\"isUpdate\":true}}") << record << true;
+        QTest::newRow("plain http") << QByteArray("{\"code\":1,\"data\":{\"version\":\"2\",\"link\":\"http://h.example/p.zip\",\"isUpdate\":true}}") << record << false;
+        QTest::newRow("no scheme") << QByteArray("{\"code\":1,\"data\":{\"version\":\"2\",\"link\":\"h.example/p.zip\",\"isUpdate\":true}}") << record << false;
+        QTest::newRow("empty link") << QByteArray("{\"code\":1,\"data\":{\"version\":\"2\",\"link\":\"\",\"isUpdate\":true}}") << record << false;
+        QTest::newRow("same version") << QByteArray("{\"code\":1,\"data\":{\"version\":\"1.9.0\",\"link\":\"https://h.example/p.zip\",\"isUpdate\":true}}") << record << false;
+        QTest::newRow("update flag off") << QByteArray("{\"code\":1,\"data\":{\"version\":\"2\",\"link\":\"https://h.example/p.zip\"}}") << record << false;
+        QTest::newRow("link does not parse") << QByteArray("{\"code\":1,\"data\":{\"version\":\"2\",\"link\":\"https://exa mple.org/%zz\",\"isUpdate\":true}}") << invalid << false;
+        QTest::newRow("version as number") << QByteArray("{\"code\":1,\"data\":{\"version\":2}}") << invalid << false;
+        QTest::newRow("flag as text") << QByteArray("{\"code\":1,\"data\":{\"isUpdate\":\"true\"}}") << invalid << false;
+        QTest::newRow("code as text") << QByteArray("{\"code\":\"1\"}") << invalid << false;
+        QTest::newRow("code missing") << QByteArray("{\"data\":null}") << invalid << false;
+        QTest::newRow("not json") << QByteArray("<html>") << invalid << false;
+        QTest::newRow("code 0") << QByteArray("{\"code\":0,\"msg\":\"no\"}") << int(AppUpdateError::Kind::serverCode) << false;
+        QTest::newRow("expired sign-in code is just a code") << QByteArray("{\"code\":2227}") << int(AppUpdateError::Kind::serverCode) << false;
+    }
+
+    void decodeReply()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, kind);
+        QFETCH(bool, isValidUpdate);
+        const AppUpdateCheckResult result = AppUpdateAPIClient::decodeResponse(body);
+        if (kind >= 0) {
+            QCOMPARE(int(errorOf(result).kind), kind);
+            return;
+        }
+        QVERIFY(std::holds_alternative<AppUpdateInfo>(result));
+        QCOMPARE(std::get<AppUpdateInfo>(result).isValidUpdate(), isValidUpdate);
+    }
+
+    void recordSurvivesEncoding()
+    {
+        AppUpdateInfo info{"2.0", QUrl("https://h.example/p.zip"), "notes", true, true};
+        QCOMPARE(AppUpdateInfo::fromJsonData(info.toJsonData()), std::optional(info));
+        info.link.reset();
+        QCOMPARE(AppUpdateInfo::fromJsonData(info.toJsonData()), std::optional(info));
+    }
+
+    void checkAgainstTheLocalService()
+    {
+        AppUpdateAPIClient client(m_service.restBaseUrl());
+        // Out of the box the service offers nothing.
+        AppUpdateCheckResult result = await(client.check("1.9"));
+        QVERIFY(std::holds_alternative<AppUpdateInfo>(result));
+        QCOMPARE(std::get<AppUpdateInfo>(result), AppUpdateInfo::noUpdate());
+        const auto requests = m_service.receivedRequests(versionPath);
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].method, "GET");
+        QCOMPARE(requests[0].header("os"), "Hushwend-MacOS");
+        QCOMPARE(requests[0].header("appVersion"), "1.9");
+        QCOMPARE(requests[0].header("accept"), "application/json");
+        QVERIFY(requests[0].header("authorization").isEmpty());
+
+        m_service.state().insert("version", release("2.0"));
+        result = await(client.check("1.9"));
+        QVERIFY(std::holds_alternative<AppUpdateInfo>(result));
+        QCOMPARE(std::get<AppUpdateInfo>(result).version, "2.0");
+        QVERIFY(std::get<AppUpdateInfo>(result).isValidUpdate());
+
+        m_service.scriptReply("GET", versionPath, RestReply::http(503, "{\"code\":1}"));
+        QCOMPARE(errorOf(await(client.check("1.9"))), (AppUpdateError{AppUpdateError::Kind::httpStatus, 503}));
+        m_service.scriptReply("GET", versionPath, RestReply::failure(0, "nope"));
+        QCOMPARE(errorOf(await(client.check("1.9"))), (AppUpdateError{AppUpdateError::Kind::serverCode, 0}));
+    }
+
+    void checkWithoutAService()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        AppUpdateAPIClient client(QUrl(QStringLiteral("http://127.0.0.1:%1/app-api").arg(port)));
+        QCOMPARE(errorOf(await(client.check("1.9"))).kind, AppUpdateError::Kind::networkUnavailable);
+    }
+
+    void mandatoryUpdateIsRememberedUntilNoLongerOffered()
+    {
+        Preferences preferences({});
+        ManualClock clock;
+        m_service.state().insert("version", release("2.0", true));
+        {
+            AppUpdateManager manager(std::make_unique<AppUpdateAPIClient>(m_service.restBaseUrl()), preferences, clock);
+            const auto update = await(manager.checkForUpdates());
+            QVERIFY(update && update->isForceUpdate);
+            QCOMPARE(manager.phase(), AppUpdateManager::Phase::idle);
+            QVERIFY(manager.canStartAvailableUpdate());
+            QVERIFY(preferences.contains(AppUpdateManager::pendingForcedUpdateKey));
+        }
+        {
+            // Offline start: the saved mandatory update is restored and a failed check keeps it.
+            m_service.scriptReply("GET", versionPath, RestReply::http(500));
+            AppUpdateManager manager(std::make_unique<AppUpdateAPIClient>(m_service.restBaseUrl()), preferences, clock);
+            QVERIFY(manager.hasAvailableUpdate());
+            const auto update = await(manager.checkForUpdates());
+            QVERIFY(update && update->version == "2.0");
+            QVERIFY(preferences.contains(AppUpdateManager::pendingForcedUpdateKey));
+
+            // An optional update replaces it and is not saved.
+            m_service.state().insert("version", release("2.1"));
+            QCOMPARE(await(manager.checkForUpdates())->version, "2.1");
+            QVERIFY(!preferences.contains(AppUpdateManager::pendingForcedUpdateKey));
+        }
+        {
+            // A saved update that is no longer newer than the running version is dropped at construction.
+            AppUpdateInfo stale = *AppUpdateInfo::fromJson(release("1.9.0", true));
+            preferences.setData(AppUpdateManager::pendingForcedUpdateKey, stale.toJsonData());
+            AppUpdateManager manager(std::make_unique<AppUpdateAPIClient>(m_service.restBaseUrl()), preferences, clock);
+            QVERIFY(!manager.hasAvailableUpdate());
+            QVERIFY(!preferences.contains(AppUpdateManager::pendingForcedUpdateKey));
+        }
+    }
+
+    void periodicChecksRunEverySixHoursOnce()
+    {
+        Preferences preferences({});
+        ManualClock clock;
+        AppUpdateManager manager(std::make_unique<AppUpdateAPIClient>(m_service.restBaseUrl()), preferences, clock);
+        manager.startPeriodicChecks();
+        manager.startPeriodicChecks();
+        clock.advance(6h - 1s);
+        QCOMPARE(m_service.receivedRequests(versionPath).size(), 0);
+        m_service.state().insert("version", release("3.0"));
+        clock.advance(1s);
+        QTRY_COMPARE(m_service.receivedRequests(versionPath).size(), 1);
+        QTRY_VERIFY(manager.hasAvailableUpdate());
+        QTRY_COMPARE(manager.phase(), AppUpdateManager::Phase::idle);
+        clock.advance(6h);
+        QTRY_COMPARE(m_service.receivedRequests(versionPath).size(), 2);
+        QTest::qWait(50);
+        QCOMPARE(m_service.receivedRequests(versionPath).size(), 2);
+    }
+
+    void preparationWithoutInstallerReportsFailure()
+    {
+        Preferences preferences({});
+        ManualClock clock;
+        m_service.state().insert("version", release("2.0", true));
+        AppUpdateManager manager(std::make_unique<AppUpdateAPIClient>(m_service.restBaseUrl()), preferences, clock);
+        await(manager.checkForUpdates());
+        QVERIFY(!await(manager.recoverPendingUpdate()));
+        int failures = 0;
+        manager.onPreparationFailed = [&] { ++failures; };
+        manager.prepareAvailableUpdate();
+        manager.prepareAvailableUpdate(); // one preparation at a time
+        QCOMPARE(manager.phase(), AppUpdateManager::Phase::downloading);
+        QVERIFY(!manager.canStartAvailableUpdate());
+        QTRY_COMPARE(failures, 1);
+        QCOMPARE(manager.phase(), AppUpdateManager::Phase::idle);
+        QVERIFY(manager.canStartAvailableUpdate());
+    }
+
+private:
+    LocalService m_service;
+};
+
+QTEST_GUILESS_MAIN(TestAppUpdate)
+#include "tst_appupdate.moc"

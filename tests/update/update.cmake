@@ -1,0 +1,2 @@
+hushwend_add_test(tst_app_update SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_appupdate.cpp
+                  LIBS quorril_update hushwend_localservice)
