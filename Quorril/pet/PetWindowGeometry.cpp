@@ -80,9 +80,12 @@ std::optional<PetScreenEdge> edgeDockCandidate(const QRectF &windowFrame, const 
     const qreal m = windowFrame.center().x();
     const qreal leftDistance = std::abs((m - half) - visibleFrame.left());
     const qreal rightDistance = std::abs((visibleFrame.right() - m) - half);
-    if (std::min(leftDistance, rightDistance) > dockDistance)
+    // A little slack so that distances computed as exactly 22 (or equal)
+    // are not lost to rounding.
+    constexpr qreal epsilon = 1e-9;
+    if (std::min(leftDistance, rightDistance) > dockDistance + epsilon)
         return std::nullopt;
-    return leftDistance <= rightDistance ? PetScreenEdge::left : PetScreenEdge::right;
+    return leftDistance <= rightDistance + epsilon ? PetScreenEdge::left : PetScreenEdge::right;
 }
 
 qreal revealedX(PetScreenEdge edge, const QRectF &visibleFrame, qreal panelWidth, qreal scale)
