@@ -1,0 +1,78 @@
+#include "ConversationImageDownloader.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+namespace quorril {
+
+ConversationImageDownloader::ConversationImageDownloader(QObject *parent)
+    : QObject(parent)
+    , m_network(new QNetworkAccessManager(this))
+{
+    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    m_network->setCookieJar(nullptr);
+}
+
+ConversationImageDownloader &ConversationImageDownloader::shared()
+{
+    static auto *downloader = new ConversationImageDownloader;
+    return *downloader;
+}
+
+bool ConversationImageDownloader::isSupported(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (url.isLocalFile())
+        return true;
+    return url.isValid() && !url.host().isEmpty() && (scheme == u"http" || scheme == u"https");
+}
+
+QNetworkReply *ConversationImageDownloader::fetch(const QUrl &url, QObject *context, Completion completion)
+{
+    if (url.isLocalFile()) {
+        Result result;
+        QFile file(url.toLocalFile());
+        if (file.open(QIODevice::ReadOnly) && file.size() <= m_byteLimit) {
+            result.bytes = file.readAll();
+            result.ok = true;
+        }
+        completion(result);
+        return nullptr;
+    }
+    if (!isSupported(url)) {
+        completion(Result{});
+        return nullptr;
+    }
+
+    QNetworkRequest request(url);
+    request.setTransferTimeout(m_timeoutMs);
+    request.setMaximumRedirectsAllowed(5);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    QNetworkReply *reply = m_network->get(request);
+    const qint64 limit = m_byteLimit;
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit](qint64 received, qint64 total) {
+        if (received > limit || total > limit)
+            reply->abort();
+    });
+    QPointer<QObject> guard(context);
+    connect(reply, &QNetworkReply::finished, reply, [reply, guard, completion, limit] {
+        reply->deleteLater();
+        if (!guard)
+            return;
+        Result result;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299) {
+            result.bytes = reply->readAll();
+            result.ok = result.bytes.size() <= limit;
+        }
+        completion(result);
+    });
+    return reply;
+}
+
+} // namespace quorril

@@ -1,0 +1,79 @@
+import QtQuick
+import QtQuick.Controls
+import Quorril.AppKit
+import Quorril.ConversationUi
+
+// One image by URL with its own loading and failure displays.
+Item {
+    id: root
+    required property url url
+    property bool fill: false
+    required property real loadingHeight
+    required property string loadingText
+    required property string failedText
+
+    readonly property int state: loader.state
+    implicitHeight: loader.state === ConversationRemoteImageLoader.Loaded ? 0 : loadingHeight
+
+    ConversationRemoteImageLoader {
+        id: loader
+    }
+    Component.onCompleted: { loader.url = root.url; loader.load() }
+    onUrlChanged: loader.url = root.url
+
+    ConversationRemoteImageItem {
+        anchors.fill: parent
+        loader: loader
+        fill: root.fill
+        visible: loader.state === ConversationRemoteImageLoader.Loaded
+    }
+
+    Rectangle {
+        visible: loader.state === ConversationRemoteImageLoader.Idle || loader.state === ConversationRemoteImageLoader.Loading
+        anchors.centerIn: parent
+        width: parent.width
+        height: Math.max(parent.height, root.loadingHeight)
+        color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.04)
+        Column {
+            anchors.centerIn: parent
+            spacing: 9
+            BusyIndicator {
+                anchors.horizontalCenter: parent.horizontalCenter
+                running: parent.parent.visible
+                implicitWidth: 20; implicitHeight: 20
+                palette.dark: VantelleTheme.bronze
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: root.loadingText
+                textFormat: Text.PlainText
+                font.pixelSize: 10.5; font.weight: Font.Medium
+                color: VantelleTheme.secondaryInk
+            }
+        }
+    }
+
+    Rectangle {
+        visible: loader.state === ConversationRemoteImageLoader.Failed
+        anchors.centerIn: parent
+        width: parent.width
+        height: Math.max(parent.height, root.loadingHeight)
+        color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.14)
+        Column {
+            anchors.centerIn: parent
+            spacing: 8
+            Image {
+                anchors.horizontalCenter: parent.horizontalCenter
+                source: Symbols.source("photo.badge.exclamationmark")
+                sourceSize: Qt.size(28, 28)
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: root.failedText
+                textFormat: Text.PlainText
+                font.pixelSize: 10.5; font.weight: Font.Medium
+                color: VantelleTheme.bronze
+            }
+        }
+    }
+}
