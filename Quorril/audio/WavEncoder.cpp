@@ -21,15 +21,22 @@ void appendUInt16(QByteArray &out, uint16_t value)
 
 QByteArray encode(const QByteArray &pcmData, uint32_t sampleRate, uint32_t channels, uint32_t bitsPerSample)
 {
+    QByteArray out = header(pcmData.size(), sampleRate, channels, bitsPerSample);
+    if (!out.isEmpty())
+        out.append(pcmData);
+    return out;
+}
+
+QByteArray header(qint64 pcmByteCount, uint32_t sampleRate, uint32_t channels, uint32_t bitsPerSample)
+{
     const uint64_t byteRate = uint64_t(sampleRate) * channels * bitsPerSample / 8;
     const uint64_t blockAlign = uint64_t(channels) * bitsPerSample / 8;
-    if (uint64_t(pcmData.size()) > 4294967259ull || channels > 0xFFFF || bitsPerSample > 0xFFFF
+    if (pcmByteCount < 0 || uint64_t(pcmByteCount) > 4294967259ull || channels > 0xFFFF || bitsPerSample > 0xFFFF
         || byteRate > 0xFFFFFFFFull || blockAlign > 0xFFFF)
         return {};
     QByteArray out;
-    out.reserve(44 + pcmData.size());
     out.append("RIFF", 4);
-    appendUInt32(out, uint32_t(pcmData.size() + 36));
+    appendUInt32(out, uint32_t(pcmByteCount + 36));
     out.append("WAVE", 4);
     out.append("fmt ", 4);
     appendUInt32(out, 16);
@@ -40,8 +47,7 @@ QByteArray encode(const QByteArray &pcmData, uint32_t sampleRate, uint32_t chann
     appendUInt16(out, uint16_t(blockAlign));
     appendUInt16(out, uint16_t(bitsPerSample));
     out.append("data", 4);
-    appendUInt32(out, uint32_t(pcmData.size()));
-    out.append(pcmData);
+    appendUInt32(out, uint32_t(pcmByteCount));
     return out;
 }
 
