@@ -137,7 +137,9 @@ void MemoryStreamingAudioResource::complete()
     if (!m_reply)
         return;
     const QNetworkReply::NetworkError error = m_reply->error();
-    if (error != QNetworkReply::NoError && error != QNetworkReply::OperationCanceledError)
+    // cancel() and reject() disconnect before aborting, so a cancellation
+    // seen here is the transfer timeout: a transport failure.
+    if (error != QNetworkReply::NoError)
         m_streamError = AudioStreamError(AudioStreamError::Kind::transport, m_reply->errorString());
     m_reply->deleteLater();
     m_reply = nullptr;
