@@ -1,0 +1,110 @@
+#pragma once
+
+#include "AccountRecords.h"
+#include "AppAPIError.h"
+#include "ContentRecords.h"
+#include "ServiceJson.h"
+#include "conversation/ZavuriConversationImageInfo.h"
+#include "conversation/ZavuriConversationImageKind.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QJsonValue>
+#include <QList>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QPair>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace quorril {
+
+// The program's one door to the REST service. Each request is built, sent and
+// decoded from scratch; every failure leaves as one AppAPIError. The session
+// token goes only to the configured service: redirects must stay on its origin.
+class AppAPIClient : public QObject {
+    Q_OBJECT
+public:
+    using TokenProvider = std::function<std::optional<QString>()>;
+    using QueryItems = QList<QPair<QString, QString>>;
+
+    // `baseUrl` ends in /app-api; by default the configured service address.
+    explicit AppAPIClient(TokenProvider tokenProvider, QUrl baseUrl = {}, QObject *parent = nullptr);
+    ~AppAPIClient() override;
+
+    QUrl baseUrl() const { return m_baseUrl; }
+
+    // Parameters travel in the address's query; a POST has an empty body.
+    template <typename T>
+    QCoro::Task<T> request(QString path, QString method, QueryItems queryItems, bool requiresAuthentication)
+    {
+        const QNetworkRequest request = buildQueryRequest(path, queryItems, requiresAuthentication);
+        const QByteArray body = method == QLatin1String("POST") ? QByteArray("") : QByteArray();
+        const RawEnvelope envelope = co_await perform(request, method.toLatin1(), body);
+        co_return unwrap<T>(envelope);
+    }
+
+    // The body record (anything with toJson()) travels as a JSON body.
+    template <typename T, typename Body>
+    QCoro::Task<T> requestJSON(QString path, QString method, Body body, bool requiresAuthentication)
+    {
+        const QNetworkRequest request = buildJSONRequest(path, requiresAuthentication);
+        const RawEnvelope envelope = co_await perform(request, method.toLatin1(), encodeBody(body.toJson()));
+        co_return unwrap<T>(envelope);
+    }
+
+    QCoro::Task<EmailLoginPayload> login(QString email, QString code);
+    QCoro::Task<SkipToNextMusicResponse> skipToNextMusicAndPlay(SkipToNextMusicRequest request);
+    QCoro::Task<ZavuriConversationImageInfo> fetchZavuriConversationImage(ZavuriConversationImageKind kind,
+                                                                          QString deviceIMEI);
+    QCoro::Task<QList<BuddhaSutraAudio>> fetchAllBuddhaSutraRecitationAudios();
+
+    // The `dateStr` of chat-history requests: local time, "yyyy-MM-dd HH:mm:ss".
+    static QString formatChatHistoryDate(const QDateTime &date);
+
+    static constexpr int timeoutMs = 30'000;
+
+private:
+    struct RawEnvelope {
+        qint64 code = 0;
+        QJsonValue data;
+    };
+
+    QUrl endpointUrl(const QString &path) const;
+    QNetworkRequest baseRequest(const QUrl &url, const char *contentType, bool requiresAuthentication) const;
+    QNetworkRequest buildQueryRequest(const QString &path, const QueryItems &queryItems,
+                                      bool requiresAuthentication) const;
+    QNetworkRequest buildJSONRequest(const QString &path, bool requiresAuthentication) const;
+    static QByteArray encodeBody(const QJsonObject &body);
+    QCoro::Task<RawEnvelope> perform(QNetworkRequest request, QByteArray method, QByteArray body);
+
+    // The data is decoded before the code is looked at: data of the wrong shape
+    // fails the reply whatever its code.
+    template <typename T>
+    static T unwrap(const RawEnvelope &envelope)
+    {
+        std::optional<T> data;
+        if (!envelope.data.isNull() && !envelope.data.isUndefined()) {
+            data = DataDecoder<T>::decode(envelope.data);
+            if (!data)
+                throw AppAPIError(AppAPIError::Kind::invalidResponse);
+        }
+        if (envelope.code == 1) {
+            if (!data)
+                throw AppAPIError(AppAPIError::Kind::missingData);
+            return std::move(*data);
+        }
+        if (envelope.code == 2227)
+            throw AppAPIError(AppAPIError::Kind::authenticationRequired);
+        throw AppAPIError::serverCode(envelope.code);
+    }
+
+    TokenProvider m_tokenProvider;
+    QUrl m_baseUrl;
+    QNetworkAccessManager *m_network;
+};
+
+} // namespace quorril

@@ -1,0 +1,112 @@
+// The service facade of AuthenticationManager: what only the account knows
+// (sign-in, the character's instance, sign-out on an authentication failure)
+// added to each REST call.
+#include "AuthenticationManager.h"
+
+#include "characters/PetCharacterPlugin.h"
+
+namespace quorril {
+
+void AuthenticationManager::requireSignedInWithToken() const
+{
+    if (!m_isAuthenticated || !m_currentToken)
+        throw AppAPIError(AppAPIError::Kind::authenticationRequired);
+}
+
+QCoro::Task<std::optional<QString>> AuthenticationManager::currentDeviceIMEI()
+{
+    if (auto identity = normalizedCurrentCharacterIMEI())
+        co_return identity;
+    try {
+        co_await refreshCharacterInfos();
+    } catch (const std::exception &) {
+        // The refresh signs out by itself when the session is gone; the caller
+        // treats a missing identity as a missing character instance.
+    }
+    co_return normalizedCurrentCharacterIMEI();
+}
+
+QCoro::Task<ChatHistoryPage> AuthenticationManager::fetchChatHistoryPage(QString deviceIMEI, QDateTime snapshotDate,
+                                                                         qint64 page)
+{
+    ChatHistoryRequest body;
+    body.deviceId = deviceIMEI;
+    body.dateStr = AppAPIClient::formatChatHistoryDate(snapshotDate);
+    body.page = page;
+    try {
+        co_return co_await m_apiClient->requestJSON<ChatHistoryPage>(QString::fromLatin1("/ai/agent/queryUserChatHistory"),
+                                                                     QString::fromLatin1("POST"), body, true);
+    } catch (const AppAPIError &error) {
+        applyAuthenticationFailureRule(error);
+        throw;
+    }
+}
+
+QCoro::Task<ZavuriConversationImageInfo> AuthenticationManager::fetchZavuriConversationImage(
+    ZavuriConversationImageKind kind, QString deviceIMEI)
+{
+    requireSignedInWithToken();
+    try {
+        co_return co_await m_apiClient->fetchZavuriConversationImage(kind, deviceIMEI);
+    } catch (const AppAPIError &error) {
+        applyAuthenticationFailureRule(error);
+        throw;
+    }
+}
+
+QCoro::Task<QList<MeditationGuidance>> AuthenticationManager::fetchMeditationGuidances(AppLanguage language)
+{
+    QList<MeditationGuidance> guidances;
+    try {
+        for (qint64 pageNumber = 1;; ++pageNumber) {
+            MeditationGuidanceRequest body;
+            body.guidanceMeditationType = language == AppLanguage::chinese ? 1 : 101;
+            body.page = pageNumber;
+            const MeditationGuidancePage page = co_await m_apiClient->requestJSON<MeditationGuidancePage>(
+                QString::fromLatin1("/ai/agent/listMeditationGuidancesByMeditationType"), QString::fromLatin1("POST"), body,
+                true);
+            guidances.append(page.guidances);
+            // An empty page ends the list even when totalCount promises more.
+            if (page.guidances.isEmpty() || guidances.size() >= page.totalCount)
+                break;
+        }
+    } catch (const AppAPIError &error) {
+        applyAuthenticationFailureRule(error);
+        throw;
+    }
+    co_return guidances;
+}
+
+QCoro::Task<SkipToNextMusicResponse> AuthenticationManager::skipToNextMusicAndPlay(PetCharacter character,
+                                                                                   qint64 audioQueryType)
+{
+    requireSignedInWithToken();
+    const auto info = characterInfo(character);
+    if (!info || !info->imei || info->imei->isEmpty())
+        throw AppAPIError(AppAPIError::Kind::missingDeviceIdentifier);
+    const PetCharacterPlugin &plugin = character.plugin();
+    SkipToNextMusicRequest body;
+    body.deviceId = *info->imei; // as stored, not trimmed
+    body.opusVoiceChatRequestType = plugin.voiceChatRequestType();
+    body.roleName = plugin.voiceChatRoleName();
+    body.audioQueryType = audioQueryType;
+    try {
+        co_return co_await m_apiClient->skipToNextMusicAndPlay(body);
+    } catch (const AppAPIError &error) {
+        applyAuthenticationFailureRule(error);
+        throw;
+    }
+}
+
+QCoro::Task<QList<BuddhaSutraAudio>> AuthenticationManager::fetchAllBuddhaSutraRecitationAudios()
+{
+    requireSignedInWithToken();
+    try {
+        co_return co_await m_apiClient->fetchAllBuddhaSutraRecitationAudios();
+    } catch (const AppAPIError &error) {
+        applyAuthenticationFailureRule(error);
+        throw;
+    }
+}
+
+} // namespace quorril

@@ -1,0 +1,288 @@
+import QtQuick
+
+// The sign-in panel's content: the e-mail step and the six-cell code step.
+// Everything it shows and does lives in `viewModel` (EmailOTPLoginViewModel).
+Rectangle {
+    id: root
+    required property QtObject viewModel
+    required property QtObject theme
+
+    width: 470
+    height: 300
+    color: theme.white
+
+    function focusField(field) {
+        if (field === "email")
+            emailField.forceActiveFocus()
+        else if (field === "otp")
+            otpField.forceActiveFocus()
+    }
+
+    Connections {
+        target: root.viewModel
+        function onFocusRequested(field) { root.focusField(field) }
+    }
+    Component.onCompleted: viewModel.appear()
+
+    // Moving by the background: the window manager's move when it offers one,
+    // else following the pointer ourselves.
+    MouseArea {
+        id: mover
+        anchors.fill: parent
+        property point pressGlobal
+        property point startPosition
+        property bool manual: false
+        onPressed: (mouse) => {
+            manual = !root.Window.window.startSystemMove()
+            pressGlobal = mapToGlobal(mouse.x, mouse.y)
+            startPosition = Qt.point(root.Window.window.x, root.Window.window.y)
+        }
+        onPositionChanged: (mouse) => {
+            if (!manual)
+                return
+            const now = mapToGlobal(mouse.x, mouse.y)
+            root.Window.window.x = startPosition.x + now.x - pressGlobal.x
+            root.Window.window.y = startPosition.y + now.y - pressGlobal.y
+        }
+    }
+
+    Item {
+        id: header
+        width: parent.width
+        height: 54
+        Image {
+            source: root.viewModel.icon("leaf.fill")
+            sourceSize: Qt.size(13, 13)
+            x: 24
+            anchors.verticalCenter: parent.verticalCenter
+            rotation: -18
+        }
+        Rectangle {
+            id: closeButton
+            objectName: "closeButton"
+            width: 28; height: 28; radius: 14
+            x: parent.width - 24 - width
+            anchors.verticalCenter: parent.verticalCenter
+            color: root.theme.warmSurface
+            Accessible.role: Accessible.Button
+            Accessible.name: root.viewModel.texts.close
+            Image {
+                anchors.centerIn: parent
+                source: root.viewModel.icon("xmark")
+                sourceSize: Qt.size(10, 10)
+                opacity: 0.7
+            }
+            MouseArea { anchors.fill: parent; onClicked: root.viewModel.close() }
+        }
+        Rectangle { width: parent.width; height: 1; anchors.bottom: parent.bottom; color: root.theme.separator }
+    }
+
+    Column {
+        id: body
+        x: 34
+        y: header.height + 24
+        width: parent.width - 68
+        spacing: 16
+
+        Text {
+            objectName: "title"
+            text: root.viewModel.title
+            font.family: "serif"
+            font.pixelSize: 27
+            font.weight: Font.DemiBold
+            color: root.theme.ink
+            elide: Text.ElideRight
+            width: parent.width
+        }
+
+        StatusBanner {
+            visible: root.viewModel.statusKind === "success"
+            kind: "success"
+            message: root.viewModel.statusMessage
+            viewModel: root.viewModel
+            theme: root.theme
+            width: parent.width
+        }
+
+        Column {
+            id: emailStep
+            objectName: "emailStep"
+            visible: root.viewModel.statusKind !== "success" && root.viewModel.step === "email"
+            width: parent.width
+            spacing: 12
+
+            Rectangle {
+                width: parent.width
+                height: 46
+                radius: 12
+                color: root.theme.warmSurface
+                border.color: emailField.activeFocus ? root.theme.withOpacity(root.theme.bronze, 0.7) : root.theme.warmBorder
+                border.width: emailField.activeFocus ? 1.2 : 0.8
+                Image {
+                    id: envelope
+                    source: root.viewModel.icon("envelope")
+                    sourceSize: Qt.size(13, 13)
+                    x: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                TextInput {
+                    id: emailField
+                    objectName: "emailField"
+                    anchors.left: envelope.right
+                    anchors.leftMargin: 10
+                    anchors.right: parent.right
+                    anchors.rightMargin: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    font.pixelSize: 14
+                    color: root.theme.textInputForeground
+                    selectionColor: root.theme.textInputTint
+                    clip: true
+                    text: root.viewModel.email
+                    onTextEdited: root.viewModel.email = text
+                    onAccepted: root.viewModel.requestCode(false)
+                    Text {
+                        visible: emailField.text.length === 0
+                        text: root.viewModel.texts.emailPlaceholder
+                        font: emailField.font
+                        color: root.theme.withOpacity(root.theme.secondaryInk, 0.72)
+                    }
+                }
+            }
+
+            PrimaryButton {
+                objectName: "primaryButton"
+                width: parent.width
+                theme: root.theme
+                title: root.viewModel.emailPrimaryButtonTitle
+                busy: root.viewModel.isSendingCode
+                enabled: !root.viewModel.isSendingCode
+                onClicked: root.viewModel.requestCode(false)
+            }
+
+            LinkText {
+                visible: root.viewModel.showsBackToOTPLink
+                text: root.viewModel.texts.backToOTP
+                theme: root.theme
+                onClicked: root.viewModel.returnToExistingCode()
+            }
+        }
+
+        Column {
+            id: otpStep
+            objectName: "otpStep"
+            visible: root.viewModel.statusKind !== "success" && root.viewModel.step === "otp"
+            width: parent.width
+            spacing: 12
+
+            Item {
+                width: parent.width
+                height: sentTo.height
+                Text {
+                    id: sentTo
+                    objectName: "otpSentTo"
+                    text: root.viewModel.otpSentTo
+                    font.pixelSize: 11.5
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 9.4
+                    width: parent.width - changeLink.width - 8
+                    elide: Text.ElideRight
+                    color: root.theme.secondaryInk
+                }
+                LinkText {
+                    id: changeLink
+                    anchors.right: parent.right
+                    text: root.viewModel.texts.changeEmail
+                    theme: root.theme
+                    onClicked: root.viewModel.changeEmail()
+                }
+            }
+
+            Item {
+                width: parent.width
+                height: 48
+                Row {
+                    spacing: 8
+                    Repeater {
+                        model: 6
+                        Rectangle {
+                            required property int index
+                            readonly property bool isNext: otpField.activeFocus && index === root.viewModel.otp.length
+                            width: (otpStep.width - 40) / 6
+                            height: 48
+                            radius: 10
+                            color: root.theme.warmSurface
+                            border.color: isNext ? root.theme.withOpacity(root.theme.bronze, 0.75) : root.theme.warmBorder
+                            border.width: index === root.viewModel.otp.length ? 1.2 : 0.8
+                            Text {
+                                anchors.centerIn: parent
+                                text: root.viewModel.digits[index]
+                                font.pixelSize: 20
+                                font.weight: Font.DemiBold
+                                font.family: "monospace"
+                                color: root.theme.ink
+                            }
+                        }
+                    }
+                }
+                // The real input: nearly transparent so it stays focusable and takes clicks.
+                TextInput {
+                    id: otpField
+                    objectName: "otpField"
+                    anchors.fill: parent
+                    opacity: 0.02
+                    color: "transparent"
+                    cursorVisible: false
+                    text: root.viewModel.otp
+                    onTextEdited: root.viewModel.otp = text
+                }
+                MouseArea { anchors.fill: parent; onClicked: otpField.forceActiveFocus() }
+            }
+
+            Item {
+                width: parent.width
+                height: resend.height
+                Text {
+                    text: root.viewModel.texts.validFiveMinutes
+                    font.pixelSize: 10.5
+                    color: root.theme.secondaryInk
+                }
+                Text {
+                    id: resend
+                    objectName: "resendButton"
+                    anchors.right: parent.right
+                    text: root.viewModel.resendTitle
+                    font.pixelSize: 10.5
+                    font.weight: Font.DemiBold
+                    color: root.viewModel.canResend ? root.theme.bronze : root.theme.withOpacity(root.theme.secondaryInk, 0.55)
+                    MouseArea {
+                        anchors.fill: parent
+                        enabled: root.viewModel.resendEnabled
+                        onClicked: root.viewModel.requestCode(true)
+                    }
+                }
+            }
+
+            Row {
+                visible: root.viewModel.isLoggingIn
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 7
+                Spinner { color: root.theme.bronze; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    text: root.viewModel.texts.loggingIn
+                    font.pixelSize: 11.5
+                    font.weight: Font.Medium
+                    color: root.theme.bronze
+                }
+            }
+        }
+
+        StatusBanner {
+            visible: root.viewModel.statusKind === "error"
+            kind: "error"
+            message: root.viewModel.statusMessage
+            viewModel: root.viewModel
+            theme: root.theme
+            width: parent.width
+        }
+    }
+}

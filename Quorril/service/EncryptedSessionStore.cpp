@@ -1,0 +1,225 @@
+#include "EncryptedSessionStore.h"
+
+#include "AppAPIError.h"
+#include "ServiceJson.h"
+#include "foundation/JsonCoding.h"
+#include "foundation/Preferences.h"
+#include "foundation/PrivateFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHostInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStandardPaths>
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+
+#include <memory>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace quorril {
+
+namespace {
+constexpr int kNonceSize = 12;
+constexpr int kTagSize = 16;
+const QString kFallbackApplicationIdentifier = QStringLiteral("com.hushwend.Hushwend");
+
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+QString readMachineId(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+QString loginName()
+{
+    if (const passwd *entry = ::getpwuid(::geteuid()); entry && entry->pw_name)
+        return QString::fromLocal8Bit(entry->pw_name);
+    return qEnvironmentVariable("USER");
+}
+} // namespace
+
+QJsonObject PersistedAuthenticationSession::toJson() const
+{
+    QJsonArray infos;
+    for (const auto &info : virtualCharacterInfos)
+        infos.append(info.toJson());
+    return {{QStringLiteral("token"), token},
+            {QStringLiteral("email"), email},
+            {QStringLiteral("loginDate"), Json::toReferenceSeconds(loginDate)},
+            {QStringLiteral("virtualCharacterInfos"), infos}};
+}
+
+std::optional<PersistedAuthenticationSession> PersistedAuthenticationSession::fromJson(const QJsonObject &object)
+{
+    Json::Reader reader(object);
+    PersistedAuthenticationSession session;
+    session.token = reader.requireString(QStringLiteral("token"));
+    session.email = reader.requireString(QStringLiteral("email"));
+    const auto seconds = reader.number(QStringLiteral("loginDate"));
+    if (reader.failed() || !seconds)
+        return std::nullopt;
+    session.loginDate = Json::fromReferenceSeconds(*seconds);
+    if (!decodeList(object.value(QStringLiteral("virtualCharacterInfos")), session.virtualCharacterInfos))
+        return std::nullopt;
+    return session;
+}
+
+QByteArray EncryptedSessionStore::envelopeHeader()
+{
+    return QByteArrayLiteral("QMR1");
+}
+
+QString EncryptedSessionStore::defaultKeyMaterial()
+{
+    return QStringLiteral("com.hushwend.quorril.authentication-session.keys|");
+}
+
+QString EncryptedSessionStore::applicationIdentifier()
+{
+    const QString fromDesktop = QGuiApplication::desktopFileName();
+    return fromDesktop.isEmpty() ? kFallbackApplicationIdentifier : fromDesktop;
+}
+
+QString EncryptedSessionStore::machineIdentity()
+{
+    for (const char *path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        const QString id = readMachineId(QString::fromLatin1(path));
+        if (!id.isEmpty())
+            return id;
+    }
+    return loginName() + QLatin1Char('|') + QHostInfo::localHostName();
+}
+
+QByteArray EncryptedSessionStore::deriveKey(const QString &keyMaterial, const QString &deviceIdentifier)
+{
+    const QByteArray material = (keyMaterial + deviceIdentifier).toUtf8();
+    QByteArray digest(SHA256_DIGEST_LENGTH, Qt::Uninitialized);
+    SHA256(reinterpret_cast<const unsigned char *>(material.constData()), size_t(material.size()),
+           reinterpret_cast<unsigned char *>(digest.data()));
+    return digest;
+}
+
+EncryptedSessionStore::EncryptedSessionStore()
+    : EncryptedSessionStore(Options{})
+{
+}
+
+EncryptedSessionStore::EncryptedSessionStore(const Options &options)
+{
+    const QString base = options.baseDirectory.value_or(
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    m_directoryPath = QDir(base.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : base)
+                          .filePath(applicationIdentifier());
+    m_filePath = QDir(m_directoryPath).filePath(QString::fromLatin1(fileName));
+    QString material = options.keyMaterial.value_or(
+        Preferences::standard().string(QString::fromLatin1(keyMaterialPreferenceKey)));
+    if (material.isEmpty())
+        material = defaultKeyMaterial();
+    m_encryptionKey = deriveKey(material, options.deviceIdentifier.value_or(machineIdentity()));
+}
+
+std::optional<QByteArray> EncryptedSessionStore::seal(const QByteArray &plaintext, const QByteArray &key)
+{
+    if (key.size() != 32)
+        return std::nullopt;
+    QByteArray nonce(kNonceSize, Qt::Uninitialized);
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(nonce.data()), kNonceSize) != 1)
+        return std::nullopt;
+    CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    const QByteArray header = envelopeHeader();
+    QByteArray ciphertext(plaintext.size(), Qt::Uninitialized);
+    QByteArray tag(kTagSize, Qt::Uninitialized);
+    int length = 0;
+    int finalLength = 0;
+    const bool ok = ctx
+        && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
+        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1
+        && EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
+                              reinterpret_cast<const unsigned char *>(nonce.constData())) == 1
+        && EVP_EncryptUpdate(ctx.get(), nullptr, &length, reinterpret_cast<const unsigned char *>(header.constData()),
+                             int(header.size())) == 1
+        && EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(ciphertext.data()), &length,
+                             reinterpret_cast<const unsigned char *>(plaintext.constData()), int(plaintext.size())) == 1
+        && EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(ciphertext.data()) + length, &finalLength) == 1
+        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag.data()) == 1;
+    if (!ok)
+        return std::nullopt;
+    return header + nonce + ciphertext + tag;
+}
+
+std::optional<QByteArray> EncryptedSessionStore::open(const QByteArray &file, const QByteArray &key)
+{
+    const QByteArray header = envelopeHeader();
+    if (key.size() != 32 || !file.startsWith(header) || file.size() < header.size() + kNonceSize + kTagSize)
+        return std::nullopt;
+    const QByteArray nonce = file.mid(header.size(), kNonceSize);
+    const QByteArray ciphertext = file.mid(header.size() + kNonceSize, file.size() - header.size() - kNonceSize - kTagSize);
+    QByteArray tag = file.right(kTagSize);
+    CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    QByteArray plaintext(ciphertext.size(), Qt::Uninitialized);
+    int length = 0;
+    int finalLength = 0;
+    const bool ok = ctx
+        && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
+        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1
+        && EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
+                              reinterpret_cast<const unsigned char *>(nonce.constData())) == 1
+        && EVP_DecryptUpdate(ctx.get(), nullptr, &length, reinterpret_cast<const unsigned char *>(header.constData()),
+                             int(header.size())) == 1
+        && EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(plaintext.data()), &length,
+                             reinterpret_cast<const unsigned char *>(ciphertext.constData()), int(ciphertext.size())) == 1
+        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1
+        && EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(plaintext.data()) + length, &finalLength) == 1;
+    if (!ok)
+        return std::nullopt;
+    return plaintext;
+}
+
+std::optional<PersistedAuthenticationSession> EncryptedSessionStore::load() const
+{
+    std::lock_guard guard(m_lock);
+    QFile file(m_filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const auto plaintext = open(file.readAll(), m_encryptionKey);
+    if (!plaintext)
+        return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(*plaintext, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return PersistedAuthenticationSession::fromJson(document.object());
+}
+
+void EncryptedSessionStore::save(const PersistedAuthenticationSession &session)
+{
+    std::lock_guard guard(m_lock);
+    if (!PrivateFiles::makePrivateDirectory(m_directoryPath))
+        throw AuthenticationStorageError();
+    const QByteArray json = QJsonDocument(session.toJson()).toJson(QJsonDocument::Compact);
+    const auto sealed = seal(json, m_encryptionKey);
+    if (!sealed || !PrivateFiles::writeAtomically(m_filePath, *sealed))
+        throw AuthenticationStorageError();
+    if (!QFile::setPermissions(m_filePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw AuthenticationStorageError();
+}
+
+void EncryptedSessionStore::deleteSession()
+{
+    std::lock_guard guard(m_lock);
+    if (!QFile::exists(m_filePath))
+        return;
+    if (!QFile::remove(m_filePath))
+        throw AuthenticationStorageError();
+}
+
+} // namespace quorril

@@ -1,0 +1,107 @@
+#include "LoginWindowController.h"
+
+#include "AuthenticationManager.h"
+#include "EmailOTPLoginViewModel.h"
+#include "app/kit/AppFeatureActivity.h"
+#include "app/kit/VantelleConversationTheme.h"
+#include "foundation/Clock.h"
+#include "platform/x11/X11Window.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QQuickView>
+#include <QScreen>
+
+namespace quorril {
+
+LoginWindowController::LoginWindowController(AuthenticationManager &authentication, QObject *parent)
+    : LoginWindowController(authentication, Clock::system(), parent)
+{
+}
+
+LoginWindowController::LoginWindowController(AuthenticationManager &authentication, Clock &clock, QObject *parent)
+    : QObject(parent)
+    , m_authentication(authentication)
+    , m_clock(clock)
+    , m_panel(new QQuickView())
+    , m_theme(new VantelleThemeObject(this))
+{
+    m_panel->setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    m_panel->setColor(Qt::transparent);
+    m_panel->setResizeMode(QQuickView::SizeRootObjectToView);
+    m_panel->setMinimumSize(QSize(panelWidth, panelHeight));
+    m_panel->setMaximumSize(QSize(panelWidth, panelHeight));
+    m_panel->resize(panelWidth, panelHeight);
+    m_panel->installEventFilter(this);
+    // On every desktop and above normal windows; set before the first showing.
+    X11Window::prepareFloatingPanel(m_panel);
+}
+
+LoginWindowController::~LoginWindowController()
+{
+    delete m_panel;
+}
+
+void LoginWindowController::installLoginView()
+{
+    if (m_viewModel)
+        m_viewModel->retire();
+    QPointer<LoginWindowController> self(this);
+    m_viewModel = new EmailOTPLoginViewModel(m_authentication, m_focusCoordinator, m_clock, [self](bool completed) {
+        if (self)
+            self->close(completed);
+    }, this);
+    m_panel->setInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(m_viewModel)},
+                                   {QStringLiteral("theme"), QVariant::fromValue<QObject *>(m_theme)}});
+    m_panel->setSource(QUrl(QStringLiteral("qrc:/Quorril/Service/EmailOTPLoginView.qml")));
+}
+
+void LoginWindowController::show()
+{
+    if (!m_panel->isVisible()) {
+        installLoginView();
+        const QScreen *screen = m_panel->screen() ? m_panel->screen() : QGuiApplication::primaryScreen();
+        if (screen) {
+            const QRect available = screen->availableGeometry();
+            m_panel->setPosition(available.center() - QPoint(panelWidth / 2, panelHeight / 2));
+        }
+    }
+    m_panel->show();
+    m_panel->raise();
+    m_panel->requestActivate();
+    m_focusCoordinator.requestEmailFocus();
+    setLoginActive(true);
+}
+
+void LoginWindowController::close(bool completed)
+{
+    m_panel->hide();
+    setLoginActive(false);
+    if (completed)
+        m_authentication.resumePendingAction();
+    else
+        m_authentication.setPendingAction(nullptr);
+}
+
+bool LoginWindowController::windowShouldClose()
+{
+    setLoginActive(false);
+    m_authentication.setPendingAction(nullptr);
+    return true;
+}
+
+bool LoginWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_panel && event->type() == QEvent::Close) {
+        if (!windowShouldClose())
+            event->ignore();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void LoginWindowController::setLoginActive(bool active)
+{
+    AppFeatureActivity::shared().set(AppFeatureActivity::Feature::login, active);
+}
+
+} // namespace quorril

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "LoginFocusCoordinator.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QQuickView;
+
+namespace quorril {
+
+class AuthenticationManager;
+class Clock;
+class EmailOTPLoginViewModel;
+class VantelleThemeObject;
+
+// Owns the sign-in panel: a 470 x 300 frameless window that floats above
+// other windows on every desktop and is moved by its background. Closing it
+// after a completed sign-in runs the account's pending action; every other
+// way of closing it drops that action.
+class LoginWindowController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int panelWidth = 470;
+    static constexpr int panelHeight = 300;
+
+    explicit LoginWindowController(AuthenticationManager &authentication, QObject *parent = nullptr);
+    LoginWindowController(AuthenticationManager &authentication, Clock &clock, QObject *parent = nullptr);
+    ~LoginWindowController() override;
+
+    void show();
+    void close(bool completed);
+
+    QQuickView *panel() const { return m_panel; }
+    LoginFocusCoordinator &focusCoordinator() { return m_focusCoordinator; }
+    EmailOTPLoginViewModel *viewModel() const { return m_viewModel; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void installLoginView();
+    bool windowShouldClose();
+    void setLoginActive(bool active);
+
+    AuthenticationManager &m_authentication;
+    Clock &m_clock;
+    LoginFocusCoordinator m_focusCoordinator;
+    QQuickView *m_panel;
+    VantelleThemeObject *m_theme;
+    QPointer<EmailOTPLoginViewModel> m_viewModel;
+};
+
+} // namespace quorril
