@@ -97,7 +97,10 @@ StoredPetCharacterPlugin::Members members()
 }
 } // namespace
 
-AldricVennPlugin::AldricVennPlugin() : StoredPetCharacterPlugin(members()) {}
+AldricVennPlugin::AldricVennPlugin()
+    : StoredPetCharacterPlugin(members())
+{
+}
 
 QList<PetPluginAction> AldricVennPlugin::hoverActions() const
 {

@@ -99,7 +99,10 @@ StoredPetCharacterPlugin::Members members()
 }
 } // namespace
 
-CorwinThalePlugin::CorwinThalePlugin() : StoredPetCharacterPlugin(members()) {}
+CorwinThalePlugin::CorwinThalePlugin()
+    : StoredPetCharacterPlugin(members())
+{
+}
 
 QList<PetPluginAction> CorwinThalePlugin::hoverActions() const
 {

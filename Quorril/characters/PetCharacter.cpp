@@ -8,7 +8,7 @@
 
 namespace quorril {
 
-const std::array<PetCharacter, 2> PetCharacter::allCases{PetCharacter::corwinThale, PetCharacter::aldricVenn};
+const std::array<PetCharacter, 2> PetCharacter::allCases {PetCharacter::corwinThale, PetCharacter::aldricVenn};
 
 QString PetCharacter::rawValue() const
 {

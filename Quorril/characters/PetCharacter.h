@@ -17,7 +17,10 @@ public:
     static constexpr auto preferenceKey = "quorril.selectedCharacter";
     static const std::array<PetCharacter, 2> allCases;
 
-    constexpr PetCharacter(Value value = corwinThale) : m_value(value) {}
+    constexpr PetCharacter(Value value = corwinThale)
+        : m_value(value)
+    {
+    }
     constexpr operator Value() const { return m_value; }
 
     QString rawValue() const;

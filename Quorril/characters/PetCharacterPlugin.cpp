@@ -4,9 +4,9 @@ namespace quorril {
 
 namespace {
 PetPluginAction action(QString id, L10nKey title, const char *systemImage,
-                       PetPluginAction::Availability availability = PetPluginAction::Availability::always)
+    PetPluginAction::Availability availability = PetPluginAction::Availability::always)
 {
-    return PetPluginAction{std::move(id), title, QString::fromLatin1(systemImage), false, false, availability};
+    return PetPluginAction {std::move(id), title, QString::fromLatin1(systemImage), false, false, availability};
 }
 } // namespace
 
@@ -20,13 +20,13 @@ QList<PetPluginAction> PetCharacterPlugin::standardHoverActions(L10nKey talkTitl
     return {
         action(identifier(QStringLiteral("hoverTalk")), talkTitle, "bubble.left.and.bubble.right.fill"),
         action(identifier(QStringLiteral("update")), L10nKey::appUpdateAvailable, "arrow.down.circle.fill",
-               PetPluginAction::Availability::appUpdateAvailable),
+            PetPluginAction::Availability::appUpdateAvailable),
         action(identifier(QStringLiteral("more")), L10nKey::more, "ellipsis"),
     };
 }
 
-QList<PetPluginAction> PetCharacterPlugin::standardCardActions(L10nKey talkTitle, L10nKey meditateTitle,
-                                                               L10nKey reminderTitle) const
+QList<PetPluginAction> PetCharacterPlugin::standardCardActions(
+    L10nKey talkTitle, L10nKey meditateTitle, L10nKey reminderTitle) const
 {
     return {
         action(identifier(QStringLiteral("talk")), talkTitle, "bubble.left.fill"),

@@ -10,8 +10,8 @@ namespace quorril {
 // What a quick-action button above the composer does.
 struct PetConversationQuickActionBehavior {
     enum class Kind {
-        sendPrompt,         // send promptKey's text in the current language as the user's question
-        openDailyFortune,   // post quorril.requestDailyFortune
+        sendPrompt, // send promptKey's text in the current language as the user's question
+        openDailyFortune, // post quorril.requestDailyFortune
         openFortuneTelling, // post quorril.requestFortuneTelling
     };
 
@@ -22,8 +22,8 @@ struct PetConversationQuickActionBehavior {
     static PetConversationQuickActionBehavior openDailyFortune() { return {Kind::openDailyFortune, std::nullopt}; }
     static PetConversationQuickActionBehavior openFortuneTelling() { return {Kind::openFortuneTelling, std::nullopt}; }
 
-    friend bool operator==(const PetConversationQuickActionBehavior &,
-                           const PetConversationQuickActionBehavior &) = default;
+    friend bool operator==(const PetConversationQuickActionBehavior &, const PetConversationQuickActionBehavior &)
+        = default;
 };
 
 struct PetConversationQuickAction {

@@ -28,7 +28,7 @@ struct PetMeditationCopyProfile {
     L10nKey connectionErrorKey;
     L10nKey audioTooShortKey;
     L10nKey playbackFailedKey;
-    L10nKey requestCommandKey;             // sent to start a meditation without a theme
+    L10nKey requestCommandKey; // sent to start a meditation without a theme
     L10nKey themedRequestCommandFormatKey; // one "%@": the theme's name
 };
 

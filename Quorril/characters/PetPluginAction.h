@@ -9,7 +9,7 @@ namespace quorril {
 // An action offered on the pet (hover bar or interaction card).
 struct PetPluginAction {
     enum class Availability {
-        always,             // offered whenever its list is shown
+        always, // offered whenever its list is shown
         appUpdateAvailable, // offered only while an update is available
     };
 

@@ -24,7 +24,10 @@ public:
         QList<PetConversationStarter> conversationStarters;
     };
 
-    explicit StoredPetCharacterPlugin(Members members) : m_members(std::move(members)) {}
+    explicit StoredPetCharacterPlugin(Members members)
+        : m_members(std::move(members))
+    {
+    }
 
     PetCharacter character() const override { return m_members.character; }
     QString conversationSerialNumber() const override { return m_members.conversationSerialNumber; }
@@ -44,7 +47,10 @@ public:
     {
         return m_members.conversationGuidance;
     }
-    const QList<PetConversationStarter> &conversationStarters() const override { return m_members.conversationStarters; }
+    const QList<PetConversationStarter> &conversationStarters() const override
+    {
+        return m_members.conversationStarters;
+    }
 
 private:
     Members m_members;

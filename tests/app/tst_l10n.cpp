@@ -31,16 +31,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("chinese");
 
         const std::optional<QString> none;
-        QTest::newRow("stored english wins") << std::optional<QString>("english") << QStringList{"zh-Hans"} << false;
-        QTest::newRow("stored chinese wins") << std::optional<QString>("chinese") << QStringList{"en-US"} << true;
-        QTest::newRow("capitalised value is not valid") << std::optional<QString>("Chinese") << QStringList{"en-US"} << false;
-        QTest::newRow("invalid value falls to system") << std::optional<QString>("Chinese") << QStringList{"zh-CN"} << true;
-        QTest::newRow("underscores") << none << QStringList{"zh_Hant_TW"} << true;
-        QTest::newRow("zh-Hans-CN") << none << QStringList{"zh-Hans-CN"} << true;
-        QTest::newRow("upper case ZH") << none << QStringList{"ZH"} << true;
-        QTest::newRow("zhx is not chinese") << none << QStringList{"zhx"} << false;
-        QTest::newRow("only the first entry counts") << none << QStringList{"en-US", "zh-Hans"} << false;
-        QTest::newRow("no preferred language") << none << QStringList{} << false;
+        QTest::newRow("stored english wins") << std::optional<QString>("english") << QStringList {"zh-Hans"} << false;
+        QTest::newRow("stored chinese wins") << std::optional<QString>("chinese") << QStringList {"en-US"} << true;
+        QTest::newRow("capitalised value is not valid")
+            << std::optional<QString>("Chinese") << QStringList {"en-US"} << false;
+        QTest::newRow("invalid value falls to system")
+            << std::optional<QString>("Chinese") << QStringList {"zh-CN"} << true;
+        QTest::newRow("underscores") << none << QStringList {"zh_Hant_TW"} << true;
+        QTest::newRow("zh-Hans-CN") << none << QStringList {"zh-Hans-CN"} << true;
+        QTest::newRow("upper case ZH") << none << QStringList {"ZH"} << true;
+        QTest::newRow("zhx is not chinese") << none << QStringList {"zhx"} << false;
+        QTest::newRow("only the first entry counts") << none << QStringList {"en-US", "zh-Hans"} << false;
+        QTest::newRow("no preferred language") << none << QStringList {} << false;
     }
 
     void initialLanguage()
@@ -49,7 +51,7 @@ private Q_SLOTS:
         QFETCH(QStringList, preferred);
         QFETCH(bool, chinese);
 
-        Preferences preferences{QString()};
+        Preferences preferences {QString()};
         if (stored)
             preferences.setString("quorril.language", *stored);
         const AppLanguage language = AppLanguage::initial(preferences, preferred);
@@ -72,13 +74,14 @@ private Q_SLOTS:
 
     void lookupFallsBackToEnglishThenRawValue()
     {
-        const L10nTable english{{L10nKey::quit, "Quit"}, {L10nKey::signOut, "Sign Out"}};
-        const L10nTable chinese{{L10nKey::quit, "退出"}, {L10nKey::returnToCorner, "回到右下角"}};
+        const L10nTable english {{L10nKey::quit, "Quit"}, {L10nKey::signOut, "Sign Out"}};
+        const L10nTable chinese {{L10nKey::quit, "退出"}, {L10nKey::returnToCorner, "回到右下角"}};
 
         QCOMPARE(L10n::lookup(L10nKey::quit, AppLanguage::chinese, english, chinese), QString("退出"));
         QCOMPARE(L10n::lookup(L10nKey::signOut, AppLanguage::chinese, english, chinese), QString("Sign Out"));
         // English never consults the Chinese table.
-        QCOMPARE(L10n::lookup(L10nKey::returnToCorner, AppLanguage::english, english, chinese), QString("returnToCorner"));
+        QCOMPARE(
+            L10n::lookup(L10nKey::returnToCorner, AppLanguage::english, english, chinese), QString("returnToCorner"));
         QCOMPARE(L10n::lookup(L10nKey::language, AppLanguage::chinese, english, chinese), QString("language"));
     }
 
@@ -87,7 +90,7 @@ private Q_SLOTS:
         QSet<L10nKey> seen;
         qsizetype entries = 0;
         for (const auto area : {l10ntexts::app(), l10ntexts::conversation(), l10ntexts::guidance(),
-                                l10ntexts::meditationMusic(), l10ntexts::fortuneReminders()}) {
+                 l10ntexts::meditationMusic(), l10ntexts::fortuneReminders()}) {
             for (const L10nText &entry : area) {
                 ++entries;
                 QVERIFY2(!seen.contains(entry.key), qPrintable(rawValue(entry.key)));
@@ -125,15 +128,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("english");
         QTest::addColumn<QString>("chinese");
 
-        QTest::newRow("two versions") << L10nKey::appUpdateVersionFormat << QVariantList{"1.2.0", "1.3.0"}
-                                      << "Current 1.2.0  ·  New 1.3.0" << "当前 1.2.0  ·  新版 1.3.0";
-        QTest::newRow("seconds") << L10nKey::authResendCountdown << QVariantList{42} << "Resend in 42s"
+        QTest::newRow("two versions") << L10nKey::appUpdateVersionFormat << QVariantList {"1.2.0", "1.3.0"}
+                                      << "Current 1.2.0  ·  New 1.3.0"
+                                      << "当前 1.2.0  ·  新版 1.3.0";
+        QTest::newRow("seconds") << L10nKey::authResendCountdown << QVariantList {42} << "Resend in 42s"
                                  << "42 秒后可重发";
-        QTest::newRow("two numbers") << L10nKey::musicPlayerSutraProgressFormat << QVariantList{3, 12}
-                                     << "Track 3 of 12" << "第 3 段，共 12 段";
-        QTest::newRow("e-mail") << L10nKey::authOTPSentTo << QVariantList{"a@b.example"}
-                                << "Code sent to a@b.example" << "验证码已发送至 a@b.example";
-        QTest::newRow("theme") << L10nKey::cultivationThemeRequestCommandFormat << QVariantList{"Calm"}
+        QTest::newRow("two numbers") << L10nKey::musicPlayerSutraProgressFormat << QVariantList {3, 12}
+                                     << "Track 3 of 12"
+                                     << "第 3 段，共 12 段";
+        QTest::newRow("e-mail") << L10nKey::authOTPSentTo << QVariantList {"a@b.example"} << "Code sent to a@b.example"
+                                << "验证码已发送至 a@b.example";
+        QTest::newRow("theme") << L10nKey::cultivationThemeRequestCommandFormat << QVariantList {"Calm"}
                                << "I want to start meditating and cultivating my mind. The meditation theme is: Calm"
                                << "我想要开始打坐修心，冥想主题为 ： Calm";
     }

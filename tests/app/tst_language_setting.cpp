@@ -21,8 +21,8 @@ private Q_SLOTS:
 
     void followsStoredLanguage()
     {
-        Preferences preferences{QString()};
-        QStringList system{"zh-Hans-CN"};
+        Preferences preferences {QString()};
+        QStringList system {"zh-Hans-CN"};
         LanguageSetting setting(preferences, [&] { return system; });
         QSignalSpy changed(&setting, &LanguageSetting::languageChanged);
 
@@ -47,8 +47,8 @@ private Q_SLOTS:
 
     void textsLookUpByName()
     {
-        Preferences preferences{QString()};
-        LanguageSetting setting(preferences, [] { return QStringList{"en"}; });
+        Preferences preferences {QString()};
+        LanguageSetting setting(preferences, [] { return QStringList {"en"}; });
         QCOMPARE(setting.text("quit", "chinese"), QString("退出"));
         QCOMPARE(setting.text("quit", "anything"), QString("Quit"));
         QCOMPARE(setting.text("noSuchKey", "english"), QString("noSuchKey"));
@@ -70,7 +70,7 @@ private Q_SLOTS:
                 property string title: Texts.text("signOut")
                 property string version: Texts.format("appUpdateVersionFormat", ["1", "2"])
             })",
-                          QUrl());
+            QUrl());
         std::unique_ptr<QObject> object(component.create());
         QVERIFY2(object, qPrintable(component.errorString()));
         QCOMPARE(object->property("title").toString(), QString("Sign Out"));

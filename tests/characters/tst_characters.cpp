@@ -31,7 +31,7 @@ struct RecordingContext {
 
 PetPluginAction actionWithId(const QString &id)
 {
-    return PetPluginAction{id, L10nKey::talk, QStringLiteral("bubble.left.fill")};
+    return PetPluginAction {id, L10nKey::talk, QStringLiteral("bubble.left.fill")};
 }
 
 QStringList ids(const QList<PetPluginAction> &actions)
@@ -75,7 +75,7 @@ private Q_SLOTS:
     {
         QFETCH(std::optional<QString>, stored);
         QFETCH(int, expected);
-        Preferences preferences{QString()};
+        Preferences preferences {QString()};
         if (stored)
             preferences.setString("quorril.selectedCharacter", *stored);
         QCOMPARE(int(PetCharacter::selected(preferences)), expected);
@@ -88,9 +88,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("callback");
 
         const std::pair<const char *, const char *> table[] = {
-            {"hoverTalk", "openConversation"},   {"more", "presentInteractionCard"},
-            {"talk", "openConversation"},        {"meditate", "openMeditation"},
-            {"healingMusic", "openMusicPlayer"}, {"reminder", "openDailyAlmanacReminder"},
+            {"hoverTalk", "openConversation"},
+            {"more", "presentInteractionCard"},
+            {"talk", "openConversation"},
+            {"meditate", "openMeditation"},
+            {"healingMusic", "openMusicPlayer"},
+            {"reminder", "openDailyAlmanacReminder"},
             {"update", "openAppUpdate"},
         };
         for (const PetCharacter character : PetCharacter::allCases) {
@@ -115,7 +118,7 @@ private Q_SLOTS:
         QFETCH(QString, callback);
         RecordingContext recorder;
         PetCharacter(PetCharacter::Value(character)).plugin().perform(actionWithId(actionId), recorder.context());
-        QCOMPARE(recorder.calls, callback.isEmpty() ? QStringList() : QStringList{callback});
+        QCOMPARE(recorder.calls, callback.isEmpty() ? QStringList() : QStringList {callback});
     }
 
     void performWithoutCallbacksDoesNothing()
@@ -131,7 +134,7 @@ private Q_SLOTS:
             const QString p = character.rawValue() + ".";
             QCOMPARE(ids(plugin.hoverActions()), QStringList({p + "hoverTalk", p + "update", p + "more"}));
             QCOMPARE(ids(plugin.cardActions()),
-                     QStringList({p + "talk", p + "meditate", p + "healingMusic", p + "reminder"}));
+                QStringList({p + "talk", p + "meditate", p + "healingMusic", p + "reminder"}));
             for (const auto &action : plugin.hoverActions() + plugin.cardActions()) {
                 QVERIFY(!action.requiresAuthentication && !action.requiresIdleConversation);
                 const bool isUpdate = action.id == p + "update";
@@ -171,9 +174,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("idleArtwork");
         QTest::addColumn<QString>("closedEyesArtwork");
         QTest::newRow("aldricVenn") << int(PetCharacter::aldricVenn) << "KXRVO104" << 6 << "aldric_venn"
-                                    << "aldric-venn-idle" << "aldric-venn-eyes-closed";
+                                    << "aldric-venn-idle"
+                                    << "aldric-venn-eyes-closed";
         QTest::newRow("corwinThale") << int(PetCharacter::corwinThale) << "KXRVO108" << 7 << "zavuri_priest"
-                                     << "corwin-thale-idle" << "corwin-thale-eyes-closed";
+                                     << "corwin-thale-idle"
+                                     << "corwin-thale-eyes-closed";
     }
 
     void identityAndService()

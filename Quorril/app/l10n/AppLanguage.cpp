@@ -7,7 +7,7 @@
 
 namespace quorril {
 
-const std::array<AppLanguage, 2> AppLanguage::allCases{AppLanguage::english, AppLanguage::chinese};
+const std::array<AppLanguage, 2> AppLanguage::allCases {AppLanguage::english, AppLanguage::chinese};
 
 QString AppLanguage::rawValue() const
 {

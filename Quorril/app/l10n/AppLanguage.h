@@ -18,7 +18,10 @@ public:
     static constexpr auto preferenceKey = "quorril.language";
     static const std::array<AppLanguage, 2> allCases;
 
-    constexpr AppLanguage(Value value = english) : m_value(value) {}
+    constexpr AppLanguage(Value value = english)
+        : m_value(value)
+    {
+    }
     constexpr operator Value() const { return m_value; }
 
     QString rawValue() const;

@@ -10,7 +10,7 @@ L10nTable buildTable(const char *L10nText::*text)
     L10nTable table;
     table.reserve(qsizetype(l10nKeyCount));
     for (const auto area : {l10ntexts::app(), l10ntexts::conversation(), l10ntexts::guidance(),
-                            l10ntexts::meditationMusic(), l10ntexts::fortuneReminders()}) {
+             l10ntexts::meditationMusic(), l10ntexts::fortuneReminders()}) {
         for (const L10nText &entry : area)
             table.insert(entry.key, QString::fromUtf8(entry.*text));
     }
@@ -59,8 +59,7 @@ QString L10n::format(const QString &format, const QVariantList &arguments)
         if (kind == QLatin1Char('@') || kind == QLatin1Char('d')) {
             if (next < arguments.size()) {
                 const QVariant &argument = arguments.at(next);
-                result.append(kind == QLatin1Char('@') ? argument.toString()
-                                                       : QString::number(argument.toLongLong()));
+                result.append(kind == QLatin1Char('@') ? argument.toString() : QString::number(argument.toLongLong()));
             }
             ++next;
             ++i;

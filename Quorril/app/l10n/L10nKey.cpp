@@ -6,7 +6,7 @@
 namespace quorril {
 
 namespace {
-constexpr std::array<const char *, l10nKeyCount> keyNames{
+constexpr std::array<const char *, l10nKeyCount> keyNames {
     "returnToCorner",
     "settings",
     "language",

@@ -17,7 +17,9 @@ AppLanguage viewLanguage(const QString &rawValue)
 } // namespace
 
 LanguageSetting::LanguageSetting(Preferences &preferences, PreferredLanguages preferredLanguages, QObject *parent)
-    : QObject(parent), m_preferences(preferences), m_preferredLanguages(std::move(preferredLanguages))
+    : QObject(parent)
+    , m_preferences(preferences)
+    , m_preferredLanguages(std::move(preferredLanguages))
 {
     if (!m_preferredLanguages)
         m_preferredLanguages = &AppLanguage::systemPreferredLanguages;

@@ -28,8 +28,8 @@ class LanguageSetting : public QObject {
 public:
     using PreferredLanguages = std::function<QStringList()>;
 
-    explicit LanguageSetting(Preferences &preferences, PreferredLanguages preferredLanguages = {},
-                             QObject *parent = nullptr);
+    explicit LanguageSetting(
+        Preferences &preferences, PreferredLanguages preferredLanguages = {}, QObject *parent = nullptr);
     static LanguageSetting *create(QQmlEngine *, QJSEngine *);
 
     AppLanguage language() const { return m_language; }
