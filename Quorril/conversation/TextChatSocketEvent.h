@@ -20,20 +20,42 @@ struct TextChatSocketEvent {
     ZavuriConversationImageKind imageKind = ZavuriConversationImageKind::dailyPersonalFortune;
     ZavuriImageGenerationMethod imageMethod = ZavuriImageGenerationMethod::started;
 
-    static TextChatSocketEvent transcription(const QString &text) { return {Kind::transcription, text}; }
-    static TextChatSocketEvent sentence(const QString &text) { return {Kind::text, text}; }
-    static TextChatSocketEvent pcm(const QByteArray &pcm) { return {Kind::audio, {}, pcm}; }
-    static TextChatSocketEvent chatItem(const QString &id) { return {Kind::chatItemID, id}; }
+    static TextChatSocketEvent transcription(const QString &text) { return withText(Kind::transcription, text); }
+    static TextChatSocketEvent sentence(const QString &text) { return withText(Kind::text, text); }
+    static TextChatSocketEvent pcm(const QByteArray &pcm)
+    {
+        TextChatSocketEvent event = of(Kind::audio);
+        event.audio = pcm;
+        return event;
+    }
+    static TextChatSocketEvent chatItem(const QString &id) { return withText(Kind::chatItemID, id); }
     static TextChatSocketEvent imageGeneration(ZavuriConversationImageKind kind, ZavuriImageGenerationMethod method)
     {
-        return {Kind::zavuriImageGeneration, {}, {}, kind, method};
+        TextChatSocketEvent event = of(Kind::zavuriImageGeneration);
+        event.imageKind = kind;
+        event.imageMethod = method;
+        return event;
     }
-    static TextChatSocketEvent started() { return {Kind::started}; }
-    static TextChatSocketEvent finished() { return {Kind::finished}; }
-    static TextChatSocketEvent drained() { return {Kind::drained}; }
+    static TextChatSocketEvent started() { return of(Kind::started); }
+    static TextChatSocketEvent finished() { return of(Kind::finished); }
+    static TextChatSocketEvent drained() { return of(Kind::drained); }
 
     // Only the payload of the event's own kind takes part.
     bool operator==(const TextChatSocketEvent &other) const;
+
+private:
+    static TextChatSocketEvent of(Kind kind)
+    {
+        TextChatSocketEvent event;
+        event.kind = kind;
+        return event;
+    }
+    static TextChatSocketEvent withText(Kind kind, const QString &text)
+    {
+        TextChatSocketEvent event = of(kind);
+        event.text = text;
+        return event;
+    }
 };
 
 // Why a chat request failed.
