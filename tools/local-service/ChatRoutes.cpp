@@ -16,7 +16,7 @@ namespace {
 using Step = ChatEndpoint::Step;
 
 // Speech goes out faster than it plays, as the real service sends it.
-constexpr int kPacketGapMs = 5;
+constexpr int kPacketGapMs = 2;
 constexpr int kSentenceGapMs = 60;
 constexpr int kImageGenerationMs = 1500;
 
