@@ -1,0 +1,10 @@
+set(HUSHWEND_SERVICE_TEST_LIBS quorril_service hushwend_localservice)
+foreach(name app_api_client service_records encrypted_session_store authentication_manager email_otp_login_view_model)
+  if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/tst_${name}.cpp)
+    hushwend_add_test(tst_${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_${name}.cpp LIBS ${HUSHWEND_SERVICE_TEST_LIBS})
+  endif()
+endforeach()
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/tst_login_window.cpp)
+  hushwend_add_test(tst_login_window SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_login_window.cpp
+                    LIBS ${HUSHWEND_SERVICE_TEST_LIBS} WINDOW)
+endif()
