@@ -1,0 +1,269 @@
+#pragma once
+
+#include "ConversationAudioPlaying.h"
+#include "ConversationImageStore.h"
+#include "ConversationMessageList.h"
+#include "ConversationVoiceStore.h"
+#include "TextChatIdentityProviding.h"
+#include "TextChatServing.h"
+#include "ZavuriImagePollingConfiguration.h"
+#include "app/l10n/L10nKey.h"
+#include "characters/PetCharacter.h"
+#include "foundation/CancellationToken.h"
+#include "foundation/Clock.h"
+#include "service/ConversationHistoryProviding.h"
+#include "service/ZavuriConversationImageProviding.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+namespace quorril {
+
+class Preferences;
+
+// The conversation with the character: its rows, the busy flags of the
+// reply in flight, history paging, the conversation starters and the reply
+// speech controls. Lives on the main thread for the whole process; every
+// asynchronous step re-checks its request id before it changes anything, so
+// a replaced or cancelled operation leaves no trace.
+class ConversationStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject *messages READ messageList CONSTANT)
+    Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY stateChanged)
+    Q_PROPERTY(bool isReplying READ isReplying NOTIFY stateChanged)
+    Q_PROPERTY(bool isAwaitingResponse READ isAwaitingResponse NOTIFY stateChanged)
+    Q_PROPERTY(bool isGeneratingImage READ isGeneratingImage NOTIFY stateChanged)
+    Q_PROPERTY(bool isLoadingHistory READ isLoadingHistory NOTIFY stateChanged)
+    Q_PROPERTY(bool isLoadingMoreHistory READ isLoadingMoreHistory NOTIFY stateChanged)
+    Q_PROPERTY(bool historyLoadFailed READ historyLoadFailed NOTIFY stateChanged)
+    Q_PROPERTY(bool hasMoreHistory READ hasMoreHistory NOTIFY stateChanged)
+    Q_PROPERTY(QString historyPrependAnchorID READ historyPrependAnchorText NOTIFY stateChanged)
+    Q_PROPERTY(bool showsConversationStarters READ showsConversationStarters WRITE setShowsConversationStarters
+                   NOTIFY stateChanged)
+    Q_PROPERTY(bool canShowConversationStarters READ canShowConversationStarters NOTIFY stateChanged)
+    Q_PROPERTY(QString presentationID READ presentationText NOTIFY stateChanged)
+    Q_PROPERTY(bool isAbortingReply READ isAbortingReply NOTIFY stateChanged)
+    Q_PROPERTY(bool isInteractionLocked READ isInteractionLocked NOTIFY stateChanged)
+    Q_PROPERTY(bool isMessageListNearBottom READ isMessageListNearBottom WRITE setMessageListNearBottom)
+public:
+    struct ImageGenerationTracker {
+        QUuid generationID;
+        ZavuriConversationImageKind kind;
+        QString deviceIMEI;
+        bool hasStop = false;
+        bool hasSucceeded = false;
+    };
+
+    // The PCM of the reply being streamed.
+    struct SpeechBuffer {
+        QUuid messageID;
+        QDateTime createdAt;
+        QByteArray pcmData;
+        std::optional<QString> chatItemID;
+        bool isFinished = false;
+        bool isPlayable() const;
+    };
+
+    ConversationStore(std::shared_ptr<TextChatServing> textChatClient, TextChatIdentityProviding *identityProvider,
+                      ConversationHistoryProviding *historyProvider, Preferences &preferences,
+                      std::shared_ptr<ConversationAudioPlaying> audioPlayer, ConversationVoiceStore *voiceStore,
+                      ZavuriConversationImageProviding *imageProvider, ConversationImageStore *imageStore,
+                      ZavuriImagePollingConfiguration imagePollingConfiguration, Clock &clock,
+                      QObject *parent = nullptr);
+    ~ConversationStore() override;
+
+    // Published state.
+    ConversationMessageList *messageList() { return &m_messages; }
+    const QList<ConversationMessage> &messages() const { return m_messages.messages(); }
+    QString draft() const { return m_draft; }
+    void setDraft(const QString &draft);
+    bool isReplying() const { return m_isReplying; }
+    bool isAwaitingResponse() const { return m_isAwaitingResponse; }
+    bool isGeneratingImage() const { return m_isGeneratingImage; }
+    bool isLoadingHistory() const { return m_isLoadingHistory; }
+    bool isLoadingMoreHistory() const { return m_isLoadingMoreHistory; }
+    bool historyLoadFailed() const { return m_historyLoadFailed; }
+    bool hasMoreHistory() const { return m_hasMoreHistory; }
+    std::optional<QUuid> historyPrependAnchorID() const { return m_historyPrependAnchorID; }
+    bool showsConversationStarters() const { return m_showsConversationStarters; }
+    void setShowsConversationStarters(bool shows);
+    bool canShowConversationStarters() const { return m_canShowConversationStarters; }
+    QUuid presentationID() const { return m_presentationID; }
+    void renewPresentationID();
+    bool isAbortingReply() const { return m_isAbortingReply; }
+    bool isMessageListNearBottom() const { return m_isMessageListNearBottom; }
+    void setMessageListNearBottom(bool nearBottom) { m_isMessageListNearBottom = nearBottom; }
+    std::optional<QUuid> activeRequestID() const { return m_activeRequestID; }
+    PetCharacter conversationCharacter() const { return m_conversationCharacter; }
+    int historyPage() const { return m_historyPage; }
+    const QSet<QString> &loadedHistoryItemIDs() const { return m_loadedHistoryItemIDs; }
+    std::optional<QString> loadedHistoryDeviceIMEI() const { return m_loadedHistoryDeviceIMEI; }
+
+    Q_INVOKABLE bool isInteractionLocked() const;
+
+    // Lifecycle and controls.
+    Q_INVOKABLE void ensureGreeting();
+    void registerStarterUse(const std::optional<QString> &deviceIMEI);
+    void refreshConversationStarterVisibility(const std::optional<QString> &deviceIMEI);
+    Q_INVOKABLE void languageDidChange();
+    void characterDidChange(PetCharacter character, const std::optional<QString> &deviceIMEI);
+    void clearForSignOut();
+    void clearInFlightReplyLocally(bool preservingImageGeneration, bool preservingAudioPlayback);
+    void cancelActiveConversation(bool preservingImageGeneration, bool preservingAudioPlayback);
+    Q_INVOKABLE void abortInFlightReply();
+    void toggleAudioPlayback(const QUuid &id);
+    void seekAudioPlayback(const QUuid &id, double seconds);
+    void toggleMessageText(const QUuid &id);
+    bool isAudioPlaying(const QUuid &id) const;
+    bool isAudioPaused(const QUuid &id) const;
+    double audioProgress(const QUuid &id) const;
+    void syncSocketActivity();
+
+    // History.
+    Q_INVOKABLE void requestHistoryIfAuthenticated(bool isAuthenticated, bool forceRefresh = false);
+    Q_INVOKABLE void loadMoreHistory();
+    Q_INVOKABLE void cancelHistoryLoad();
+    void resetHistoryState();
+    void mergeInitialHistory(const QList<ChatHistoryItem> &items, std::optional<qint64> totalCount,
+                             std::optional<QDateTime> replacesLiveMessagesBefore);
+    QList<ConversationMessage> messages(const ChatHistoryItem &item) const;
+    void preserveTimestampVisibility(const QHash<QUuid, bool> &visibility);
+    static std::optional<QString> normalizedHistoryText(const std::optional<QString> &text);
+    static std::optional<QDateTime> historyDate(const std::optional<QString> &createdTime);
+
+    // Sending.
+    QCoro::Task<void> send(QString text);
+    QCoro::Task<void> sendWhenAvailable(QString text, CancellationToken token = {});
+    QCoro::Task<void> sendVoice(QByteArray audio);
+    void recalculateTimestampVisibility();
+    void appendServiceMessage(L10nKey key);
+    void handleSocketEvent(const TextChatSocketEvent &event, const QUuid &responseID,
+                           const std::optional<QUuid> &voiceInputMessageID);
+
+    QCoro::Task<bool> sleepForImagePolling(double seconds, CancellationToken token);
+
+    static constexpr const char *starterUseCountKey = "quorril.conversationStarters.useCount";
+
+Q_SIGNALS:
+    void stateChanged();
+    // The speech player's position or state moved; speech cards redraw.
+    void audioPlaybackChanged();
+    void abortShutdownFinished();
+
+private:
+    ConversationMessage greetingMessage() const;
+    std::optional<QString> starterKey(const std::optional<QString> &deviceIMEI) const;
+    void setReplying(bool replying);
+    void setAwaitingResponse(bool awaiting);
+    void setGeneratingImage(bool generating);
+    void setAbortingReply(bool aborting);
+    void setActiveRequestID(std::optional<QUuid> id);
+    void setHistoryPrependAnchorID(std::optional<QUuid> id);
+    QString historyPrependAnchorText() const;
+    QString presentationText() const { return m_presentationID.toString(QUuid::WithoutBraces); }
+
+    bool isResponseFinished(const QUuid &id) const;
+    void failActiveAudio(const QUuid &responseID);
+    void finishResponse(const QUuid &id);
+    void removeEmptyResponse(const QUuid &id);
+    void cancelImageGenerationTracking();
+    void revertPreparedOutgoingReply();
+    QCoro::Task<void> runAbortShutdown();
+    void cancelSocketsLater();
+
+    // History loading.
+    QCoro::Task<void> loadHistory(QUuid requestID, std::optional<QDateTime> replacesLiveMessagesBefore,
+                                  CancellationToken token);
+    QCoro::Task<void> loadMoreHistory(QUuid requestID, QString deviceIMEI, QDateTime snapshotDate, int page,
+                                      CancellationToken token);
+    QCoro::Task<std::pair<QHash<QString, ConversationVoiceRecord>, QHash<QString, ConversationImageRecord>>>
+    mediaRecords(QList<ChatHistoryItem> items, QString deviceIMEI);
+    void finishHistoryLoad(const QUuid &requestID, bool firstPage);
+    bool hasMoreHistoryAfter(const ChatHistoryPage &page, bool earlierPage) const;
+
+    // Sending.
+    enum class Question { typed, spoken };
+    QCoro::Task<void> sendQuestion(Question question, QString text, QByteArray audio);
+    void cleanUpRequest(const QUuid &requestID, const QUuid &responseID);
+
+    // Reply handling.
+    void consumeSocketEvent(const TextChatSocketEvent &event, const QUuid &responseID,
+                            const std::optional<QUuid> &voiceInputMessageID);
+    void ensureResponseMessage(const QUuid &id);
+    void updateVoiceInputMessage(const QUuid &id, const QString &text);
+    SpeechBuffer *speechBufferFor(const QUuid &responseID);
+    void consumeAudio(const QByteArray &chunk, const QUuid &responseID);
+    void finalizeAudio(const QUuid &responseID);
+    void persistAudio(const QUuid &responseID, const SpeechBuffer &session);
+    void consumeImageGenerationStatus(ZavuriConversationImageKind kind, ZavuriImageGenerationMethod method,
+                                      const QUuid &responseID);
+    void markImageReplyStopped(const QUuid &responseID);
+    void startImagePollingIfReady(const QUuid &responseID);
+    QCoro::Task<void> pollImage(QUuid responseID, QUuid generationID, CancellationToken token);
+    QCoro::Task<void> completeImageGeneration(QUuid responseID, ImageGenerationTracker tracker,
+                                              ZavuriConversationImageInfo info);
+    void failImageGeneration(const QUuid &responseID, ZavuriConversationImageKind kind);
+    void cancelImageTracking(const QUuid &responseID);
+    void persistReadyImageAssociation(const QUuid &responseID, const QString &chatItemID);
+    std::optional<QString> deviceIMEIForResponse(const QUuid &responseID) const;
+
+    ConversationMessageList m_messages;
+    QString m_draft;
+    bool m_isReplying = false;
+    bool m_isAwaitingResponse = false;
+    bool m_isGeneratingImage = false;
+    bool m_isLoadingHistory = false;
+    bool m_isLoadingMoreHistory = false;
+    bool m_historyLoadFailed = false;
+    bool m_hasMoreHistory = false;
+    std::optional<QUuid> m_historyPrependAnchorID;
+    bool m_showsConversationStarters = false;
+    bool m_canShowConversationStarters = true;
+    QUuid m_presentationID = QUuid::createUuid();
+    bool m_isAbortingReply = false;
+    bool m_isMessageListNearBottom = true;
+
+    std::shared_ptr<TextChatServing> m_textChatClient;
+    TextChatIdentityProviding *m_identityProvider;
+    ConversationHistoryProviding *m_historyProvider;
+    Preferences &m_preferences;
+    std::shared_ptr<ConversationAudioPlaying> m_audioPlayer;
+    ConversationVoiceStore *m_voiceStore;
+    ZavuriConversationImageProviding *m_imageProvider;
+    ConversationImageStore *m_imageStore;
+    ZavuriImagePollingConfiguration m_imagePollingConfiguration;
+    Clock &m_clock;
+
+    std::optional<QUuid> m_activeRequestID;
+    std::optional<QUuid> m_activeResponseID;
+    // The reply whose speech may fill the buffer: the latest one sent. A
+    // draining earlier reply never claims the buffer of a newer one.
+    std::optional<QUuid> m_latestResponseID;
+    std::optional<SpeechBuffer> m_activeAudioSession;
+    std::optional<QString> m_activeDeviceIMEI;
+
+    std::optional<QUuid> m_historyRequestID;
+    std::optional<CancellationToken> m_historyLoadTask;
+    std::optional<QString> m_loadedHistoryDeviceIMEI;
+    std::optional<QDateTime> m_historySnapshotDate;
+    int m_historyPage = 0;
+    QSet<QString> m_loadedHistoryItemIDs;
+    QHash<QString, ConversationVoiceRecord> m_historyVoiceRecords;
+    QHash<QString, ConversationImageRecord> m_historyImageRecords;
+    QHash<QUuid, QString> m_responseDeviceIMEIs;
+    QHash<QUuid, ImageGenerationTracker> m_imageGenerationTrackers;
+    QHash<QUuid, CancellationToken> m_imagePollingTasks;
+    QSet<QUuid> m_cancelledResponseIDs;
+    PetCharacter m_conversationCharacter;
+    std::optional<QDateTime> m_lastHistoryLoadMoreAt;
+    bool m_abortShutdownRunning = false;
+};
+
+} // namespace quorril

@@ -1,0 +1,2 @@
+hushwend_add_test(tst_conversation_image_store SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_conversation_image_store.cpp LIBS quorril_conversation)
+hushwend_add_test(tst_conversation_voice_store SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_conversation_voice_store.cpp LIBS quorril_conversation)

@@ -1,0 +1,88 @@
+#include "ScriptedTextChatClient.h"
+
+#include <QCoreApplication>
+#include <QCoroSignal>
+
+using namespace quorril;
+
+namespace hushwend::test {
+
+namespace {
+// Awaiters of a signal resume through the event loop: let them run now.
+void settle()
+{
+    QCoreApplication::processEvents();
+}
+} // namespace
+
+QCoro::Task<void> ScriptedTextChatClient::sendText(QString text, QString deviceIMEI, TextChatEventHandler onEvent,
+                                                   CancellationToken)
+{
+    requests.append(Request{text, {}, deviceIMEI, onEvent});
+    return run(int(requests.size()) - 1);
+}
+
+QCoro::Task<void> ScriptedTextChatClient::sendVoice(QByteArray recording, QString deviceIMEI,
+                                                    TextChatEventHandler onEvent, CancellationToken)
+{
+    requests.append(Request{{}, recording, deviceIMEI, onEvent});
+    return run(int(requests.size()) - 1);
+}
+
+QCoro::Task<void> ScriptedTextChatClient::run(int index)
+{
+    for (;;) {
+        const int ended = co_await qCoro(this, &ScriptedTextChatClient::requestEnded);
+        if (ended == index)
+            break;
+    }
+    switch (requests[index].outcome) {
+    case Outcome::failed:
+        throw TextChatSocketException(requests[index].error);
+    case Outcome::cancelled:
+        throw TextChatCancelled();
+    default:
+        co_return;
+    }
+}
+
+QCoro::Task<void> ScriptedTextChatClient::abortActiveRequest()
+{
+    ++abortCount;
+    co_return;
+}
+
+void ScriptedTextChatClient::deliver(const QList<TextChatSocketEvent> &events, int request)
+{
+    const int index = resolve(request);
+    for (const TextChatSocketEvent &event : events)
+        requests[index].onEvent(event);
+}
+
+void ScriptedTextChatClient::drain(int request)
+{
+    const int index = resolve(request);
+    requests[index].onEvent(TextChatSocketEvent::drained());
+    requests[index].outcome = Outcome::drained;
+    Q_EMIT requestEnded(index);
+    settle();
+}
+
+void ScriptedTextChatClient::fail(TextChatSocketError error, int request)
+{
+    const int index = resolve(request);
+    requests[index].outcome = Outcome::failed;
+    requests[index].error = error;
+    Q_EMIT requestEnded(index);
+    settle();
+}
+
+void ScriptedTextChatClient::cancel(int request)
+{
+    const int index = resolve(request);
+    requests[index].outcome = Outcome::cancelled;
+    Q_EMIT requestEnded(index);
+    settle();
+}
+
+} // namespace hushwend::test
