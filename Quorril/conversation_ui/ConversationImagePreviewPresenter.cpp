@@ -1,0 +1,97 @@
+#include "ConversationImagePreviewPresenter.h"
+
+#include "ConversationImagePreviewModel.h"
+#include "foundation/Clock.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+
+namespace quorril {
+
+using namespace std::chrono_literals;
+
+ConversationImagePreviewPresenter::ConversationImagePreviewPresenter(QObject *parent)
+    : QObject(parent)
+    , m_clock(&Clock::system())
+{
+}
+
+ConversationImagePreviewPresenter::~ConversationImagePreviewPresenter()
+{
+    delete m_window;
+}
+
+ConversationImagePreviewPresenter &ConversationImagePreviewPresenter::shared()
+{
+    static auto *presenter = new ConversationImagePreviewPresenter;
+    return *presenter;
+}
+
+QQmlEngine *ConversationImagePreviewPresenter::engine()
+{
+    if (!m_engine)
+        m_engine = new QQmlEngine(this);
+    return m_engine;
+}
+
+void ConversationImagePreviewPresenter::present(const QUrl &url, const QString &title, const QString &titleIcon,
+                                                const QString &suggestedFileName, AppLanguage language)
+{
+    if (m_window && m_model && m_model->url() == url && m_window->isVisible()
+        && m_window->visibility() != QWindow::Minimized) {
+        m_window->raise();
+        m_window->requestActivate();
+        return;
+    }
+    if (m_window) {
+        QQuickView *old = m_window;
+        m_window = nullptr;
+        old->close();
+        old->deleteLater();
+    }
+
+    auto *view = new QQuickView(engine(), nullptr);
+    auto *model = new ConversationImagePreviewModel(url, title, titleIcon, suggestedFileName, language, *m_clock, view);
+    view->setTitle(title);
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->setMinimumSize(QSize(560, 480));
+    view->resize(820, 720);
+    view->setInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject *>(model)}});
+    view->setSource(QUrl(QStringLiteral("qrc:/Quorril/ConversationUi/ConversationImagePreviewView.qml")));
+    if (QQuickItem *root = view->rootObject()) {
+        connect(root, SIGNAL(closeRequested()), this, SLOT(close()));
+        QPointer<QQuickView> guard(view);
+        connect(model, &ConversationImagePreviewModel::isFullScreenChanged, view, [guard, model] {
+            if (guard)
+                guard->setVisibility(model->isFullScreen() ? QWindow::FullScreen : QWindow::Windowed);
+        });
+    }
+    m_window = view;
+    m_model = model;
+    view->show();
+    view->raise();
+    view->requestActivate();
+}
+
+void ConversationImagePreviewPresenter::close()
+{
+    if (!m_window)
+        return;
+    QPointer<QQuickView> view = m_window;
+    m_window = nullptr;
+    const auto finish = [view] {
+        if (view) {
+            view->close();
+            view->deleteLater();
+        }
+    };
+    if (view->visibility() == QWindow::FullScreen) {
+        view->showNormal();
+        m_clock->singleShot(350ms, this, finish);
+    } else {
+        finish();
+    }
+}
+
+} // namespace quorril

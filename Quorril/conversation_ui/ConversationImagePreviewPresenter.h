@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ConversationImagePreviewModel.h"
+#include "app/l10n/AppLanguage.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <QQmlEngine>
+#include <QQuickView>
+
+namespace quorril {
+
+class Clock;
+
+
+// Opens images in the single preview window: the same URL again brings the
+// open window to the front; another URL replaces it.
+class ConversationImagePreviewPresenter : public QObject {
+    Q_OBJECT
+public:
+    explicit ConversationImagePreviewPresenter(QObject *parent = nullptr);
+    ~ConversationImagePreviewPresenter() override;
+    static ConversationImagePreviewPresenter &shared();
+
+    // The engine the preview window is built with (default: one of its own).
+    void setEngine(QQmlEngine *engine) { m_engine = engine; }
+    void setClock(Clock &clock) { m_clock = &clock; }
+
+    void present(const QUrl &url, const QString &title, const QString &titleIcon, const QString &suggestedFileName,
+                 AppLanguage language);
+public Q_SLOTS:
+    void close();
+
+public:
+
+    QQuickView *window() const { return m_window; }
+    ConversationImagePreviewModel *model() const { return m_model; }
+
+private:
+    QQmlEngine *engine();
+
+    QPointer<QQmlEngine> m_engine;
+    Clock *m_clock;
+    QPointer<QQuickView> m_window;
+    QPointer<ConversationImagePreviewModel> m_model;
+};
+
+} // namespace quorril

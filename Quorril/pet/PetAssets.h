@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QString>
+
+namespace quorril {
+
+// The process-wide cache of character artwork by name (main thread only).
+// Artwork is a PNG found in the program's resources (":/characters/<name>.png")
+// or beside the program (../share/hushwend/characters/<name>.png). A missing
+// or unreadable image gives the "figure.mind.and.body" symbol, which is not
+// cached, so a later lookup tries the file again.
+class PetAssets {
+public:
+    static constexpr auto fallbackSymbol = "figure.mind.and.body";
+
+    static PetAssets &shared();
+
+    QImage image(const QString &name);
+    bool isCached(const QString &name) const { return m_images.contains(name); }
+
+    // Extra folder searched after the resources (tests).
+    void setSearchFolder(const QString &folder) { m_searchFolder = folder; }
+
+    static QImage fallbackImage();
+
+private:
+    QHash<QString, QImage> m_images;
+    QString m_searchFolder;
+};
+
+} // namespace quorril

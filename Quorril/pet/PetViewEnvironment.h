@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/l10n/L10nKey.h"
+#include "characters/PetCharacter.h"
+
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+namespace quorril {
+
+class AppFeatureActivity;
+class AppNotificationCenter;
+class Clock;
+class DailyAlmanacReminderDeliveryCenter;
+class LaunchAtLoginService;
+class PetAppearancePreferences;
+class Preferences;
+
+// What the pet view reads and calls outside itself. standard() wires the
+// process-wide objects (account, update manager, conversation activity, image
+// preview); tests fill in their own.
+struct PetViewEnvironment {
+    Clock *clock = nullptr;
+    Preferences *preferences = nullptr;
+    AppNotificationCenter *center = nullptr;
+    AppFeatureActivity *featureActivity = nullptr;
+    DailyAlmanacReminderDeliveryCenter *deliveries = nullptr;
+    PetAppearancePreferences *appearance = nullptr;
+    LaunchAtLoginService *launchAtLogin = nullptr;
+
+    std::function<bool()> isAuthenticated;
+    // The sign-in gate: runs the action now when signed in, else after sign-in.
+    std::function<void(std::function<void()>)> requireAuthentication;
+    // The same for an action that concerns one character.
+    std::function<void(PetCharacter, std::function<void()>)> requireAuthenticationForCharacter;
+    // currentCharacterInfo = characterInfo(for: character).
+    std::function<void(PetCharacter)> selectCharacterInfo;
+    std::function<void()> signOut;
+    std::function<bool()> isReplying;
+    std::function<bool()> hasAvailableUpdate;
+    std::function<bool()> canStartAvailableUpdate;
+    // The update button's title for the update manager's phase.
+    std::function<L10nKey()> updateButtonTitleKey;
+    std::function<void()> quit;
+    // A uniformly drawn number in 0...1.
+    std::function<double()> random;
+    std::function<void(const QUrl &url, const QString &title, const QString &titleIcon,
+                       const QString &suggestedFileName)>
+        openImagePreview;
+    // Called with a callback to run whenever any of the above may read differently.
+    std::function<void(QObject *context, std::function<void()> changed)> observeExternalState;
+
+    static PetViewEnvironment standard();
+};
+
+} // namespace quorril
