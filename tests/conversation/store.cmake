@@ -3,3 +3,5 @@ set(HUSHWEND_CONVERSATION_FAKES
   ${CMAKE_CURRENT_LIST_DIR}/../support/FakeConversationAccount.cpp)
 hushwend_add_test(tst_conversation_store SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_conversation_store.cpp
   ${HUSHWEND_CONVERSATION_FAKES} LIBS quorril_conversation)
+hushwend_add_test(tst_conversation_history SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_conversation_history.cpp
+  ${HUSHWEND_CONVERSATION_FAKES} LIBS quorril_conversation)
