@@ -143,6 +143,17 @@ std::optional<QString> AuthenticationManager::normalizedCurrentCharacterIMEI() c
     return trimmed;
 }
 
+std::optional<QString> AuthenticationManager::currentCharacterIMEI() const
+{
+    return m_currentCharacterInfo ? m_currentCharacterInfo->imei : std::nullopt;
+}
+
+void AuthenticationManager::observeScope(QObject *context, std::function<void()> onAssigned)
+{
+    connect(this, &AuthenticationManager::currentCharacterInfoChanged, context, onAssigned);
+    connect(this, &AuthenticationManager::isAuthenticatedChanged, context, onAssigned);
+}
+
 void AuthenticationManager::applyAuthenticationFailureRule(const AppAPIError &error)
 {
     if (error.isAuthenticationFailure())

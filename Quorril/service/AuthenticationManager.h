@@ -7,6 +7,7 @@
 #include "MeditationGuidanceServing.h"
 #include "MusicPlayerServing.h"
 #include "ZavuriConversationImageProviding.h"
+#include "app/kit/AppFeatureControllers.h"
 #include "conversation/TextChatIdentityProviding.h"
 
 #include <QDateTime>
@@ -37,7 +38,8 @@ class AuthenticationManager : public QObject,
                               public ConversationHistoryProviding,
                               public ZavuriConversationImageProviding,
                               public MeditationGuidanceServing,
-                              public MusicPlayerServing {
+                              public MusicPlayerServing,
+                              public AccountControlling {
     Q_OBJECT
     Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY isAuthenticatedChanged)
     Q_PROPERTY(QString email READ email NOTIFY emailChanged)
@@ -59,7 +61,7 @@ public:
 
     static AuthenticationManager &shared();
 
-    bool isAuthenticated() const { return m_isAuthenticated; }
+    bool isAuthenticated() const override { return m_isAuthenticated; }
     QString email() const { return m_email; }
     QList<VirtualCharacterInfo> virtualCharacterInfos() const { return m_virtualCharacterInfos; }
     std::optional<VirtualCharacterInfo> currentCharacterInfo() const { return m_currentCharacterInfo; }
@@ -69,20 +71,25 @@ public:
     EncryptedSessionStore &sessionStore() { return *m_sessionStore; }
     AppAPIClient &apiClient() { return *m_apiClient; }
 
-    void prepareForLaunch();
+    void prepareForLaunch() override;
     QCoro::Task<EmailOTPChallenge> sendOTP(QString email);
     QCoro::Task<AuthenticationLoginResult> login(QString email, QString code);
-    QCoro::Task<void> refreshCharacterInfos();
+    QCoro::Task<void> refreshCharacterInfos() override;
     std::optional<VirtualCharacterInfo> characterInfo(PetCharacter character) const;
     std::optional<QString> normalizedCurrentCharacterIMEI() const;
+    // The current instance's imei as stored; none without a current instance.
+    std::optional<QString> currentCharacterIMEI() const override;
+    // Calls `onAssigned` on every assignment of currentCharacterInfo or
+    // isAuthenticated, also of the value it had, while `context` lives.
+    void observeScope(QObject *context, std::function<void()> onAssigned) override;
     void clearSession();
 
     // The sign-in gate.
-    void setOnAuthenticationRequired(Action action) { m_onAuthenticationRequired = std::move(action); }
+    void setOnAuthenticationRequired(Action action) override { m_onAuthenticationRequired = std::move(action); }
     bool hasPendingAction() const { return bool(m_pendingAction); }
     void setPendingAction(Action action) { m_pendingAction = std::move(action); }
     void requireAuthentication(Action action);
-    void requireAuthentication(PetCharacter character, Action action);
+    void requireAuthentication(PetCharacter character, Action action) override;
     void resumePendingAction();
 
     // The service facade.

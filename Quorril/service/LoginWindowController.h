@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LoginFocusCoordinator.h"
+#include "app/kit/AppFeatureControllers.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,7 +19,7 @@ class VantelleThemeObject;
 // other windows on every desktop and is moved by its background. Closing it
 // after a completed sign-in runs the account's pending action; every other
 // way of closing it drops that action.
-class LoginWindowController : public QObject {
+class LoginWindowController : public QObject, public LoginWindowControlling {
     Q_OBJECT
 public:
     static constexpr int panelWidth = 470;
@@ -28,8 +29,8 @@ public:
     LoginWindowController(AuthenticationManager &authentication, Clock &clock, QObject *parent = nullptr);
     ~LoginWindowController() override;
 
-    void show();
-    void close(bool completed);
+    void show() override;
+    void close(bool completed) override;
 
     QQuickView *panel() const { return m_panel; }
     LoginFocusCoordinator &focusCoordinator() { return m_focusCoordinator; }
