@@ -201,7 +201,9 @@ void PetViewModel::setPositionLocked(bool locked)
 
 void PetViewModel::selectCharacter(const QString &rawValue)
 {
-    if (rawValue == m_env.preferences->string(QString::fromLatin1(PetCharacter::preferenceKey)))
+    const QString stored = m_env.preferences->string(QString::fromLatin1(PetCharacter::preferenceKey),
+                                                     PetCharacter(PetCharacter::corwinThale).rawValue());
+    if (rawValue == stored)
         return;
     const auto character = PetCharacter::fromRawValue(rawValue);
     if (!character || !m_env.requireAuthenticationForCharacter)
