@@ -33,22 +33,25 @@ QUrl existingOr(const QUrl &wanted, const QUrl &fallback)
     return QFile::exists(QLatin1Char(':') + wanted.path()) ? wanted : fallback;
 }
 
-PetWindowController::Environment systemEnvironment(QObject *owner)
+// The screen adapter and the engine are handed to the controller once it exists.
+PetWindowController::Environment systemEnvironment()
 {
     PetWindowController::Environment env;
-    env.screens = new ScreenAdapter(owner);
+    env.screens = new ScreenAdapter;
     env.pointer = &PointerSource::system();
     env.clock = &Clock::system();
     env.defaults = &Preferences::standard();
     env.appearance = &PetAppearancePreferences::shared();
-    env.engine = new QQmlEngine(owner);
+    env.engine = new QQmlEngine;
     return env;
 }
 } // namespace
 
 PetWindowController::PetWindowController(QObject *parent)
-    : PetWindowController(systemEnvironment(this), parent)
+    : PetWindowController(systemEnvironment(), parent)
 {
+    m_env.screens->setParent(this);
+    m_env.engine->setParent(this);
 }
 
 PetWindowController::PetWindowController(Environment environment, QObject *parent)
