@@ -5,3 +5,6 @@ hushwend_add_test(tst_conversation_store SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_c
   ${HUSHWEND_CONVERSATION_FAKES} LIBS quorril_conversation)
 hushwend_add_test(tst_conversation_history SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_conversation_history.cpp
   ${HUSHWEND_CONVERSATION_FAKES} LIBS quorril_conversation)
+hushwend_add_test(tst_conversation_history_service
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_conversation_history_service.cpp ${HUSHWEND_CONVERSATION_FAKES}
+  LIBS quorril_conversation hushwend_localservice)
