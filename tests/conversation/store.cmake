@@ -8,3 +8,6 @@ hushwend_add_test(tst_conversation_history SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst
 hushwend_add_test(tst_conversation_history_service
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_conversation_history_service.cpp ${HUSHWEND_CONVERSATION_FAKES}
   LIBS quorril_conversation hushwend_localservice)
+hushwend_add_test(tst_conversation_end_to_end
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_conversation_end_to_end.cpp ${HUSHWEND_CONVERSATION_FAKES}
+  LIBS quorril_conversation hushwend_localservice)

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ConversationImageStore.h"
+#include "ConversationStore.h"
+#include "ConversationVoiceStore.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace quorril {
+
+class AuthenticationManager;
+
+// The conversation as the application builds it at launch: its own chat
+// client and speech player, the per-device voice and image stores, and the
+// store with the account as identity, history and image provider.
+class ConversationEngine : public QObject {
+    Q_OBJECT
+public:
+    explicit ConversationEngine(AuthenticationManager &account, QObject *parent = nullptr);
+    ~ConversationEngine() override;
+
+    ConversationStore &store() { return *m_store; }
+
+    // What each showing of the conversation does to the store, in order.
+    void present(bool wasVisible);
+    // Shows the conversation and sends `text` as a typed question as soon as
+    // no reply, image generation or abort is in progress.
+    void presentAndSend(const QString &text, bool wasVisible);
+    void stopSpeech();
+    void prepareForApplicationTermination();
+
+private:
+    AuthenticationManager &m_account;
+    ConversationVoiceStore m_voiceStore;
+    ConversationImageStore m_imageStore;
+    std::shared_ptr<ConversationAudioPlaying> m_player;
+    std::unique_ptr<ConversationStore> m_store;
+    CancellationToken m_pendingSend;
+};
+
+} // namespace quorril
