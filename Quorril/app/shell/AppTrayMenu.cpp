@@ -1,0 +1,96 @@
+#include "AppTrayMenu.h"
+
+#include "AppDelegate.h"
+#include "TrayIconImage.h"
+#include "app/l10n/AppLanguage.h"
+#include "app/l10n/L10n.h"
+#include "app/l10n/LanguageSetting.h"
+#include "foundation/Preferences.h"
+#include "update/AppVersion.h"
+
+#include <QActionGroup>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+Q_LOGGING_CATEGORY(lcTray, "hushwend.tray")
+
+namespace quorril {
+
+AppTrayMenu::AppTrayMenu(AppDelegate &delegate, Preferences &preferences, std::function<void()> requestQuit,
+                         QObject *parent)
+    : QObject(parent)
+    , m_delegate(delegate)
+    , m_preferences(preferences)
+    , m_languageSetting(std::make_unique<LanguageSetting>(preferences))
+    , m_menu(std::make_unique<QMenu>())
+{
+    m_returnToCorner = m_menu->addAction(QString());
+    connect(m_returnToCorner, &QAction::triggered, this, [this] { m_delegate.movePetToDefaultPosition(); });
+
+    m_languageMenu = m_menu->addMenu(QString());
+    m_languageGroup = new QActionGroup(m_languageMenu);
+    m_languageGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    // The choices are fixed texts, not looked up by language.
+    m_chinese = m_languageMenu->addAction(QStringLiteral("中文"));
+    m_english = m_languageMenu->addAction(QStringLiteral("English"));
+    for (QAction *choice : {m_chinese, m_english}) {
+        choice->setCheckable(true);
+        m_languageGroup->addAction(choice);
+    }
+    connect(m_chinese, &QAction::triggered, this, [this] { m_languageSetting->choose(QStringLiteral("chinese")); });
+    connect(m_english, &QAction::triggered, this, [this] { m_languageSetting->choose(QStringLiteral("english")); });
+
+    m_menu->addSeparator();
+    m_version = m_menu->addAction(QString());
+    m_version->setEnabled(false);
+
+    m_quit = m_menu->addAction(QString());
+    m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(m_quit, &QAction::triggered, this, [requestQuit = std::move(requestQuit)] { requestQuit(); });
+
+    m_trayIcon = std::make_unique<QSystemTrayIcon>(trayIconImage());
+    m_trayIcon->setContextMenu(m_menu.get());
+
+    connect(&m_preferences, &Preferences::valueChanged, this, [this](const QString &key) {
+        if (key == QLatin1String(AppLanguage::preferenceKey))
+            retranslate();
+    });
+    connect(&m_delegate, &AppDelegate::isUseBlockedByUpdateChanged, this, &AppTrayMenu::refreshEnabledStates);
+    connect(&m_delegate, &AppDelegate::isUpdateConfirmationRequiredChanged, this, &AppTrayMenu::refreshEnabledStates);
+    retranslate();
+    refreshEnabledStates();
+}
+
+AppTrayMenu::~AppTrayMenu() = default;
+
+void AppTrayMenu::show()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        qCInfo(lcTray) << "No system tray is available; the pet's context menu offers the same choices.";
+    m_trayIcon->show();
+}
+
+void AppTrayMenu::retranslate()
+{
+    const AppLanguage language = m_languageSetting->language();
+    m_returnToCorner->setText(L10n::text(L10nKey::returnToCorner, language));
+    m_languageMenu->setTitle(L10n::text(L10nKey::language, language));
+    m_version->setText(L10n::text(L10nKey::settingsTitle, language) + QStringLiteral(" · ") + AppVersion::current());
+    m_quit->setText(L10n::text(L10nKey::quit, language));
+    m_trayIcon->setToolTip(L10n::text(L10nKey::petAccessibility, language));
+
+    // The stored text picks the choice; with nothing stored, the initial language does.
+    const QString key = QString::fromLatin1(AppLanguage::preferenceKey);
+    const QString stored = m_preferences.contains(key) ? m_preferences.string(key) : AppLanguage::initial().rawValue();
+    m_chinese->setChecked(stored == QLatin1String("chinese"));
+    m_english->setChecked(stored == QLatin1String("english"));
+}
+
+void AppTrayMenu::refreshEnabledStates()
+{
+    m_returnToCorner->setEnabled(!m_delegate.isUseBlockedByUpdate());
+    m_quit->setEnabled(!m_delegate.isUpdateConfirmationRequired());
+}
+
+} // namespace quorril

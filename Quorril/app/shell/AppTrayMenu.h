@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace quorril {
+
+class AppDelegate;
+class LanguageSetting;
+class Preferences;
+
+// The tray icon and its menu: return the pet to its corner, the language, the
+// version line and Quit. Texts follow "quorril.language" live.
+class AppTrayMenu : public QObject {
+    Q_OBJECT
+public:
+    AppTrayMenu(AppDelegate &delegate, Preferences &preferences, std::function<void()> requestQuit,
+                QObject *parent = nullptr);
+    ~AppTrayMenu() override;
+
+    // Shows the icon; logs once when the desktop offers no tray.
+    void show();
+
+    QMenu *menu() const { return m_menu.get(); }
+    QAction *returnToCornerAction() const { return m_returnToCorner; }
+    QMenu *languageMenu() const { return m_languageMenu; }
+    QAction *chineseAction() const { return m_chinese; }
+    QAction *englishAction() const { return m_english; }
+    QAction *versionAction() const { return m_version; }
+    QAction *quitAction() const { return m_quit; }
+    QSystemTrayIcon *trayIcon() const { return m_trayIcon.get(); }
+
+private:
+    void retranslate();
+    void refreshEnabledStates();
+
+    AppDelegate &m_delegate;
+    Preferences &m_preferences;
+    std::unique_ptr<LanguageSetting> m_languageSetting;
+    std::unique_ptr<QMenu> m_menu;
+    std::unique_ptr<QSystemTrayIcon> m_trayIcon;
+    QAction *m_returnToCorner = nullptr;
+    QMenu *m_languageMenu = nullptr;
+    QActionGroup *m_languageGroup = nullptr;
+    QAction *m_chinese = nullptr;
+    QAction *m_english = nullptr;
+    QAction *m_version = nullptr;
+    QAction *m_quit = nullptr;
+};
+
+} // namespace quorril

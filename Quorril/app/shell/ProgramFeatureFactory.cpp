@@ -1,0 +1,37 @@
+#include "ProgramFeatureFactory.h"
+
+namespace quorril {
+
+// The account manager and the sign-in gate.
+AccountControlling *ProgramFeatureFactory::account() { return nullptr; }
+
+// Reminders (stores, window, scheduler, delivery queue).
+std::unique_ptr<DailyAlmanacReminderScoping> ProgramFeatureFactory::makeDailyAlmanacReminderStore() { return nullptr; }
+std::unique_ptr<DailyAlmanacReminderScoping> ProgramFeatureFactory::makeDailyFortuneReminderStore() { return nullptr; }
+std::unique_ptr<DailyAlmanacReminderWindowControlling> ProgramFeatureFactory::makeDailyAlmanacReminderWindowController() { return nullptr; }
+std::unique_ptr<DailyAlmanacReminderScheduling> ProgramFeatureFactory::makeDailyAlmanacReminderScheduler() { return nullptr; }
+ReminderDeliveryClearing *ProgramFeatureFactory::reminderDeliveries() { return nullptr; }
+
+// The pet panel.
+std::unique_ptr<PetWindowControlling> ProgramFeatureFactory::makePetWindowController() { return nullptr; }
+
+// The conversation engine and window.
+std::unique_ptr<ConversationWindowControlling> ProgramFeatureFactory::makeConversationWindowController() { return nullptr; }
+
+// Guided meditation.
+std::unique_ptr<MeditationWindowControlling> ProgramFeatureFactory::makeMeditationWindowController() { return nullptr; }
+
+// Sign-in.
+std::unique_ptr<LoginWindowControlling> ProgramFeatureFactory::makeLoginWindowController() { return nullptr; }
+
+// Fortune forms.
+std::unique_ptr<FortuneFormWindowControlling> ProgramFeatureFactory::makeDailyFortuneWindowController(FortunePromptSubmission) { return nullptr; }
+std::unique_ptr<FortuneFormWindowControlling> ProgramFeatureFactory::makeFortuneTellingWindowController(FortunePromptSubmission) { return nullptr; }
+
+// Music.
+std::unique_ptr<MusicPlayerWindowControlling> ProgramFeatureFactory::makeMusicPlayerWindowController() { return nullptr; }
+
+// The update confirmation panel.
+std::unique_ptr<AppUpdateWindowControlling> ProgramFeatureFactory::makeAppUpdateWindowController(AppUpdateManager &) { return nullptr; }
+
+} // namespace quorril

@@ -1,0 +1,46 @@
+#include "QuorrilApp.h"
+
+#include "AppDelegate.h"
+#include "AppTrayMenu.h"
+#include "app/kit/AppFeatureActivity.h"
+#include "foundation/AppNotificationCenter.h"
+
+#include <QCoreApplication>
+
+namespace quorril {
+
+QuorrilApp::QuorrilApp(AppFeatureFactory &factory, AppUpdateManager &updateManager, Preferences &preferences,
+                       QObject *parent)
+    : QObject(parent)
+    , m_delegate(std::make_unique<AppDelegate>(factory, updateManager, AppNotificationCenter::defaultCenter(),
+                                               AppFeatureActivity::shared()))
+    , m_trayMenu(std::make_unique<AppTrayMenu>(*m_delegate, preferences, [this] { requestTermination(); }))
+{
+    // Quitting that does not pass here (the session manager, say) still saves the pet's place.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (!m_isTerminating)
+            m_delegate->applicationWillTerminate();
+    });
+}
+
+QuorrilApp::~QuorrilApp() = default;
+
+void QuorrilApp::start()
+{
+    m_trayMenu->show();
+    m_delegate->applicationDidFinishLaunching();
+}
+
+bool QuorrilApp::requestTermination()
+{
+    if (m_isTerminating)
+        return true;
+    if (m_delegate->applicationShouldTerminate() != AppDelegate::TerminateReply::terminateNow)
+        return false;
+    m_isTerminating = true;
+    m_delegate->applicationWillTerminate();
+    QCoreApplication::quit();
+    return true;
+}
+
+} // namespace quorril

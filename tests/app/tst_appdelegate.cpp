@@ -1,0 +1,365 @@
+#include "AppFeatureDoubles.h"
+
+#include "app/kit/AppFeatureActivity.h"
+#include "app/kit/AppNotificationNames.h"
+#include "app/shell/AppDelegate.h"
+#include "foundation/AppNotificationCenter.h"
+#include "foundation/ManualClock.h"
+#include "foundation/Preferences.h"
+#include "update/AppUpdateManager.h"
+
+#include "TestSupport.h"
+
+#include <QTest>
+
+using namespace quorril;
+using namespace hushwend::test;
+using namespace std::chrono_literals;
+using Feature = AppFeatureActivity::Feature;
+using Reply = AppDelegate::TerminateReply;
+
+namespace {
+
+AppUpdateInfo release(const QString &version, bool force)
+{
+    return {version, QUrl("https://h.example/p.zip"), QString(), true, force};
+}
+
+// Journal entries from `from` on.
+QStringList entriesAfter(const Journal &journal, qsizetype from)
+{
+    return journal.mid(from);
+}
+
+} // namespace
+
+// One delegate with every feature as a recording double.
+struct Fixture {
+    Fixture()
+        : preferences(QString())
+        , activity(clock, center)
+        , factory(journal)
+    {
+        auto ownedChecker = std::make_unique<UpdateCheckerDouble>();
+        checker = ownedChecker.get();
+        updates = std::make_unique<AppUpdateManager>(std::move(ownedChecker), preferences, clock);
+    }
+
+    AppDelegate &launch()
+    {
+        delegate = std::make_unique<AppDelegate>(factory, *updates, center, activity);
+        delegate->applicationDidFinishLaunching();
+        return *delegate;
+    }
+
+    void post(const char *name) { center.post(QString::fromLatin1(name)); }
+
+    Journal journal;
+    ManualClock clock;
+    AppNotificationCenter center;
+    Preferences preferences;
+    AppFeatureActivity activity;
+    FeatureFactoryDouble factory;
+    UpdateCheckerDouble *checker = nullptr;
+    std::unique_ptr<AppUpdateManager> updates;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+class TestAppDelegate : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        isolateUserFolders(m_folders);
+        QCoreApplication::setApplicationVersion("1.0.0");
+    }
+
+    void init() { Preferences::standard().remove(PetCharacter::preferenceKey); }
+
+    void startUpRunsInOrderAndShowsThePetLast()
+    {
+        Fixture f;
+        f.factory.accountDouble.authenticated = true;
+        f.factory.accountDouble.imei = " 8600 ";
+        f.checker->wait = [&]() -> QCoro::Task<> { co_await f.clock.sleep(1s); };
+        AppDelegate &delegate = f.launch();
+
+        const QStringList expected = {
+            "make.almanacStore", "make.fortuneStore", "account.prepareForLaunch",
+            "make.pet", "make.conversation", "make.meditation", "make.login", "make.dailyFortune",
+            "make.fortuneTelling", "make.music", "make.update", "make.reminders", "make.scheduler",
+            // The first scope is applied at once, untrimmed: each store trims for itself.
+            "pet.selectDeviceIMEI:' 8600 '", "almanacStore.selectDeviceIMEI:' 8600 '",
+            "fortuneStore.selectDeviceIMEI:' 8600 '", "deliveries.removeAll", "scheduler.stop", "scheduler.start",
+            "account.refreshCharacterInfos", "scheduler.start"};
+        QCOMPARE(f.journal, expected);
+
+        // While the version check runs the pet stays hidden and cannot be moved.
+        QVERIFY(delegate.isUseBlockedByUpdate());
+        delegate.movePetToDefaultPosition();
+        QVERIFY(!f.factory.pet->shown);
+        QVERIFY(!f.journal.contains("pet.moveToDefaultPosition"));
+
+        f.journal.clear();
+        f.clock.advance(1s);
+        QTRY_VERIFY(delegate.hasFinishedLaunchUpdateTask());
+        QCOMPARE(f.journal, QStringList({"pet.show"}));
+        QVERIFY(!delegate.isUseBlockedByUpdate());
+        QVERIFY(!delegate.isUpdateConfirmationRequired());
+
+        // Periodic checks started: one more check after 6 hours.
+        f.checker->wait = nullptr;
+        f.checker->answer = release("9.0", false);
+        f.clock.advance(6h);
+        QTRY_VERIFY(f.updates->hasAvailableUpdate());
+
+        f.journal.clear();
+        delegate.movePetToDefaultPosition();
+        QCOMPARE(f.journal, QStringList({"pet.moveToDefaultPosition", "pet.show"}));
+    }
+
+    void deviceScopeFollowsTheAccount_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<std::optional<QString>>("imei");
+        QTest::addColumn<QStringList>("expected");
+        const std::optional<QString> none;
+        // The launch scoped to "A"; each row assigns a new account state.
+        QTest::newRow("same identity after trimming")
+            << true << std::optional<QString>(" A\n")
+            << QStringList{"pet.selectDeviceIMEI:' A\n'", "almanacStore.selectDeviceIMEI:' A\n'",
+                           "fortuneStore.selectDeviceIMEI:' A\n'"};
+        QTest::newRow("another identity")
+            << true << std::optional<QString>("B")
+            << QStringList{"pet.selectDeviceIMEI:'B'", "almanacStore.selectDeviceIMEI:'B'",
+                           "fortuneStore.selectDeviceIMEI:'B'", "deliveries.removeAll", "scheduler.stop",
+                           "scheduler.start"};
+        QTest::newRow("signed out keeps no identity")
+            << false << std::optional<QString>("A")
+            << QStringList{"pet.selectDeviceIMEI:none", "almanacStore.selectDeviceIMEI:none",
+                           "fortuneStore.selectDeviceIMEI:none", "deliveries.removeAll", "scheduler.stop",
+                           "scheduler.start"};
+        QTest::newRow("signed in without a character info")
+            << true << none
+            << QStringList{"pet.selectDeviceIMEI:none", "almanacStore.selectDeviceIMEI:none",
+                           "fortuneStore.selectDeviceIMEI:none", "deliveries.removeAll", "scheduler.stop",
+                           "scheduler.start"};
+    }
+
+    void deviceScopeFollowsTheAccount()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(std::optional<QString>, imei);
+        QFETCH(QStringList, expected);
+        Fixture f;
+        f.factory.accountDouble.authenticated = true;
+        f.factory.accountDouble.imei = "A";
+        f.launch();
+        const qsizetype mark = f.journal.size();
+        f.factory.accountDouble.assign(signedIn, imei);
+        QCOMPARE(entriesAfter(f.journal, mark), expected);
+    }
+
+    void signedOutLaunchScopesToNoIdentity()
+    {
+        Fixture f;
+        f.launch();
+        // Both stores start unscoped, so neither changes and the queue is left alone.
+        QVERIFY(f.journal.contains("almanacStore.selectDeviceIMEI:none"));
+        QVERIFY(!f.journal.contains("deliveries.removeAll"));
+        QVERIFY(!f.journal.contains("account.refreshCharacterInfos"));
+    }
+
+    void requestsReachTheirControllers()
+    {
+        Fixture f;
+        f.launch();
+        QTRY_VERIFY(f.delegate->hasFinishedLaunchUpdateTask());
+        Preferences::standard().setString(PetCharacter::preferenceKey, "aldricVenn");
+        f.journal.clear();
+        using namespace AppNotificationNames;
+        f.post(quorrilRequestConversation);
+        f.post(quorrilRequestMeditation);
+        f.post(quorrilRequestDailyFortune);
+        f.post(quorrilRequestFortuneTelling);
+        f.post(quorrilRequestMusicPlayer);
+        f.post(quorrilRequestDailyAlmanacReminder);
+        f.post(quorrilMeditationWillBeginPlayback);
+        QCOMPARE(f.journal, (QStringList{"conversation.show:10,20 505x836", "meditation.show:aldricVenn",
+                                         "dailyFortune.show:aldricVenn", "fortuneTelling.show:aldricVenn",
+                                         "music.show:aldricVenn", "reminders.show:aldricVenn",
+                                         "conversation.stopSpeech", "music.stop"}));
+
+        // The character is read at the moment of each request.
+        Preferences::standard().setString(PetCharacter::preferenceKey, "someone else");
+        f.journal.clear();
+        f.post(quorrilRequestMeditation);
+        QCOMPARE(f.journal, QStringList({"meditation.show:corwinThale"}));
+    }
+
+    void signOutTearsEveryFeatureDownInOrder()
+    {
+        Fixture f;
+        f.launch();
+        QTRY_VERIFY(f.delegate->hasFinishedLaunchUpdateTask());
+        QWindow other;
+        other.show();
+        f.factory.pet->window.show();
+        for (Feature feature : {Feature::meditation, Feature::dailyFortune, Feature::fortuneTelling, Feature::musicPlayer})
+            f.activity.set(feature, true);
+        f.activity.setMeditationUsageLocked(true);
+
+        f.journal.clear();
+        f.post(AppNotificationNames::quorrilDidSignOut);
+        QCOMPARE(f.journal,
+                 (QStringList{"conversation.hideAll", "conversation.clearForSignOut", "meditation.stop",
+                              "meditation.orderOut", "dailyFortune.orderOut", "fortuneTelling.orderOut",
+                              "login.close:0", "music.stop", "music.selectDeviceIMEI:none", "music.orderOut",
+                              "reminders.close"}));
+        QVERIFY(f.activity.activeFeatures().isEmpty());
+        QVERIFY(!f.activity.isMeditationUsageLocked());
+        QVERIFY(!other.isVisible());
+        QVERIFY(f.factory.pet->window.isVisible());
+        QVERIFY(!f.delegate->isUseBlockedByUpdate());
+    }
+
+    void fortunePromptWaitsForSignIn()
+    {
+        Fixture f;
+        f.launch();
+        f.journal.clear();
+        int renders = 0;
+        f.factory.dailyFortune->onSubmit([&] {
+            ++renders;
+            return QStringList{"prompt"}.join(QString());
+        });
+        QCOMPARE(f.journal, QStringList({"account.requireAuthentication:corwinThale", "login.show"}));
+        QCOMPARE(renders, 0);
+        f.journal.clear();
+        f.factory.accountDouble.completeSignIn();
+        QCOMPARE(f.journal, QStringList({"conversation.showSending:prompt@10,20 505x836"}));
+        QCOMPARE(renders, 1);
+    }
+
+    void noUpdateShowsThePetAndQuitsOnce()
+    {
+        Fixture f;
+        f.launch();
+        QTRY_VERIFY(f.factory.pet->shown);
+        f.journal.clear();
+        QCOMPARE(f.delegate->applicationShouldTerminate(), Reply::terminateNow);
+        f.delegate->applicationWillTerminate();
+        QCOMPARE(f.journal, (QStringList{"conversation.prepareForApplicationTermination", "scheduler.stop",
+                                         "pet.savePosition"}));
+        QVERIFY(!AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
+    }
+
+    void failedCheckStillShowsThePet()
+    {
+        Fixture f;
+        f.checker->answer = AppUpdateError{AppUpdateError::Kind::networkUnavailable};
+        f.launch();
+        QTRY_VERIFY(f.delegate->hasFinishedLaunchUpdateTask());
+        QVERIFY(f.factory.pet->shown);
+        QVERIFY(!f.delegate->isUseBlockedByUpdate());
+    }
+
+    void forcedUpdateKeepsThePetHiddenUntilPreparationEnds()
+    {
+        Fixture f;
+        f.checker->answer = release("9.0", true);
+        f.launch();
+        QTRY_VERIFY(f.delegate->hasFinishedLaunchUpdateTask());
+        QVERIFY(!f.factory.pet->shown);
+        QVERIFY(f.delegate->isUseBlockedByUpdate());
+        QCOMPARE(f.updates->phase(), AppUpdateManager::Phase::downloading);
+        // Preparing cannot succeed in this build; the failure unblocks the program.
+        QTRY_VERIFY(f.factory.pet->shown);
+        QVERIFY(!f.delegate->isUseBlockedByUpdate());
+        QVERIFY(!f.delegate->isUpdateConfirmationRequired());
+        QVERIFY(!f.factory.updateWindow->visible);
+    }
+
+    void preparedUpdateGatesTheProgram()
+    {
+        Fixture f;
+        f.launch();
+        QTRY_VERIFY(f.factory.pet->shown);
+        QWindow other;
+        other.show();
+        f.activity.set(Feature::meditation, true);
+
+        f.journal.clear();
+        f.updates->onPresentationRequired();
+        QCOMPARE(f.journal,
+                 (QStringList{"pet.hide", "conversation.prepareForApplicationTermination", "meditation.stop",
+                              "meditation.orderOut", "dailyFortune.orderOut", "fortuneTelling.orderOut",
+                              "login.close:0", "music.stop", "update.showConfirmation"}));
+        QVERIFY(f.delegate->isUseBlockedByUpdate());
+        QVERIFY(f.delegate->isUpdateConfirmationRequired());
+        QVERIFY(!other.isVisible());
+        QVERIFY(f.activity.activeFeatures().isEmpty());
+
+        // Quitting is refused in favour of the panel; the corner move does nothing.
+        f.journal.clear();
+        QCOMPARE(f.delegate->applicationShouldTerminate(), Reply::terminateCancel);
+        f.delegate->movePetToDefaultPosition();
+        QCOMPARE(f.journal, QStringList({"update.showConfirmation"}));
+
+        // Presented again while the panel is up: nothing is closed twice.
+        f.journal.clear();
+        f.updates->onPresentationRequired();
+        QCOMPARE(f.journal, QStringList({"pet.hide", "update.showConfirmation"}));
+
+        // A failed preparation lifts the gate and leaves the panel where it is.
+        f.journal.clear();
+        f.updates->onPreparationFailed();
+        QCOMPARE(f.journal, QStringList({"pet.show"}));
+        QVERIFY(!f.delegate->isUseBlockedByUpdate());
+        QVERIFY(!f.delegate->isUpdateConfirmationRequired());
+        QVERIFY(f.factory.updateWindow->visible);
+        QCOMPARE(f.delegate->applicationShouldTerminate(), Reply::terminateNow);
+
+        // A failure while the program is usable changes nothing.
+        f.journal.clear();
+        f.updates->onPreparationFailed();
+        QVERIFY(f.journal.isEmpty());
+    }
+
+    void missingFeaturesAreSkipped()
+    {
+        // The program today: no account and no feature controllers yet.
+        struct EmptyFactory final : AppFeatureFactory {
+            AccountControlling *account() override { return nullptr; }
+            std::unique_ptr<DailyAlmanacReminderScoping> makeDailyAlmanacReminderStore() override { return {}; }
+            std::unique_ptr<DailyAlmanacReminderScoping> makeDailyFortuneReminderStore() override { return {}; }
+            std::unique_ptr<PetWindowControlling> makePetWindowController() override { return {}; }
+            std::unique_ptr<ConversationWindowControlling> makeConversationWindowController() override { return {}; }
+            std::unique_ptr<MeditationWindowControlling> makeMeditationWindowController() override { return {}; }
+            std::unique_ptr<LoginWindowControlling> makeLoginWindowController() override { return {}; }
+            std::unique_ptr<FortuneFormWindowControlling> makeDailyFortuneWindowController(FortunePromptSubmission) override { return {}; }
+            std::unique_ptr<FortuneFormWindowControlling> makeFortuneTellingWindowController(FortunePromptSubmission) override { return {}; }
+            std::unique_ptr<MusicPlayerWindowControlling> makeMusicPlayerWindowController() override { return {}; }
+            std::unique_ptr<AppUpdateWindowControlling> makeAppUpdateWindowController(AppUpdateManager &) override { return {}; }
+            std::unique_ptr<DailyAlmanacReminderWindowControlling> makeDailyAlmanacReminderWindowController() override { return {}; }
+            std::unique_ptr<DailyAlmanacReminderScheduling> makeDailyAlmanacReminderScheduler() override { return {}; }
+            ReminderDeliveryClearing *reminderDeliveries() override { return nullptr; }
+        } factory;
+        Fixture f;
+        AppDelegate delegate(factory, *f.updates, f.center, f.activity);
+        delegate.applicationDidFinishLaunching();
+        QTRY_VERIFY(delegate.hasFinishedLaunchUpdateTask());
+        QVERIFY(!delegate.isUseBlockedByUpdate());
+        f.post(AppNotificationNames::quorrilRequestConversation);
+        f.post(AppNotificationNames::quorrilDidSignOut);
+        f.updates->onPresentationRequired(); // no update panel: nothing to present
+        QVERIFY(!delegate.isUpdateConfirmationRequired());
+        QCOMPARE(delegate.applicationShouldTerminate(), Reply::terminateNow);
+    }
+
+private:
+    QTemporaryDir m_folders;
+};
+
+QTEST_MAIN(TestAppDelegate)
+#include "tst_appdelegate.moc"
