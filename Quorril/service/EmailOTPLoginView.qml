@@ -181,9 +181,9 @@ Rectangle {
                     id: sentTo
                     objectName: "otpSentTo"
                     text: root.viewModel.otpSentTo
-                    font.pixelSize: 11.5
+                    font.pixelSize: 12
                     fontSizeMode: Text.HorizontalFit
-                    minimumPixelSize: 9.4
+                    minimumPixelSize: 9
                     width: parent.width - changeLink.width - 8
                     elide: Text.ElideRight
                     color: root.theme.secondaryInk
@@ -243,7 +243,7 @@ Rectangle {
                 height: resend.height
                 Text {
                     text: root.viewModel.texts.validFiveMinutes
-                    font.pixelSize: 10.5
+                    font.pixelSize: 11
                     color: root.theme.secondaryInk
                 }
                 Text {
@@ -251,7 +251,7 @@ Rectangle {
                     objectName: "resendButton"
                     anchors.right: parent.right
                     text: root.viewModel.resendTitle
-                    font.pixelSize: 10.5
+                    font.pixelSize: 11
                     font.weight: Font.DemiBold
                     color: root.viewModel.canResend ? root.theme.bronze : root.theme.withOpacity(root.theme.secondaryInk, 0.55)
                     MouseArea {
@@ -269,7 +269,7 @@ Rectangle {
                 Spinner { color: root.theme.bronze; anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     text: root.viewModel.texts.loggingIn
-                    font.pixelSize: 11.5
+                    font.pixelSize: 12
                     font.weight: Font.Medium
                     color: root.theme.bronze
                 }

@@ -29,7 +29,7 @@ Rectangle {
             width: parent.width - 21
             text: banner.message
             wrapMode: Text.Wrap
-            font.pixelSize: 11.5
+            font.pixelSize: 12
             font.weight: Font.Medium
             color: banner.tone
         }
