@@ -1,9 +1,16 @@
 #include "ProgramFeatureFactory.h"
 
+#include "service/AuthenticationManager.h"
+#include "service/EmailOTPLoginViewModel.h"
+#include "service/LoginWindowController.h"
+
+#include "ConversationWindowAdapter.h"
+#include "service/AuthenticationManager.h"
+
 namespace quorril {
 
 // The account manager and the sign-in gate.
-AccountControlling *ProgramFeatureFactory::account() { return nullptr; }
+AccountControlling *ProgramFeatureFactory::account() { return &AuthenticationManager::shared(); }
 
 // Reminders (stores, window, scheduler, delivery queue).
 std::unique_ptr<DailyAlmanacReminderScoping> ProgramFeatureFactory::makeDailyAlmanacReminderStore() { return nullptr; }
@@ -16,13 +23,19 @@ ReminderDeliveryClearing *ProgramFeatureFactory::reminderDeliveries() { return n
 std::unique_ptr<PetWindowControlling> ProgramFeatureFactory::makePetWindowController() { return nullptr; }
 
 // The conversation engine and window.
-std::unique_ptr<ConversationWindowControlling> ProgramFeatureFactory::makeConversationWindowController() { return nullptr; }
+std::unique_ptr<ConversationWindowControlling> ProgramFeatureFactory::makeConversationWindowController()
+{
+    return std::make_unique<ConversationWindowAdapter>(AuthenticationManager::shared());
+}
 
 // Guided meditation.
 std::unique_ptr<MeditationWindowControlling> ProgramFeatureFactory::makeMeditationWindowController() { return nullptr; }
 
 // Sign-in.
-std::unique_ptr<LoginWindowControlling> ProgramFeatureFactory::makeLoginWindowController() { return nullptr; }
+std::unique_ptr<LoginWindowControlling> ProgramFeatureFactory::makeLoginWindowController()
+{
+    return std::make_unique<LoginWindowController>(AuthenticationManager::shared());
+}
 
 // Fortune forms.
 std::unique_ptr<FortuneFormWindowControlling> ProgramFeatureFactory::makeDailyFortuneWindowController(FortunePromptSubmission) { return nullptr; }
