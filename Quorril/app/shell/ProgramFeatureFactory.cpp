@@ -17,7 +17,7 @@ std::unique_ptr<DailyAlmanacReminderScoping> ProgramFeatureFactory::makeDailyAlm
 std::unique_ptr<DailyAlmanacReminderScoping> ProgramFeatureFactory::makeDailyFortuneReminderStore() { return nullptr; }
 std::unique_ptr<DailyAlmanacReminderWindowControlling> ProgramFeatureFactory::makeDailyAlmanacReminderWindowController() { return nullptr; }
 std::unique_ptr<DailyAlmanacReminderScheduling> ProgramFeatureFactory::makeDailyAlmanacReminderScheduler() { return nullptr; }
-ReminderDeliveryClearing *ProgramFeatureFactory::reminderDeliveries() { return nullptr; }
+ReminderDeliveryClearing *ProgramFeatureFactory::reminderDeliveries() { return &m_reminderDeliveries; }
 
 // The pet panel.
 std::unique_ptr<PetWindowControlling> ProgramFeatureFactory::makePetWindowController() { return nullptr; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppFeatureFactory.h"
+#include "ReminderDeliveryCenterClearing.h"
 
 namespace quorril {
 
@@ -23,6 +24,9 @@ public:
     std::unique_ptr<DailyAlmanacReminderWindowControlling> makeDailyAlmanacReminderWindowController() override;
     std::unique_ptr<DailyAlmanacReminderScheduling> makeDailyAlmanacReminderScheduler() override;
     ReminderDeliveryClearing *reminderDeliveries() override;
+
+private:
+    ReminderDeliveryCenterClearing m_reminderDeliveries;
 };
 
 } // namespace quorril
