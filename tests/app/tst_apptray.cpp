@@ -4,6 +4,8 @@
 #include "app/l10n/AppLanguage.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AppTrayMenu.h"
+#include "app/shell/QuorrilApp.h"
+#include "app/shell/TerminationSignals.h"
 #include "foundation/AppNotificationCenter.h"
 #include "foundation/ManualClock.h"
 #include "foundation/Preferences.h"
@@ -13,6 +15,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <csignal>
 #include <QTest>
 
 using namespace quorril;
@@ -90,6 +93,40 @@ private Q_SLOTS:
         QCOMPARE(tray.quitAction()->text(), "Quit");
         QVERIFY(!tray.chineseAction()->isChecked());
         QVERIFY(!tray.englishAction()->isChecked());
+    }
+
+    void signalsQuitThroughTheDelegate()
+    {
+        Journal journal;
+        ManualClock clock;
+        Preferences preferences((QString()));
+        FeatureFactoryDouble factory(journal);
+        AppUpdateManager updates(std::make_unique<UpdateCheckerDouble>(), preferences, clock);
+        QuorrilApp app(factory, updates, preferences);
+        TerminationSignals signals_;
+        QVERIFY(signals_.isInstalled());
+        int refused = 0;
+        connect(&signals_, &TerminationSignals::terminationRequested, &app, [&] {
+            if (!app.requestTermination())
+                ++refused;
+        });
+        app.start();
+        QTRY_VERIFY(app.delegate().hasFinishedLaunchUpdateTask());
+
+        // While an update waits for confirmation SIGTERM brings the panel forward instead.
+        updates.onPresentationRequired();
+        journal.clear();
+        ::raise(SIGTERM);
+        QTRY_COMPARE(refused, 1);
+        QCOMPARE(journal, QStringList({"update.showConfirmation"}));
+
+        updates.onPreparationFailed();
+        journal.clear();
+        ::raise(SIGINT);
+        QTRY_VERIFY(journal.contains("pet.savePosition"));
+        QCOMPARE(refused, 1);
+        QCOMPARE(journal, (QStringList{"conversation.prepareForApplicationTermination", "scheduler.stop",
+                                       "pet.savePosition"}));
     }
 };
 
