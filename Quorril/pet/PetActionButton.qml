@@ -1,0 +1,47 @@
+import QtQuick
+import Quorril.AppKit
+import Quorril.ConversationUi
+
+// A card-action plate with a symbol and a title, used by the hover strip and the card.
+Item {
+    id: button
+    property string title
+    property string systemImage
+    property bool stretch: false
+    signal activated()
+
+    implicitWidth: Math.max(74, row.implicitWidth + 20)
+    implicitHeight: 32
+    opacity: enabled ? 1 : 0.48
+
+    VantelleCardActionSurface {
+        anchors.fill: parent
+        isPressed: area.pressed
+    }
+    Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: 5
+        Image {
+            anchors.verticalCenter: parent.verticalCenter
+            source: Symbols.source(button.systemImage)
+            sourceSize: Qt.size(12, 12)
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: button.title
+            textFormat: Text.PlainText
+            font.pixelSize: 10.5
+            font.weight: Font.DemiBold
+            color: VantelleTheme.bronze
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 9
+        }
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        enabled: button.enabled
+        onClicked: button.activated()
+    }
+}

@@ -1,0 +1,134 @@
+import QtQuick
+import Quorril.AppKit
+import Quorril.ConversationUi
+import Quorril.Pet
+
+// The interaction card: glyph, title, prompt, close button and the
+// character's card actions in two columns.
+Item {
+    id: card
+    required property PetViewModel pet
+    required property Item root
+    property bool shown: false
+
+    width: 294
+    height: body.height + 4
+    visible: opacity > 0
+    opacity: shown ? 1 : 0
+    scale: shown ? 1 : 0.92
+    transformOrigin: Item.Bottom
+    Behavior on opacity { NumberAnimation { duration: card.shown ? 260 : 160; easing.type: Easing.OutQuad } }
+    Behavior on scale { NumberAnimation { duration: card.shown ? 260 : 160; easing.type: Easing.OutBack } }
+
+    function report() {
+        const state = pet.hitTestState
+        if (!state || !shown || !visible)
+            return
+        state.interactionCardFrame = root.frameOf(body)
+        state.interactionCardCloseButtonFrame = root.frameOf(closeButton)
+        const frames = {}
+        for (let i = 0; i < cells.count; ++i) {
+            const cell = cells.itemAt(i)
+            if (cell)
+                frames[cell.actionId] = root.frameOf(cell)
+        }
+        state.interactionCardActionFrames = frames
+    }
+    onShownChanged: if (shown) Qt.callLater(report)
+    onYChanged: if (shown) Qt.callLater(report)
+    Connections {
+        target: card.pet
+        function onCardActionsChanged() { Qt.callLater(card.report) }
+    }
+
+    Rectangle {
+        id: body
+        y: 4
+        width: parent.width
+        height: column.implicitHeight + 28
+        radius: 19
+        color: VantelleTheme.white
+        border.color: VantelleTheme.warmBorder
+        border.width: 0.8
+
+        Column {
+            id: column
+            x: 14; y: 14
+            width: parent.width - 28
+            spacing: 9
+
+            Row {
+                width: parent.width
+                spacing: 10
+                Rectangle {
+                    width: 29; height: 29; radius: 14.5
+                    color: VantelleTheme.bronze
+                    anchors.verticalCenter: parent.verticalCenter
+                    Text {
+                        anchors.centerIn: parent
+                        text: card.pet.characterGlyph
+                        textFormat: Text.PlainText
+                        font.pixelSize: card.pet.interactionGlyphFontSize
+                        font.weight: Font.DemiBold
+                        font.family: "serif"
+                        color: VantelleTheme.white
+                    }
+                }
+                Column {
+                    width: parent.width - 29 - 23 - 20
+                    spacing: 1
+                    anchors.verticalCenter: parent.verticalCenter
+                    Text {
+                        width: parent.width
+                        text: card.pet.cardTitle
+                        textFormat: Text.PlainText
+                        font.pixelSize: 12.5; font.weight: Font.DemiBold
+                        color: VantelleTheme.ink
+                        elide: Text.ElideRight
+                        fontSizeMode: Text.HorizontalFit; minimumPixelSize: 10
+                    }
+                    Text {
+                        width: parent.width
+                        text: card.pet.cardPrompt
+                        textFormat: Text.PlainText
+                        font.pixelSize: 10.5
+                        color: VantelleTheme.secondaryInk
+                        wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
+                    }
+                }
+                Rectangle {
+                    id: closeButton
+                    width: 23; height: 23; radius: 11.5
+                    color: VantelleTheme.warmSurface
+                    anchors.verticalCenter: parent.verticalCenter
+                    Image {
+                        anchors.centerIn: parent
+                        source: Symbols.source("xmark")
+                        sourceSize: Qt.size(9, 9)
+                        opacity: 0.7
+                    }
+                    MouseArea { anchors.fill: parent; onClicked: card.pet.closeInteractionCard() }
+                }
+            }
+
+            Grid {
+                columns: 2
+                columnSpacing: 7
+                rowSpacing: 7
+                Repeater {
+                    id: cells
+                    model: card.pet.cardActions
+                    PetActionButton {
+                        required property var modelData
+                        readonly property string actionId: modelData.id
+                        width: (column.width - 7) / 2
+                        title: modelData.title
+                        systemImage: modelData.systemImage
+                        enabled: modelData.enabled
+                        onActivated: card.pet.pressCardAction(modelData.id)
+                    }
+                }
+            }
+        }
+    }
+}

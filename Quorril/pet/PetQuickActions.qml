@@ -1,0 +1,59 @@
+import QtQuick
+import Quorril.AppKit
+import Quorril.Pet
+
+// The hover strip: the character's hover actions on a white rounded plate.
+Item {
+    id: strip
+    required property PetViewModel pet
+    required property Item root
+    property bool shown: false
+
+    width: plate.width
+    height: plate.height + 8
+    visible: opacity > 0
+    opacity: shown ? 1 : 0
+    Behavior on opacity { NumberAnimation { duration: strip.shown ? 180 : 220; easing.type: Easing.OutQuad } }
+    Behavior on y { NumberAnimation { duration: strip.shown ? 180 : 220; easing.type: Easing.OutQuad } }
+
+    function report() {
+        if (pet.hitTestState)
+            pet.hitTestState.quickActionsFrame = shown ? root.frameOf(plate) : Qt.rect(0, 0, 0, 0)
+    }
+    onShownChanged: report()
+    onXChanged: report()
+    onYChanged: report()
+    onWidthChanged: report()
+
+    Rectangle {
+        anchors.fill: plate
+        anchors.topMargin: 7; anchors.bottomMargin: -7
+        radius: 16
+        color: VantelleTheme.withOpacity(VantelleTheme.shadow, 0.5)
+        opacity: 0.5
+    }
+    Rectangle {
+        id: plate
+        width: row.implicitWidth + 12
+        height: row.implicitHeight + 12
+        radius: 16
+        color: VantelleTheme.white
+        border.color: VantelleTheme.warmBorder
+        border.width: 0.8
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 6
+            Repeater {
+                model: strip.pet.hoverActions
+                PetActionButton {
+                    required property var modelData
+                    title: modelData.title
+                    systemImage: modelData.systemImage
+                    enabled: modelData.enabled
+                    onActivated: strip.pet.pressHoverAction(modelData.id)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,207 @@
+import QtQuick
+import Quorril.AppKit
+import Quorril.ConversationUi
+import Quorril.L10n
+import Quorril.Pet
+
+// The bubble of the current reminder delivery: the picture (or a fallback
+// poster) with the text as a caption over its lower part, a close button and
+// a tail towards the character.
+Item {
+    id: bubble
+    required property PetViewModel pet
+    required property Item root
+    property bool shown: false
+    readonly property bool hasImage: pet.reminderImageURL.toString() !== ""
+    function t(key) { return LanguageSetting.text(key, pet.language) }
+
+    width: 457.92
+    height: 570.9 + 4 + 10
+    visible: opacity > 0
+    opacity: shown ? 1 : 0
+    Behavior on opacity { NumberAnimation { duration: 340; easing.type: Easing.OutQuad } }
+    Behavior on y { NumberAnimation { duration: 340; easing.type: Easing.OutBack } }
+
+    function report() {
+        const state = pet.hitTestState
+        if (!state || !shown)
+            return
+        state.reminderBubbleFrame = root.frameOf(frame)
+        state.reminderCloseButtonFrame = root.frameOf(closeButton)
+        state.reminderCaptionToggleFrame = root.frameOf(toggle)
+        state.reminderImageButtonFrame = hasImage ? root.frameOf(picture) : Qt.rect(0, 0, 0, 0)
+    }
+    onShownChanged: if (shown) Qt.callLater(report)
+    onYChanged: if (shown) Qt.callLater(report)
+    Connections {
+        target: bubble.pet
+        function onReminderChanged() { Qt.callLater(bubble.report) }
+        function onIsReminderCaptionExpandedChanged() { Qt.callLater(bubble.report) }
+    }
+
+    // Shadow, then the tail, then the bubble itself.
+    Rectangle {
+        x: frame.x; y: frame.y + 7; width: frame.width; height: frame.height
+        radius: 10
+        color: Qt.rgba(0, 0, 0, 0.06)
+    }
+    Canvas {
+        width: 22; height: 12
+        anchors.horizontalCenter: frame.horizontalCenter
+        y: frame.y + frame.height - 2
+        onPaint: {
+            const ctx = getContext("2d")
+            ctx.fillStyle = VantelleTheme.warmSurface
+            ctx.beginPath(); ctx.moveTo(0, 0); ctx.lineTo(width, 0); ctx.lineTo(width / 2, height); ctx.closePath()
+            ctx.fill()
+        }
+    }
+    Rectangle {
+        id: frame
+        y: 4
+        width: 457.92; height: 570.9
+        radius: 10
+        gradient: Gradient {
+            GradientStop { position: 0; color: VantelleTheme.white }
+            GradientStop { position: 1; color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.96) }
+        }
+        border.color: VantelleTheme.warmBorder
+        border.width: 0.9
+
+        Item {
+            id: picture
+            x: 3; y: 3
+            width: 451.92; height: 564.9
+            clip: true
+
+            Rectangle { anchors.fill: parent; radius: 10; color: Qt.rgba(0.14, 0.12, 0.10, 0.045); visible: bubble.hasImage }
+            ConversationRemoteImageView {
+                anchors.fill: parent
+                visible: bubble.hasImage
+                url: bubble.pet.reminderImageURL
+                loadingHeight: 564.9
+                loadingText: bubble.t("imageLoading")
+                failedText: bubble.t("imageLoadFailed")
+            }
+            MouseArea {
+                anchors.fill: parent
+                enabled: bubble.hasImage
+                cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+                onClicked: bubble.pet.openCurrentReminderImage()
+            }
+
+            // Fallback poster when the reminder has no picture.
+            Rectangle {
+                anchors.fill: parent
+                visible: !bubble.hasImage
+                radius: 10
+                color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.14)
+                border.color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.22)
+                border.width: 0.8
+                Column {
+                    anchors.centerIn: parent
+                    spacing: 12
+                    Image {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        source: Symbols.source(bubble.pet.reminderSymbol)
+                        sourceSize: Qt.size(34, 34)
+                    }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: bubble.t("imageGenerationFailed")
+                        textFormat: Text.PlainText
+                        font.pixelSize: 10.5; font.weight: Font.Medium
+                        color: VantelleTheme.bronze
+                        horizontalAlignment: Text.AlignHCenter
+                    }
+                }
+            }
+
+            // Caption over the lower part of the picture.
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: caption.implicitHeight + 24
+                color: Qt.rgba(0, 0, 0, 0.5)
+                Column {
+                    id: caption
+                    x: 14; y: 12
+                    width: parent.width - 28
+                    spacing: 10
+                    Text {
+                        width: parent.width
+                        text: bubble.pet.reminderText
+                        textFormat: Text.PlainText
+                        font.pixelSize: 12; font.weight: Font.Medium
+                        color: "white"
+                        lineHeight: 1.15
+                        wrapMode: Text.Wrap
+                        maximumLineCount: bubble.pet.isReminderCaptionExpanded ? 1000 : 1
+                        elide: Text.ElideRight
+                        style: Text.Raised; styleColor: Qt.rgba(0, 0, 0, 0.48)
+                    }
+                    Item {
+                        width: parent.width
+                        height: toggle.height
+                        Rectangle {
+                            id: toggle
+                            width: toggleRow.implicitWidth + 18; height: toggleRow.implicitHeight + 12
+                            radius: height / 2
+                            color: Qt.rgba(0, 0, 0, 0.3)
+                            border.color: Qt.rgba(1, 1, 1, 0.28); border.width: 0.7
+                            Row {
+                                id: toggleRow
+                                anchors.centerIn: parent
+                                spacing: 4
+                                Text {
+                                    text: bubble.t(bubble.pet.isReminderCaptionExpanded ? "reminderCaptionCollapse" : "reminderCaptionExpand")
+                                    font.pixelSize: 9.5; font.weight: Font.DemiBold; color: "white"
+                                }
+                                Image {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    source: Symbols.source(bubble.pet.isReminderCaptionExpanded ? "chevron.down" : "chevron.up")
+                                    sourceSize: Qt.size(10, 10)
+                                }
+                            }
+                            MouseArea { anchors.fill: parent; onClicked: bubble.pet.toggleReminderCaption() }
+                        }
+                        Rectangle {
+                            visible: bubble.hasImage
+                            anchors.right: parent.right
+                            width: badgeRow.implicitWidth + 18; height: badgeRow.implicitHeight + 12
+                            radius: height / 2
+                            color: Qt.rgba(0, 0, 0, 0.46)
+                            border.color: Qt.rgba(1, 1, 1, 0.28); border.width: 0.7
+                            Row {
+                                id: badgeRow
+                                anchors.centerIn: parent
+                                spacing: 4
+                                Text {
+                                    text: bubble.t("imageOpenPreview")
+                                    font.pixelSize: 9.5; font.weight: Font.DemiBold; color: "white"
+                                }
+                                Image {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    source: Symbols.source("arrow.up.left.and.arrow.down.right")
+                                    sourceSize: Qt.size(10, 10)
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            id: closeButton
+            anchors.right: parent.right; anchors.top: parent.top
+            anchors.margins: 6
+            width: 26; height: 26; radius: 13
+            color: Qt.rgba(1, 1, 1, 0.92)
+            border.color: VantelleTheme.warmBorder; border.width: 0.7
+            Image { anchors.centerIn: parent; source: Symbols.source("xmark"); sourceSize: Qt.size(9, 9); opacity: 0.7 }
+            MouseArea { anchors.fill: parent; onClicked: bubble.pet.dismissCurrentReminderDelivery() }
+            Accessible.name: bubble.t("almanacReminderClose")
+        }
+    }
+}

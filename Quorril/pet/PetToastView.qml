@@ -1,0 +1,54 @@
+import QtQuick
+import Quorril.AppKit
+import Quorril.ConversationUi
+import Quorril.Pet
+
+// A short message in a capsule above the character.
+Item {
+    id: toast
+    required property PetViewModel pet
+    property bool shown: false
+
+    width: capsule.width
+    height: capsule.height + 10
+    visible: opacity > 0
+    opacity: shown ? 1 : 0
+    Behavior on opacity { NumberAnimation { duration: toast.shown ? 180 : 220; easing.type: Easing.OutQuad } }
+    Behavior on y { NumberAnimation { duration: toast.shown ? 180 : 220; easing.type: Easing.OutQuad } }
+
+    Rectangle {
+        anchors.fill: capsule
+        anchors.topMargin: 4; anchors.bottomMargin: -4
+        radius: height / 2
+        color: Qt.rgba(0, 0, 0, 0.08)
+    }
+    Rectangle {
+        id: capsule
+        y: 10
+        width: Math.min(row.implicitWidth + 24, 360)
+        height: row.implicitHeight + 18
+        radius: height / 2
+        color: Qt.rgba(0.985, 0.975, 0.96, 0.96)
+        border.color: Qt.rgba(1, 1, 1, 0.22)
+        border.width: 0.7
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 7
+            Image {
+                anchors.verticalCenter: parent.verticalCenter
+                source: Symbols.source(toast.pet.toastSystemImage)
+                sourceSize: Qt.size(14, 14)
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, 300)
+                text: toast.pet.toastMessage
+                textFormat: Text.PlainText
+                font.pixelSize: 12; font.weight: Font.Medium
+                color: VantelleTheme.ink
+                wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
+            }
+        }
+    }
+}

@@ -1,0 +1,88 @@
+import QtQuick
+import Quorril.AppKit
+import Quorril.L10n
+import Quorril.Pet
+
+// The character on the desktop with its overlays: hover strip, interaction
+// card, toast and reminder bubble. All behaviour is in PetViewModel.
+Item {
+    id: root
+    property PetHitTestState hitTestState
+    readonly property PetViewModel pet: model
+
+    width: 505
+    height: 836
+
+    PetViewModel {
+        id: model
+        hitTestState: root.hitTestState
+    }
+    Component.onCompleted: model.appear()
+    Component.onDestruction: model.disappear()
+
+    Accessible.role: Accessible.Graphic
+    Accessible.name: LanguageSetting.text("petAccessibility", model.language)
+    Accessible.description: LanguageSetting.text("petHelp", model.language)
+
+    // Reports an overlay's frame in the pet view's own coordinates.
+    function frameOf(item) {
+        const p = item.mapToItem(root, 0, 0)
+        return Qt.rect(p.x, p.y, item.width, item.height)
+    }
+
+    HoverHandler {
+        id: hover
+        onPointChanged: if (hovered) model.handleHover(point.position.x, point.position.y)
+        onHoveredChanged: if (!hovered) model.handleHoverEnded()
+    }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: (eventPoint) => model.showContextMenu(root.mapToGlobal(eventPoint.position))
+    }
+
+    Item {
+        id: stack
+        anchors.fill: parent
+        anchors.margins: 6
+
+        PetCharacterView {
+            pet: model
+            width: 246
+            height: 246
+            x: (stack.width - width) / 2
+            y: 786 - height
+        }
+
+        PetReminderBubble {
+            id: bubble
+            pet: model
+            root: root
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: shown ? model.overlayY(584.9, 8) : -40
+            shown: model.hasReminder
+        }
+
+        PetInteractionCard {
+            pet: model
+            root: root
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: model.overlayY(141, 18)
+            shown: model.isInteractionCardVisible && !model.hasReminder
+        }
+
+        PetToastView {
+            pet: model
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: shown ? model.overlayY(52, 16) : model.overlayY(52, 16) - 24
+            shown: model.hasToast && !model.hasReminder && !model.isInteractionCardVisible
+        }
+
+        PetQuickActions {
+            pet: model
+            root: root
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: stack.height - height + 10 + (shown ? 0 : 16)
+            shown: model.isQuickActionsVisible && !model.isInteractionCardVisible
+        }
+    }
+}
