@@ -255,7 +255,7 @@ QCoro::Task<void> TextChatWebSocketClient::exchange(RequestState &state, Outgoin
     }
 }
 
-bool TextChatWebSocketClient::handleFrame(RequestState &state, const TextChatFrame &frame)
+void TextChatWebSocketClient::handleFrame(RequestState &state, const TextChatFrame &frame)
 {
     if (const auto packet = TextChatWireFormat::audioFrame(frame)) {
         state.lastSpeechTime = m_clock.now();
@@ -267,14 +267,15 @@ bool TextChatWebSocketClient::handleFrame(RequestState &state, const TextChatFra
         }
         for (const auto &event : state.session.consumeAudio(pcm))
             deliver(state, event);
-        return true;
+        return;
     }
     const auto text = TextChatWireFormat::textFrame(frame);
     if (!text || *text == QLatin1String(TextChatWireFormat::kHeartbeat))
-        return false;
+        return;
+    // Anything that is not a message the service documents is skipped.
     const auto message = IncomingMessage::decode(*text);
     if (!message)
-        return false;
+        return;
     const TextChatInterpretation interpretation = state.session.interpret(*message);
     if (interpretation.rejected)
         throw TextChatSocketException(TextChatSocketError::serverRejected);
@@ -294,7 +295,6 @@ bool TextChatWebSocketClient::handleFrame(RequestState &state, const TextChatFra
         if (m_activeSocket == state.channel)
             m_activeSocket.clear();
     }
-    return true;
 }
 
 void TextChatWebSocketClient::deliver(RequestState &state, const TextChatSocketEvent &event)

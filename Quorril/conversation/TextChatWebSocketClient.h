@@ -59,7 +59,7 @@ private:
                               CancellationToken token);
     QCoro::Task<void> exchange(RequestState &state, OutgoingRequest request);
     QCoro::Task<void> send(QPointer<TextChatSocketChannel> channel, QVariant frame, CancellationToken token);
-    bool handleFrame(RequestState &state, const TextChatFrame &frame);
+    void handleFrame(RequestState &state, const TextChatFrame &frame);
     void deliver(RequestState &state, const TextChatSocketEvent &event);
 
     TextChatWebSocketConfiguration m_configuration;
