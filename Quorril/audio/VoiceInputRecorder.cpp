@@ -109,6 +109,10 @@ void VoiceInputRecorder::stop()
 
 void VoiceInputRecorder::finishRecording()
 {
+    // Stopping the device can run queued events, and with them a meter tick
+    // that finishes the recording first.
+    if (m_state != VoiceInputRecorderState::recording)
+        return;
     stopMetering();
     m_duration = std::min(longestRecording, std::max(m_duration, m_recorder ? m_recorder->currentTime() : 0.0));
     if (m_recorder)

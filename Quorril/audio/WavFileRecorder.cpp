@@ -72,7 +72,6 @@ void WavFileRecorder::stop()
 void WavFileRecorder::finish()
 {
     m_recording = false;
-    m_input.stop();
     // Fill in the lengths of the header written at the start.
     const auto writeUInt32 = [this](qint64 offset, uint32_t value) {
         char bytes[4];
@@ -80,9 +79,12 @@ void WavFileRecorder::finish()
         m_file.seek(offset);
         m_file.write(bytes, 4);
     };
-    writeUInt32(4, uint32_t(m_dataBytes + 36));
-    writeUInt32(40, uint32_t(m_dataBytes));
-    m_file.close();
+    if (m_file.isOpen()) {
+        writeUInt32(4, uint32_t(m_dataBytes + 36));
+        writeUInt32(40, uint32_t(m_dataBytes));
+        m_file.close();
+    }
+    m_input.stop();
 }
 
 double WavFileRecorder::currentTime() const

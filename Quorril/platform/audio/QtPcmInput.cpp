@@ -1,7 +1,10 @@
 #include "QtPcmInput.h"
 
+#include "PcmCaptureDevice.h"
+
 #include <QAudioFormat>
 #include <QMediaDevices>
+#include <QPointer>
 #include <QtEndian>
 
 #include <cmath>
@@ -22,6 +25,10 @@ double pcmAveragePowerDb(const QByteArray &pcm)
     return rms > 0 ? std::max(-160.0, 20 * std::log10(rms)) : -160;
 }
 
+QtPcmInput::QtPcmInput(QObject *parent) : PcmInput(parent)
+{
+}
+
 QtPcmInput::~QtPcmInput()
 {
     stop();
@@ -38,19 +45,26 @@ bool QtPcmInput::start()
     format.setSampleRate(sampleRate);
     format.setChannelCount(1);
     format.setSampleFormat(QAudioFormat::Int16);
+    m_device = std::make_unique<PcmCaptureDevice>();
+    m_device->open(QIODevice::WriteOnly);
+    connect(m_device.get(), &PcmCaptureDevice::written, this, &QtPcmInput::receive);
     m_source = std::make_unique<QAudioSource>(device, format);
-    m_device = m_source->start();
-    if (!m_device || m_source->error() != QAudio::NoError) {
+    m_source->start(m_device.get());
+    if (m_source->error() != QAudio::NoError || m_source->state() == QAudio::StoppedState) {
         m_source.reset();
+        m_device.reset();
         return false;
     }
     m_powerDb = -160;
-    connect(m_device, &QIODevice::readyRead, this, &QtPcmInput::readAvailable);
     connect(m_source.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {
-        if (state == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError) {
-            m_source.reset();
-            Q_EMIT failed();
-        }
+        if (state != QAudio::StoppedState || !m_source || m_source->error() == QAudio::NoError)
+            return;
+        // Not deleted here: we are inside the source's own signal.
+        m_source->disconnect(this);
+        m_source.release()->deleteLater();
+        m_device.release()->deleteLater();
+        m_powerDb = -160;
+        Q_EMIT failed();
     });
     return true;
 }
@@ -59,18 +73,17 @@ void QtPcmInput::stop()
 {
     if (!m_source)
         return;
-    readAvailable();
     auto source = std::move(m_source);
     source->disconnect(this);
+    m_device->disconnect(this);
     source->stop();
+    source.reset();
+    m_device.reset();
     m_powerDb = -160;
 }
 
-void QtPcmInput::readAvailable()
+void QtPcmInput::receive(const QByteArray &pcm)
 {
-    if (!m_device)
-        return;
-    QByteArray pcm = m_device->readAll();
     if (pcm.isEmpty())
         return;
     m_powerDb = pcmAveragePowerDb(pcm);

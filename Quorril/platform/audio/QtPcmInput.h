@@ -3,17 +3,21 @@
 #include "PcmInput.h"
 
 #include <QAudioSource>
-#include <QPointer>
+#include <QIODevice>
 
 #include <memory>
 
 namespace quorril {
 
+class PcmCaptureDevice;
+
 // PcmInput on a QAudioSource (default input device, 16 kHz mono 16-bit).
+// The source writes into our own device (pull mode), which hands each piece
+// on at once; push mode's readyRead proved unreliable at start-up here.
 class QtPcmInput final : public PcmInput {
     Q_OBJECT
 public:
-    using PcmInput::PcmInput;
+    explicit QtPcmInput(QObject *parent = nullptr);
     ~QtPcmInput() override;
 
     bool start() override;
@@ -22,10 +26,10 @@ public:
     double averagePowerDb() const override { return m_powerDb; }
 
 private:
-    void readAvailable();
+    void receive(const QByteArray &pcm);
 
     std::unique_ptr<QAudioSource> m_source;
-    QPointer<QIODevice> m_device;
+    std::unique_ptr<PcmCaptureDevice> m_device;
     double m_powerDb = -160;
 };
 

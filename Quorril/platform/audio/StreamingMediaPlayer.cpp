@@ -1,0 +1,220 @@
+#include "StreamingMediaPlayer.h"
+
+#include "QtPcmOutput.h"
+
+#include <mpg123.h>
+
+#include <cmath>
+#include <limits>
+
+namespace quorril {
+
+namespace {
+// Decoded audio kept queued ahead of playback.
+constexpr double aheadSeconds = 3.0;
+
+void initialiseLibrary()
+{
+    static const int status = mpg123_init();
+    Q_UNUSED(status);
+}
+} // namespace
+
+StreamingMediaPlayer::StreamingMediaPlayer(MediaResourceLoading &loader, OutputFactory outputFactory,
+                                           QObject *parent)
+    : QObject(parent), m_loader(loader), m_outputFactory(std::move(outputFactory))
+{
+    if (!m_outputFactory)
+        m_outputFactory = [](int rate) { return std::make_unique<QtPcmOutput>(rate); };
+    initialiseLibrary();
+    int error = MPG123_OK;
+    m_decoder = mpg123_new(nullptr, &error);
+    if (m_decoder) {
+        mpg123_param(m_decoder, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+        mpg123_format_none(m_decoder);
+        const long *rates = nullptr;
+        size_t count = 0;
+        mpg123_rates(&rates, &count);
+        for (size_t i = 0; i < count; ++i)
+            mpg123_format(m_decoder, rates[i], MPG123_MONO, MPG123_ENC_SIGNED_16);
+        if (mpg123_open_feed(m_decoder) != MPG123_OK) {
+            mpg123_delete(m_decoder);
+            m_decoder = nullptr;
+        }
+    }
+
+    m_pump.setInterval(50);
+    connect(&m_pump, &QTimer::timeout, this, &StreamingMediaPlayer::pump);
+
+    m_request = new MediaLoadingRequest(true, MediaLoadingRequest::DataRequest{0, 0, true, 0}, this);
+    connect(m_request, &MediaLoadingRequest::contentInformationChanged, this,
+            [this] { m_contentLength = m_request->contentInformation().contentLength; });
+    connect(m_request, &MediaLoadingRequest::dataReceived, this, &StreamingMediaPlayer::receive);
+    connect(m_request, &MediaLoadingRequest::finished, this, &StreamingMediaPlayer::requestFinished);
+    if (!m_decoder) {
+        QMetaObject::invokeMethod(
+            this, [this] { fail(AudioStreamError(AudioStreamError::Kind::invalidMediaData, "no MP3 decoder")); },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_loader.shouldWaitForLoadingOfRequestedResource(m_request);
+}
+
+StreamingMediaPlayer::~StreamingMediaPlayer()
+{
+    if (m_request && !m_request->isFinished())
+        m_loader.didCancelLoadingRequest(m_request);
+    if (m_output)
+        m_output->stop();
+    if (m_decoder)
+        mpg123_delete(m_decoder);
+}
+
+void StreamingMediaPlayer::receive(const QByteArray &data)
+{
+    if (m_status == Status::failed || !m_decoder)
+        return;
+    if (m_contentLength > 0 && m_sampleRate == 0)
+        mpg123_set_filesize(m_decoder, off_t(m_contentLength));
+    mpg123_feed(m_decoder, reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()));
+    m_decoderDrained = false;
+    pump();
+}
+
+void StreamingMediaPlayer::requestFinished()
+{
+    if (m_request->error()) {
+        fail(*m_request->error());
+        return;
+    }
+    m_downloadFinished = true;
+    pump();
+}
+
+bool StreamingMediaPlayer::decodeSome()
+{
+    unsigned char buffer[16384];
+    size_t done = 0;
+    const int result = mpg123_read(m_decoder, buffer, sizeof buffer, &done);
+    if (result == MPG123_NEW_FORMAT) {
+        long rate = 0;
+        int channels = 0, encoding = 0;
+        mpg123_getformat(m_decoder, &rate, &channels, &encoding);
+        if (m_sampleRate == 0) {
+            m_sampleRate = int(rate);
+            m_output = m_outputFactory(m_sampleRate);
+            m_status = Status::readyToPlay;
+            Q_EMIT statusChanged();
+            if (m_wantsToPlay)
+                startOutput();
+        } else if (rate != m_sampleRate) {
+            fail(AudioStreamError(AudioStreamError::Kind::invalidMediaData, "the sample rate changed"));
+            return false;
+        }
+        return true;
+    }
+    if (done > 0 && m_output) {
+        m_output->schedule(QByteArray(reinterpret_cast<const char *>(buffer), qsizetype(done)));
+        m_scheduledBytes += qint64(done);
+    }
+    if (result == MPG123_OK)
+        return true;
+    if (result == MPG123_NEED_MORE || result == MPG123_DONE) {
+        m_decoderDrained = true;
+        return false;
+    }
+    // A damaged frame: libmpg123 resyncs on the next read, unless it gave up.
+    if (result == MPG123_ERR && mpg123_errcode(m_decoder) == MPG123_RESYNC_FAIL) {
+        fail(AudioStreamError(AudioStreamError::Kind::invalidMediaData, mpg123_strerror(m_decoder)));
+        return false;
+    }
+    return result != MPG123_ERR || done > 0;
+}
+
+void StreamingMediaPlayer::pump()
+{
+    if (m_status == Status::failed || !m_decoder)
+        return;
+    const auto ahead = [this] {
+        return m_sampleRate == 0 || m_output->queuedBytes() < qint64(aheadSeconds * m_sampleRate * 2);
+    };
+    while (!m_decoderDrained && ahead() && m_status != Status::failed) {
+        if (!decodeSome())
+            break;
+    }
+    if (m_status == Status::failed)
+        return;
+    if (m_downloadFinished && m_decoderDrained && m_sampleRate == 0) {
+        fail(AudioStreamError(AudioStreamError::Kind::invalidMediaData, "no MPEG audio frame"));
+        return;
+    }
+    if (m_downloadFinished && m_decoderDrained && m_output && m_output->queuedBytes() == 0 && m_wantsToPlay
+        && !m_ended) {
+        m_ended = true;
+        m_pump.stop();
+        m_output->reset();
+        Q_EMIT playbackFinished();
+    }
+}
+
+void StreamingMediaPlayer::startOutput()
+{
+    if (!m_output->start()) {
+        fail(AudioStreamError(AudioStreamError::Kind::outputFailed, m_output->errorString()));
+        return;
+    }
+    m_output->play();
+    m_pump.start();
+}
+
+void StreamingMediaPlayer::play()
+{
+    if (m_status == Status::failed || m_ended)
+        return;
+    m_wantsToPlay = true;
+    if (m_output)
+        startOutput();
+}
+
+void StreamingMediaPlayer::pause()
+{
+    m_wantsToPlay = false;
+    m_pump.stop();
+    if (m_output)
+        m_output->pause();
+}
+
+double StreamingMediaPlayer::currentTime() const
+{
+    if (!m_output || m_sampleRate == 0)
+        return 0;
+    const qint64 played = std::max<qint64>(0, m_scheduledBytes - m_output->queuedBytes());
+    return double(played / 2) / m_sampleRate;
+}
+
+double StreamingMediaPlayer::duration() const
+{
+    if (m_sampleRate == 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    if (m_downloadFinished && m_decoderDrained)
+        return double(m_scheduledBytes / 2) / m_sampleRate;
+    const off_t samples = mpg123_length(m_decoder);
+    return samples > 0 ? double(samples) / m_sampleRate : std::numeric_limits<double>::quiet_NaN();
+}
+
+void StreamingMediaPlayer::fail(const AudioStreamError &error)
+{
+    if (m_status == Status::failed)
+        return;
+    m_error = error;
+    m_status = Status::failed;
+    m_pump.stop();
+    if (m_output)
+        m_output->stop();
+    if (m_request && !m_request->isFinished())
+        m_loader.didCancelLoadingRequest(m_request);
+    Q_EMIT statusChanged();
+    Q_EMIT failed(error);
+}
+
+} // namespace quorril

@@ -1,0 +1,6 @@
+# Runs against the sound server that scripts/test starts (a null sink
+# "hushwend_null" and a source "hushwend_mic" over its monitor); skips without one.
+hushwend_add_test(tst_audio_devices SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_audio_devices.cpp
+                  ${CMAKE_CURRENT_LIST_DIR}/Mp3Probe.h ${CMAKE_CURRENT_LIST_DIR}/Mp3Probe.cpp
+                  LIBS quorril_audio TIMEOUT 120)
+set_tests_properties(tst_audio_devices PROPERTIES LABELS audio RUN_SERIAL TRUE)

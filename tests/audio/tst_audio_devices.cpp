@@ -1,0 +1,131 @@
+#include "audio/VoiceInputRecorder.h"
+#include "platform/audio/QtPcmOutput.h"
+
+#include "Mp3Probe.h"
+#include "TestSupport.h"
+
+#include <QMediaDevices>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <cmath>
+
+using namespace quorril;
+
+namespace {
+QByteArray tone(double seconds, int rate, double frequency)
+{
+    const qsizetype n = qsizetype(seconds * rate);
+    QByteArray pcm(n * 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < n; ++i)
+        qToLittleEndian<qint16>(qint16(12000 * std::sin(2 * M_PI * frequency * double(i) / rate)),
+                                pcm.data() + 2 * i);
+    return pcm;
+}
+
+// Samples between the first and the last sample louder than `threshold`.
+qsizetype soundingSpan(const QByteArray &pcm, int threshold = 2000)
+{
+    const qsizetype n = pcm.size() / 2;
+    qsizetype first = -1, last = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (std::abs(int(qFromLittleEndian<qint16>(pcm.constData() + 2 * i))) > threshold) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+bool soundServerReachable()
+{
+    if (QStandardPaths::findExecutable("pactl").isEmpty())
+        return false;
+    QProcess pactl;
+    pactl.start("pactl", {"info"});
+    return pactl.waitForFinished(5000) && pactl.exitCode() == 0 && !QMediaDevices::defaultAudioOutput().isNull();
+}
+} // namespace
+
+class TestAudioDevices : public QObject {
+    Q_OBJECT
+    QTemporaryDir runtime;
+    // Reads the sink's monitor for the whole run. Its low latency request also
+    // keeps the null sink from rendering in two-second blocks, which would
+    // hold back what the source over the monitor delivers.
+    QProcess monitor;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!soundServerReachable())
+            QSKIP("no sound server is reachable (scripts/test starts a private PulseAudio)");
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+            qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        monitor.start("parec", {"-d", "hushwend_null.monitor", "--format=s16le", "--rate=24000", "--channels=1",
+                                "--raw", "--latency-msec=20"});
+        QVERIFY(monitor.waitForStarted());
+        QTest::qWait(300);
+    }
+    void cleanupTestCase()
+    {
+        monitor.terminate();
+        monitor.waitForFinished(5000);
+    }
+
+    void speechPlayedThroughTheOutputReachesTheSinkWithItsLength()
+    {
+        monitor.readAllStandardOutput();
+        QtPcmOutput output(24000);
+        QVERIFY2(output.start(), qPrintable(output.errorString()));
+        const QByteArray speech = tone(2.0, 24000, 440);
+        output.schedule(speech.left(speech.size() / 2));
+        output.play();
+        QTest::qWait(400);
+        output.schedule(speech.mid(speech.size() / 2)); // appended while playing: no gap
+        QTRY_VERIFY_WITH_TIMEOUT(output.sampleTime().value_or(0) >= 48000 + 2400, 6000);
+        QTest::qWait(500);
+        output.stop();
+        const QByteArray captured = monitor.readAllStandardOutput();
+
+        const qsizetype span = soundingSpan(captured);
+        QVERIFY2(std::abs(span - 48000) < 1200, qPrintable(QStringLiteral("heard %1 samples").arg(span)));
+    }
+
+    void recordingFromTheSourceGivesAValidMp3()
+    {
+        // The source records the sink's monitor: play a tone while recording.
+        QtPcmOutput output(24000);
+        QVERIFY(output.start());
+        output.schedule(tone(3.0, 24000, 660));
+        output.play();
+
+        VoiceInputRecorder recorder;
+        recorder.start();
+        QCOMPARE(recorder.state(), VoiceInputRecorderState::recording);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.level() > 0.04, 5000);
+        QTest::qWait(1200);
+        recorder.stop();
+        output.stop();
+        QVERIFY2(recorder.state() == VoiceInputRecorderState::ready,
+                 qPrintable(QStringLiteral("failed with error %1").arg(int(*recorder.error()))));
+        QVERIFY(recorder.canSend());
+        QVERIFY2(recorder.duration() > 1.0 && recorder.duration() < 7,
+                 qPrintable(QString::number(recorder.duration())));
+
+        const QByteArray mp3 = *recorder.encodedMP3();
+        QCOMPARE(quint8(mp3[0]), quint8(0xFF));
+        if (!hushwend::test::haveMpg123())
+            QSKIP("the mpg123 command is not installed");
+        const QByteArray pcm = hushwend::test::decodeWithMpg123(mp3, 16000);
+        QVERIFY(std::abs(pcm.size() / 2 - qsizetype(recorder.duration() * 16000)) < 3200);
+        QVERIFY(soundingSpan(pcm, 1000) > 16000);
+    }
+};
+
+QTEST_MAIN(TestAudioDevices)
+#include "tst_audio_devices.moc"
