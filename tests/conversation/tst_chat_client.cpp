@@ -351,23 +351,44 @@ private Q_SLOTS:
         QCOMPARE(m_server->connections()[0].received.size(), 2);
     }
 
-    void cancelActiveRequestEndsStreamingAndDraining()
+    void cancellingSockets_data()
     {
+        QTest::addColumn<bool>("everySocket");
+        QTest::newRow("cancelActiveRequest") << true;
+        QTest::newRow("cancelCurrentRequest") << false;
+    }
+
+    void cancellingSockets()
+    {
+        QFETCH(bool, everySocket);
         auto draining = askUntilStop();
         auto streaming = ask();
         QVERIFY(waitForFrames(1, 1));
         m_server->play(1, {Step::text(tts("start"))});
         QVERIFY(waitForKindCount(*streaming, Kind::started, 1));
 
-        m_client->cancelActiveRequest();
-        QTRY_VERIFY(draining->done && streaming->done);
+        if (everySocket)
+            m_client->cancelActiveRequest();
+        else
+            m_client->cancelCurrentRequest();
+        QTRY_VERIFY(streaming->done);
         QCOMPARE(streaming->error, std::optional(TextChatSocketError::responseInterrupted));
+        QCOMPARE(closeCodeOf(1), 1001);
+        QVERIFY(!m_client->hasActiveSocket());
+        if (everySocket) {
+            // The draining request loses its socket and ends as drained.
+            QTRY_VERIFY(draining->done);
+            QCOMPARE(closeCodeOf(0), 1001);
+        } else {
+            settle();
+            QVERIFY(!draining->done);
+            QCOMPARE(m_client->openSocketCount(), 1);
+            m_clock->advance(1000ms);
+            QTRY_VERIFY(draining->done);
+        }
         QVERIFY(!draining->error);
         QCOMPARE(draining->events.last(), Event::drained());
-        QCOMPARE(closeCodeOf(0), 1001);
-        QCOMPARE(closeCodeOf(1), 1001);
-        QCOMPARE(m_client->openSocketCount(), 0);
-        QVERIFY(!m_client->hasActiveSocket());
+        QTRY_COMPARE(m_client->openSocketCount(), 0);
     }
 
     void failures_data()

@@ -112,6 +112,26 @@ private Q_SLOTS:
         QCOMPARE(record.value(QStringLiteral("imageSize")).toString(), QStringLiteral("1024x1536"));
     }
 
+    void abortEndsTheReplyEarly()
+    {
+        LocalService service;
+        QVERIFY(service.start());
+        ManualClock clock;
+        TextChatWebSocketClient client(TextChatWebSocketConfiguration{service.chatUrl()}, SharedOpusDecoder::shared(),
+                                       clock);
+        Reply reply;
+        reply.task = collect(reply, client.sendText(QStringLiteral("Tell me a story"), QStringLiteral("imei-7"),
+                                                    [&](const Event &e) {
+                                                        reply.events.append(e);
+                                                        if (e.kind == Kind::text && reply.count(Kind::text) == 1)
+                                                            client.abortActiveRequest();
+                                                    }));
+        QVERIFY(finish(reply, clock));
+        QVERIFY(!reply.error);
+        QCOMPARE(reply.sentences().size(), 1);
+        QCOMPARE(service.chat()->connections()[0].received.value(1).payload, QByteArray(R"({"type":"abort"})"));
+    }
+
     void spokenQuestionIsTranscribedAndBlankDeviceRefused()
     {
         LocalService service;
