@@ -5,7 +5,8 @@
 #include "app/kit/AppFeatureActivity.h"
 #include "foundation/AppNotificationCenter.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSessionManager>
 
 namespace quorril {
 
@@ -21,6 +22,14 @@ QuorrilApp::QuorrilApp(AppFeatureFactory &factory, AppUpdateManager &updateManag
         if (!m_isTerminating)
             m_delegate->applicationWillTerminate();
     });
+    // A log-out asks too: while an update waits for confirmation it is refused in favour of the update panel.
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+            if (m_delegate->applicationShouldTerminate() != AppDelegate::TerminateReply::terminateNow
+                && manager.allowsInteraction())
+                manager.cancel();
+        });
+    }
 }
 
 QuorrilApp::~QuorrilApp() = default;
