@@ -202,33 +202,7 @@ QCoro::Task<void> TextChatWebSocketClient::exchange(RequestState &state, Outgoin
             }
         }
 
-        // Receive race: the next frame, the socket's failure or the wait's end.
-        enum class Received { frame, socketFailed, timedOut } received;
-        const QDateTime deadline = clock.now().addMSecs(wait.count());
-        for (;;) {
-            TextChatSocketChannel *channel = state.channel;
-            if (channel->hasFrame()) {
-                received = Received::frame;
-                break;
-            }
-            if (channel->hasFailed()) {
-                received = Received::socketFailed;
-                break;
-            }
-            const milliseconds remaining = between(clock.now(), deadline);
-            if (remaining <= milliseconds(0)) {
-                channel->close(CloseCode::CloseCodeGoingAway);
-                received = Received::timedOut;
-                break;
-            }
-            const auto result = co_await channel->waitForChange(clock, remaining, state.token);
-            state.ensureAlive();
-            if (result == TextChatSocketChannel::WaitResult::cancelled) {
-                state.channel->close(CloseCode::CloseCodeGoingAway);
-                throw TextChatCancelled();
-            }
-        }
-
+        const Received received = co_await receiveNext(state, wait);
         switch (received) {
         case Received::timedOut:
             if (!state.stopTime)
@@ -251,6 +225,32 @@ QCoro::Task<void> TextChatWebSocketClient::exchange(RequestState &state, Outgoin
         case Received::frame:
             handleFrame(state, state.channel->takeFrame());
             break;
+        }
+    }
+}
+
+QCoro::Task<TextChatWebSocketClient::Received> TextChatWebSocketClient::receiveNext(RequestState &state,
+                                                                                     milliseconds wait)
+{
+    // Receive race: the next frame, the socket's failure or the end of the wait.
+    Clock &clock = m_clock;
+    const QDateTime deadline = clock.now().addMSecs(wait.count());
+    for (;;) {
+        TextChatSocketChannel *channel = state.channel;
+        if (channel->hasFrame())
+            co_return Received::frame;
+        if (channel->hasFailed())
+            co_return Received::socketFailed;
+        const milliseconds remaining = between(clock.now(), deadline);
+        if (remaining <= milliseconds(0)) {
+            channel->close(CloseCode::CloseCodeGoingAway);
+            co_return Received::timedOut;
+        }
+        const auto result = co_await channel->waitForChange(clock, remaining, state.token);
+        state.ensureAlive();
+        if (result == TextChatSocketChannel::WaitResult::cancelled) {
+            state.channel->close(CloseCode::CloseCodeGoingAway);
+            throw TextChatCancelled();
         }
     }
 }

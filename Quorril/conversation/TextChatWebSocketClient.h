@@ -54,11 +54,13 @@ public:
 private:
     using OutgoingRequest = std::variant<QString, QList<QByteArray>>;
     struct RequestState;
+    enum class Received { frame, socketFailed, timedOut };
 
     QCoro::Task<void> perform(OutgoingRequest request, QString deviceIMEI, TextChatEventHandler onEvent,
                               CancellationToken token);
     QCoro::Task<void> exchange(RequestState &state, OutgoingRequest request);
     QCoro::Task<void> send(QPointer<TextChatSocketChannel> channel, QVariant frame, CancellationToken token);
+    QCoro::Task<Received> receiveNext(RequestState &state, std::chrono::milliseconds wait);
     void handleFrame(RequestState &state, const TextChatFrame &frame);
     void deliver(RequestState &state, const TextChatSocketEvent &event);
 
