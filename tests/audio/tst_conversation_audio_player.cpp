@@ -129,6 +129,21 @@ private Q_SLOTS:
         QCOMPARE(output->scheduledChunks, QList<QByteArray>{full});
     }
 
+    void oddByteCountsStayAlignedOnWholeSamples()
+    {
+        const QUuid id = QUuid::createUuid();
+        const QByteArray pcm = speech(0.01);
+        player->toggleMemory(id, pcm.left(3), false);
+        player->appendMemory(id, pcm.left(7), false);
+        player->appendMemory(id, pcm, true);
+        QByteArray scheduled;
+        for (const auto &chunk : output->scheduledChunks) {
+            QCOMPARE(chunk.size() % 2, 0);
+            scheduled += chunk;
+        }
+        QCOMPARE(scheduled, pcm);
+    }
+
     void veryShortFinalMessageEndsOnFirstTick()
     {
         player->toggleMemory(QUuid::createUuid(), speech(0.01), true);
