@@ -24,6 +24,7 @@ class ConversationImagePreviewModel : public QObject {
     Q_PROPERTY(QString zoomPercentageLabel READ zoomPercentageLabel NOTIFY zoomScaleChanged)
     Q_PROPERTY(bool isFullScreen READ isFullScreen WRITE setFullScreen NOTIFY isFullScreenChanged)
     Q_PROPERTY(SaveFeedback saveFeedback READ saveFeedback NOTIFY saveFeedbackChanged)
+    Q_PROPERTY(bool isSaving READ isSaving NOTIFY saveFeedbackChanged)
     Q_PROPERTY(QString saveButtonTitle READ saveButtonTitle NOTIFY saveFeedbackChanged)
     Q_PROPERTY(QString saveButtonSymbol READ saveButtonSymbol NOTIFY saveFeedbackChanged)
 
@@ -48,6 +49,7 @@ public:
     bool isFullScreen() const { return m_isFullScreen; }
     void setFullScreen(bool fullScreen);
     SaveFeedback saveFeedback() const { return m_saveFeedback; }
+    bool isSaving() const { return m_saveFeedback == SaveFeedback::saving; }
     QString saveButtonTitle() const;
     QString saveButtonSymbol() const;
 

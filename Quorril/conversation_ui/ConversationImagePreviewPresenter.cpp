@@ -51,6 +51,7 @@ void ConversationImagePreviewPresenter::present(const QUrl &url, const QString &
         old->deleteLater();
     }
 
+    engine()->addImportPath(QStringLiteral("qrc:/")); // where static modules keep their qmldir
     auto *view = new QQuickView(engine(), nullptr);
     auto *model = new ConversationImagePreviewModel(url, title, titleIcon, suggestedFileName, language, *m_clock, view);
     view->setTitle(title);

@@ -81,7 +81,7 @@ Rectangle {
             }
             Button {
                 id: saveButton
-                enabled: root.model.saveFeedback !== ConversationImagePreviewModel.Saving
+                enabled: !root.model.isSaving
                 icon.source: Symbols.source(root.model.saveButtonSymbol)
                 icon.color: "white"
                 text: root.model.saveButtonTitle

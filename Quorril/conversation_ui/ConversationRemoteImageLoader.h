@@ -22,6 +22,8 @@ class ConversationRemoteImageLoader : public QObject {
     Q_PROPERTY(QUrl url READ url WRITE updateURL NOTIFY urlChanged)
     Q_PROPERTY(State state READ state NOTIFY stateChanged)
     Q_PROPERTY(QSize imageSize READ imageSize NOTIFY stateChanged)
+    Q_PROPERTY(bool isLoaded READ isLoaded NOTIFY stateChanged)
+    Q_PROPERTY(bool isFailed READ isFailed NOTIFY stateChanged)
 
 public:
     enum class State { idle, loading, loaded, failed };
@@ -33,6 +35,8 @@ public:
 
     QUrl url() const { return m_url; }
     State state() const { return m_state; }
+    bool isLoaded() const { return m_state == State::loaded; }
+    bool isFailed() const { return m_state == State::failed; }
     QImage image() const { return m_image; }
     QSize imageSize() const { return m_image.size(); }
     int attempt() const { return m_attempt; }

@@ -12,8 +12,8 @@ Item {
     required property string loadingText
     required property string failedText
 
-    readonly property int state: loader.state
-    implicitHeight: loader.state === ConversationRemoteImageLoader.Loaded ? 0 : loadingHeight
+    readonly property int loadState: loader.state
+    implicitHeight: loader.isLoaded ? 0 : loadingHeight
 
     ConversationRemoteImageLoader {
         id: loader
@@ -25,11 +25,11 @@ Item {
         anchors.fill: parent
         loader: loader
         fill: root.fill
-        visible: loader.state === ConversationRemoteImageLoader.Loaded
+        visible: loader.isLoaded
     }
 
     Rectangle {
-        visible: loader.state === ConversationRemoteImageLoader.Idle || loader.state === ConversationRemoteImageLoader.Loading
+        visible: !loader.isLoaded && !loader.isFailed
         anchors.centerIn: parent
         width: parent.width
         height: Math.max(parent.height, root.loadingHeight)
@@ -47,14 +47,14 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: root.loadingText
                 textFormat: Text.PlainText
-                font.pixelSize: 10.5; font.weight: Font.Medium
+                font.pixelSize: 11; font.weight: Font.Medium
                 color: VantelleTheme.secondaryInk
             }
         }
     }
 
     Rectangle {
-        visible: loader.state === ConversationRemoteImageLoader.Failed
+        visible: loader.isFailed
         anchors.centerIn: parent
         width: parent.width
         height: Math.max(parent.height, root.loadingHeight)
@@ -71,7 +71,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: root.failedText
                 textFormat: Text.PlainText
-                font.pixelSize: 10.5; font.weight: Font.Medium
+                font.pixelSize: 11; font.weight: Font.Medium
                 color: VantelleTheme.bronze
             }
         }

@@ -14,9 +14,13 @@ Item {
     implicitHeight: 32
     opacity: enabled ? 1 : 0.48
 
-    VantelleCardActionSurface {
+    // The card-action plate (drawn here so the pet view needs no other module's QML files).
+    Rectangle {
         anchors.fill: parent
-        isPressed: area.pressed
+        radius: VantelleTheme.cardActionCornerRadius
+        color: VantelleTheme.cardActionFill(area.pressed)
+        border.color: VantelleTheme.cardActionBorder
+        border.width: VantelleTheme.cardActionBorderWidth
     }
     Row {
         id: row
@@ -31,7 +35,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: button.title
             textFormat: Text.PlainText
-            font.pixelSize: 10.5
+            font.pixelSize: 11
             font.weight: Font.DemiBold
             color: VantelleTheme.bronze
             fontSizeMode: Text.HorizontalFit

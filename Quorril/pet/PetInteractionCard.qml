@@ -22,7 +22,7 @@ Item {
 
     function report() {
         const state = pet.hitTestState
-        if (!state || !shown || !visible)
+        if (!state || !shown)
             return
         state.interactionCardFrame = root.frameOf(body)
         state.interactionCardCloseButtonFrame = root.frameOf(closeButton)
@@ -36,6 +36,7 @@ Item {
     }
     onShownChanged: if (shown) Qt.callLater(report)
     onYChanged: if (shown) Qt.callLater(report)
+    onScaleChanged: if (shown && scale === 1) Qt.callLater(report)
     Connections {
         target: card.pet
         function onCardActionsChanged() { Qt.callLater(card.report) }
@@ -68,7 +69,7 @@ Item {
                         anchors.centerIn: parent
                         text: card.pet.characterGlyph
                         textFormat: Text.PlainText
-                        font.pixelSize: card.pet.interactionGlyphFontSize
+                        font.pixelSize: Math.round(card.pet.interactionGlyphFontSize)
                         font.weight: Font.DemiBold
                         font.family: "serif"
                         color: VantelleTheme.white
@@ -82,7 +83,7 @@ Item {
                         width: parent.width
                         text: card.pet.cardTitle
                         textFormat: Text.PlainText
-                        font.pixelSize: 12.5; font.weight: Font.DemiBold
+                        font.pixelSize: 13; font.weight: Font.DemiBold
                         color: VantelleTheme.ink
                         elide: Text.ElideRight
                         fontSizeMode: Text.HorizontalFit; minimumPixelSize: 10
@@ -91,7 +92,7 @@ Item {
                         width: parent.width
                         text: card.pet.cardPrompt
                         textFormat: Text.PlainText
-                        font.pixelSize: 10.5
+                        font.pixelSize: 11
                         color: VantelleTheme.secondaryInk
                         wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
                     }
@@ -121,6 +122,8 @@ Item {
                     PetActionButton {
                         required property var modelData
                         readonly property string actionId: modelData.id
+                        onXChanged: Qt.callLater(card.report)
+                        onYChanged: Qt.callLater(card.report)
                         width: (column.width - 7) / 2
                         title: modelData.title
                         systemImage: modelData.systemImage

@@ -75,13 +75,32 @@ Item {
             clip: true
 
             Rectangle { anchors.fill: parent; radius: 10; color: Qt.rgba(0.14, 0.12, 0.10, 0.045); visible: bubble.hasImage }
-            ConversationRemoteImageView {
-                anchors.fill: parent
-                visible: bubble.hasImage
+            ConversationRemoteImageLoader {
+                id: loader
                 url: bubble.pet.reminderImageURL
-                loadingHeight: 564.9
-                loadingText: bubble.t("imageLoading")
-                failedText: bubble.t("imageLoadFailed")
+            }
+            ConversationRemoteImageItem {
+                anchors.fill: parent
+                visible: bubble.hasImage && loader.isLoaded
+                loader: loader
+            }
+            Column {
+                anchors.centerIn: parent
+                visible: bubble.hasImage && !loader.isLoaded
+                spacing: 8
+                Image {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: loader.isFailed
+                    source: Symbols.source("photo.badge.exclamationmark")
+                    sourceSize: Qt.size(28, 28)
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: bubble.t(loader.isFailed ? "imageLoadFailed" : "imageLoading")
+                    textFormat: Text.PlainText
+                    font.pixelSize: 11; font.weight: Font.Medium
+                    color: VantelleTheme.bronze
+                }
             }
             MouseArea {
                 anchors.fill: parent
@@ -110,7 +129,7 @@ Item {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: bubble.t("imageGenerationFailed")
                         textFormat: Text.PlainText
-                        font.pixelSize: 10.5; font.weight: Font.Medium
+                        font.pixelSize: 11; font.weight: Font.Medium
                         color: VantelleTheme.bronze
                         horizontalAlignment: Text.AlignHCenter
                     }
@@ -155,7 +174,7 @@ Item {
                                 spacing: 4
                                 Text {
                                     text: bubble.t(bubble.pet.isReminderCaptionExpanded ? "reminderCaptionCollapse" : "reminderCaptionExpand")
-                                    font.pixelSize: 9.5; font.weight: Font.DemiBold; color: "white"
+                                    font.pixelSize: 10; font.weight: Font.DemiBold; color: "white"
                                 }
                                 Image {
                                     anchors.verticalCenter: parent.verticalCenter
@@ -178,7 +197,7 @@ Item {
                                 spacing: 4
                                 Text {
                                     text: bubble.t("imageOpenPreview")
-                                    font.pixelSize: 9.5; font.weight: Font.DemiBold; color: "white"
+                                    font.pixelSize: 10; font.weight: Font.DemiBold; color: "white"
                                 }
                                 Image {
                                     anchors.verticalCenter: parent.verticalCenter

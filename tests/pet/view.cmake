@@ -4,3 +4,9 @@ hushwend_add_test(tst_pet_view_model
 hushwend_add_test(tst_pet_view_settings
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/PetViewFixture.h ${CMAKE_CURRENT_LIST_DIR}/tst_pet_view_settings.cpp
   LIBS quorril_pet)
+# Renders the real pet view under X; with HUSHWEND_SCREENSHOT_DIR set it also
+# writes a picture of every state it visits.
+hushwend_add_test(tst_pet_view_render
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_pet_view_render.cpp
+  LIBS quorril_pet quorril_petplugin quorril_appkitplugin quorril_l10nplugin quorril_conversation_uiplugin
+  WINDOW)

@@ -1,0 +1,197 @@
+#include "app/kit/AppNotificationNames.h"
+#include "foundation/AppNotificationCenter.h"
+#include "foundation/Preferences.h"
+#include "pet/PetAppearancePreferences.h"
+#include "pet/PetHitTestState.h"
+#include "pet/PetViewModel.h"
+#include "reminders/DailyAlmanacReminderDeliveryCenter.h"
+#include "TestSupport.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <sys/resource.h>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Quorril_PetPlugin)
+Q_IMPORT_QML_PLUGIN(Quorril_AppKitPlugin)
+Q_IMPORT_QML_PLUGIN(Quorril_L10nPlugin)
+Q_IMPORT_QML_PLUGIN(Quorril_ConversationUiPlugin)
+
+using namespace quorril;
+
+// The pet view as the panel shows it, on a plain backdrop so that pictures of
+// it are readable. Checks that the view loads, draws an opaque character and
+// reports each overlay's frame where it is drawn.
+class TestPetViewRender : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_home;
+    std::unique_ptr<QQuickView> m_view;
+    PetHitTestState m_state;
+    QString m_shots;
+
+    PetViewModel *pet() const { return m_view->rootObject()->property("pet").value<PetViewModel *>(); }
+
+    QImage shoot(const QString &name)
+    {
+        QTest::qWait(450); // let transitions settle
+        QImage image = m_view->grabWindow();
+        if (!m_shots.isEmpty())
+            image.save(QDir(m_shots).filePath(name + QStringLiteral(".png")));
+        return image;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        hushwend::test::isolateUserFolders(m_home);
+        m_shots = qEnvironmentVariable("HUSHWEND_SCREENSHOT_DIR");
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        m_view = std::make_unique<QQuickView>();
+        m_view->setColor(QColor(0x8e, 0xa7, 0xb8)); // a desktop-like backdrop
+        m_view->setInitialProperties({{QStringLiteral("hitTestState"), QVariant::fromValue<QObject *>(&m_state)}});
+        m_view->setSource(QUrl(QStringLiteral("qrc:/Quorril/Pet/PetView.qml")));
+        QVERIFY2(m_view->status() == QQuickView::Ready, qPrintable(QDebug::toString(m_view->errors())));
+        m_view->setPosition(600, 40);
+        QCursor::setPos(5, 5); // keep the pointer off the pet: hovering would wake it
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    }
+
+    void charactersAwakeAndAsleepAtEverySize_data()
+    {
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<double>("scale");
+        for (const char *character : {"corwinThale", "aldricVenn"})
+            for (double scale : {0.84, 1.0, 1.14})
+                QTest::addRow("%s-%g", character, scale) << QString::fromLatin1(character) << scale;
+    }
+    void charactersAwakeAndAsleepAtEverySize()
+    {
+        QFETCH(QString, character);
+        QFETCH(double, scale);
+        Preferences::standard().setString(QStringLiteral("quorril.selectedCharacter"), character);
+        pet()->setCharacterScale(scale);
+        pet()->markInteraction();
+        const QImage awake = shoot(QStringLiteral("%1-%2-awake").arg(character).arg(scale));
+        // The figure's middle is drawn; the corners stay the backdrop.
+        const QPoint middle(505 / 2, 836 - 44 - 6 - int(184.5 * scale * 0.4));
+        QVERIFY(awake.pixelColor(middle) != m_view->color());
+        QCOMPARE(awake.pixelColor(5, 5), m_view->color());
+        pet()->enterSleep();
+        shoot(QStringLiteral("%1-%2-asleep").arg(character).arg(scale));
+        pet()->wakeUp();
+    }
+
+    void hoverStripReportsItsFrame()
+    {
+        Preferences::standard().setString(QStringLiteral("quorril.selectedCharacter"), QStringLiteral("corwinThale"));
+        pet()->setCharacterScale(1.0);
+        pet()->handleHover(250, 700);
+        shoot(QStringLiteral("hover-strip"));
+        const QRectF frame = m_state.quickActionsFrame();
+        QVERIFY(!frame.isNull());
+        QVERIFY(frame.bottom() > 790 && frame.bottom() < 836);
+        pet()->handleHoverEnded();
+    }
+
+    void cardInBothLanguagesReportsItsButtons_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("english") << "english";
+        QTest::newRow("chinese") << "chinese";
+    }
+    void cardInBothLanguagesReportsItsButtons()
+    {
+        QFETCH(QString, language);
+        pet()->selectLanguage(language);
+        pet()->presentInteractionCard();
+        shoot(QStringLiteral("card-") + language);
+        QVERIFY(!m_state.interactionCardFrame().isNull());
+        QVERIFY(m_state.interactionCardFrame().contains(m_state.interactionCardCloseButtonFrame()));
+        QCOMPARE(m_state.interactionCardActionFrames().size(), 4);
+        QCOMPARE(m_state.interactionCardActionAt(
+                     m_state.interactionCardActionFrames().value(QStringLiteral("corwinThale.talk")).toRectF().center()),
+                 QStringLiteral("corwinThale.talk"));
+        pet()->closeInteractionCard();
+        QVERIFY(m_state.interactionCardFrame().isNull());
+    }
+
+    void toast()
+    {
+        pet()->selectLanguage(QStringLiteral("english"));
+        pet()->showToast(PetToast{QStringLiteral("gear.badge"), QStringLiteral("Allow Hushwend in your session's startup settings.")});
+        shoot(QStringLiteral("toast"));
+        QVERIFY(pet()->hasToast());
+    }
+
+    void reminderBubbleWithImageAndWithPoster()
+    {
+        QImage poster(360, 450, QImage::Format_RGB32);
+        poster.fill(QColor(0xe9, 0xd9, 0xbd));
+        const QString file = m_home.filePath(QStringLiteral("almanac.png"));
+        QVERIFY(poster.save(file));
+        auto &deliveries = DailyAlmanacReminderDeliveryCenter::shared();
+        deliveries.enqueue({QUuid::createUuid(), QDateTime::currentDateTimeUtc(),
+                            QStringLiteral("Thinking, please wait a moment. Today favours quiet work, tidying the "
+                                           "house and visiting old friends; avoid long journeys and hasty "
+                                           "promises."),
+                            QUrl::fromLocalFile(file), PetReminderContentKind::dailyAlmanac});
+        deliveries.enqueue({QUuid::createUuid(), QDateTime::currentDateTimeUtc(), QStringLiteral("Your fortune today: steady."),
+                            {}, PetReminderContentKind::dailyFortune});
+        QTest::qWait(300);
+        shoot(QStringLiteral("reminder-image"));
+        QVERIFY(m_state.isReminderBubbleVisible());
+        QVERIFY(!m_state.reminderImageButtonFrame().isNull());
+        QVERIFY(!m_state.reminderCloseButtonFrame().isNull());
+        QVERIFY(m_state.reminderBubbleFrame().top() >= 4);
+        pet()->dismissCurrentReminderDelivery();
+        shoot(QStringLiteral("reminder-poster"));
+        QVERIFY(m_state.reminderImageButtonFrame().isNull());
+        pet()->dismissCurrentReminderDelivery();
+        QVERIFY(!m_state.isReminderBubbleVisible());
+    }
+
+    // Idle cost with the real artwork and idle life: HUSHWEND_IDLE_SECONDS=60
+    // measures that long awake and as long asleep and prints CPU and memory.
+    void idleCost()
+    {
+        const int seconds = qEnvironmentVariableIntValue("HUSHWEND_IDLE_SECONDS");
+        if (seconds <= 0)
+            QSKIP("set HUSHWEND_IDLE_SECONDS to measure");
+        const auto cpuSeconds = [] {
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+                   + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        };
+        const auto measure = [&](const char *what) {
+            const double before = cpuSeconds();
+            QElapsedTimer wall;
+            wall.start();
+            QTest::qWait(seconds * 1000);
+            const double share = 100.0 * (cpuSeconds() - before) / (wall.elapsed() / 1000.0);
+            qInfo("%s: %.2f %% of one core over %d s", what, share, seconds);
+        };
+        pet()->markInteraction();
+        QTest::qWait(500);
+        measure("awake");
+        pet()->enterSleep();
+        QTest::qWait(1000);
+        measure("asleep");
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : status.readAll().split('\n'))
+                if (line.startsWith("VmRSS") || line.startsWith("VmHWM"))
+                    qInfo("%s", line.constData());
+    }
+};
+
+QTEST_MAIN(TestPetViewRender)
+#include "tst_pet_view_render.moc"
