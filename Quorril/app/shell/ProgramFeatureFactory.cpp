@@ -1,4 +1,5 @@
 #include "ProgramFeatureFactory.h"
+#include "PetWindowControllerAdapter.h"
 
 #include "service/AuthenticationManager.h"
 #include "service/EmailOTPLoginViewModel.h"
@@ -20,7 +21,10 @@ std::unique_ptr<DailyAlmanacReminderScheduling> ProgramFeatureFactory::makeDaily
 ReminderDeliveryClearing *ProgramFeatureFactory::reminderDeliveries() { return &m_reminderDeliveries; }
 
 // The pet panel.
-std::unique_ptr<PetWindowControlling> ProgramFeatureFactory::makePetWindowController() { return nullptr; }
+std::unique_ptr<PetWindowControlling> ProgramFeatureFactory::makePetWindowController()
+{
+    return std::make_unique<PetWindowControllerAdapter>();
+}
 
 // The conversation engine and window.
 std::unique_ptr<ConversationWindowControlling> ProgramFeatureFactory::makeConversationWindowController()
