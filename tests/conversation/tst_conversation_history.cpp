@@ -1,6 +1,7 @@
 #include "ConversationStoreFixture.h"
 #include "app/l10n/L10n.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace quorril;
@@ -148,6 +149,18 @@ private Q_SLOTS:
         QCOMPARE(f->account.pageRequests[2].page, 3);
         for (const auto &request : f->account.pageRequests)
             QCOMPARE(request.snapshotDate, f->account.pageRequests[0].snapshotDate);
+    }
+
+    void earlierPageIsAnInsertAtTheTop()
+    {
+        loadFirstPage(page(1, 10));
+        QSignalSpy inserted(f->store->messageList(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(f->store->messageList(), &QAbstractItemModel::modelReset);
+        loadEarlierPage(page(11, 2));
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted[0][1].toInt(), 0);
+        QCOMPARE(inserted[0][2].toInt(), 3);
+        QCOMPARE(reset.size(), 0);
     }
 
     void earlierPageEdgeCases()

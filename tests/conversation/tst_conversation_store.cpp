@@ -506,6 +506,27 @@ private Q_SLOTS:
         f->chat->drain();
     }
 
+    void listModelChangesRowByRow()
+    {
+        ConversationMessageList *list = f->store->messageList();
+        QSignalSpy inserted(list, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(list, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(list, &QAbstractItemModel::modelReset);
+        auto task = ask(QStringLiteral("q"));
+        QCOMPARE(inserted.size(), 2);
+        changed.clear();
+        f->chat->deliver({Event::sentence(QStringLiteral("One. "))});
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed[0][0].value<QModelIndex>().row(), 1);
+        const QModelIndex row = list->index(1);
+        QCOMPARE(row.data(ConversationMessageList::TextRole).toString(), QStringLiteral("One. "));
+        QCOMPARE(row.data(ConversationMessageList::RoleRole).toString(), QStringLiteral("zenMaster"));
+        QVERIFY(row.data(ConversationMessageList::IsStreamingRole).toBool());
+        f->chat->deliver({Event::finished()});
+        f->chat->drain();
+        QCOMPARE(reset.size(), 0);
+    }
+
     void eventForRemovedActiveReplyRecreatesRow()
     {
         auto task = ask(QStringLiteral("q"));
