@@ -3,6 +3,7 @@
 #include "PetAlphaMask.h"
 #include "PetHitTestState.h"
 #include "PetPanel.h"
+#include "app/kit/AppNotificationNames.h"
 #include "foundation/AppNotificationCenter.h"
 
 #include <QGuiApplication>
@@ -16,6 +17,8 @@ namespace {
 constexpr qreal dragThreshold = 3;
 // Seconds from 1970 to the reference date 2001-01-01 of the breathing phase.
 constexpr qint64 referenceDateOffset = 978307200;
+
+using namespace AppNotificationNames;
 
 void post(const char *name, const QVariantMap &userInfo = {})
 {
@@ -86,13 +89,13 @@ bool DraggableHostingView::handleReminderActionMouseDown(const QPointF &p)
     if (!m_hitTestState || !m_hitTestState->isReminderBubbleVisible())
         return false;
     if (contains(m_hitTestState->reminderCloseButtonFrame(), p)) {
-        post("quorril.dismissReminderBubble");
+        post(quorrilDismissReminderBubble);
         return true;
     }
     if (contains(m_hitTestState->reminderCaptionToggleFrame(), p))
         return false; // the pet view's own toggle button acts
     if (contains(m_hitTestState->reminderImageButtonFrame(), p)) {
-        post("quorril.openReminderImage");
+        post(quorrilOpenReminderImage);
         return true;
     }
     return false;
@@ -108,17 +111,17 @@ bool DraggableHostingView::handleReminderBubbleMouseDown(const QPointF &p)
 bool DraggableHostingView::handleInteractionCardMouseDown(const QPointF &p)
 {
     if (contains(m_hitTestState->interactionCardCloseButtonFrame(), p)) {
-        post("quorril.dismissInteractionCard");
+        post(quorrilDismissInteractionCard);
         return true;
     }
     const QString action = m_hitTestState->interactionCardActionAt(p);
     if (!action.isEmpty()) {
-        post("quorril.performInteractionCardAction", {{QStringLiteral("interactionCardActionID"), action}});
+        post(quorrilPerformInteractionCardAction, {{QLatin1String(interactionCardActionIDKey), action}});
         return true;
     }
     if (measuredInteractionCardRect().contains(p))
         return false; // the card's own content
-    post("quorril.dismissInteractionCard");
+    post(quorrilDismissInteractionCard);
     return true;
 }
 
@@ -196,7 +199,7 @@ bool DraggableHostingView::mouseUp(const QPointF &globalPosition)
         if (onCharacterDragEnded)
             onCharacterDragEnded();
     } else {
-        post("quorril.primaryClick", {{QStringLiteral("clickCount"), m_pressClickCount}});
+        post(quorrilPrimaryClick, {{QLatin1String(clickCountKey), m_pressClickCount}});
     }
     Q_EMIT acceptanceChanged();
     return true;

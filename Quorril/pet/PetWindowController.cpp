@@ -9,6 +9,10 @@
 #include "PetPlaceholderArtwork.h"
 #include "PetPositionStore.h"
 #include "PetWindowGeometry.h"
+#include "app/kit/AppNotificationNames.h"
+#include "characters/PetCharacter.h"
+#include "characters/PetCharacterPlugin.h"
+#include "characters/PetCharacterSkin.h"
 #include "foundation/AppNotificationCenter.h"
 #include "foundation/Clock.h"
 #include "foundation/Preferences.h"
@@ -106,7 +110,7 @@ void PetWindowController::configurePanel()
     m_panel->setHostingView(m_hostingView);
     // The artwork follows the selected character.
     connect(m_env.defaults, &Preferences::valueChanged, m_panel, [this](const QString &key) {
-        if (key == QLatin1String("quorril.selectedCharacter"))
+        if (key == QLatin1String(PetCharacter::preferenceKey))
             m_panel->updateInputRegion();
     });
 }
@@ -122,9 +126,8 @@ void PetWindowController::loadViews()
 
 QString PetWindowController::artworkName() const
 {
-    const QString selected = m_env.defaults->string(QStringLiteral("quorril.selectedCharacter"));
-    const QString name = selected == QLatin1String("aldricVenn") ? QStringLiteral("aldric-venn-idle")
-                                                                 : QStringLiteral("corwin-thale-idle");
+    const QString name = PetCharacter::selected(*m_env.defaults).plugin().skin().idleResourceName;
+    // The placeholder view draws the placeholder figure, whatever is selected.
     if (m_env.petViewUrl != placeholderPetView && !PetAlphaMask::shared().bitmap(name).isNull())
         return name;
     return QLatin1String(PetPlaceholderArtwork::artworkName);
@@ -195,7 +198,7 @@ void PetWindowController::savePosition()
         m_positionStore->save(m_panel->frame(), std::nullopt);
 }
 
-QRectF PetWindowController::petFrame() const
+std::optional<QRectF> PetWindowController::petFrame() const
 {
     return m_panel->frame();
 }
@@ -255,10 +258,11 @@ void PetWindowController::observeOutsideClicks()
     m_mouseDownMonitor = new MouseDownMonitor(this);
     connect(m_mouseDownMonitor, &MouseDownMonitor::localMouseDown, this, [this](QWindow *window) {
         if (m_hitTestState->isInteractionCardVisible() && window != m_panel)
-            AppNotificationCenter::defaultCenter().post(QStringLiteral("quorril.dismissInteractionCard"));
+            AppNotificationCenter::defaultCenter().post(QLatin1String(AppNotificationNames::quorrilDismissInteractionCard));
     });
     connect(m_mouseDownMonitor, &MouseDownMonitor::globalMouseDown, this, [] {
-        AppNotificationCenter::defaultCenter().postAsync(QStringLiteral("quorril.dismissInteractionCard"));
+        AppNotificationCenter::defaultCenter().postAsync(
+            QLatin1String(AppNotificationNames::quorrilDismissInteractionCard));
     });
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "PetPanel.h"
 #include "PetScreenEdge.h"
+#include "app/kit/AppFeatureControllers.h"
 #include "platform/x11/ScreenInfo.h"
 
 #include <QDateTime>
@@ -23,7 +25,6 @@ class MouseDownMonitor;
 class PanelMoveAnimation;
 class PetAppearancePreferences;
 class PetHitTestState;
-class PetPanel;
 class PetPositionStore;
 class PointerSource;
 class Preferences;
@@ -34,7 +35,7 @@ class ScreenList;
 // position store. Places the pet where the user left it for the current
 // device, saves every move, shows and hides it, docks it at screen edges and
 // asks the pet view to close its card on clicks elsewhere.
-class PetWindowController : public QObject {
+class PetWindowController : public QObject, public PetWindowControlling {
     Q_OBJECT
 public:
     // What the controller runs against; tests pass fakes.
@@ -54,14 +55,15 @@ public:
     explicit PetWindowController(Environment environment, QObject *parent = nullptr);
     ~PetWindowController() override;
 
-    void selectDeviceIMEI(const std::optional<QString> &imei);
-    void show();
-    void hide();
-    void moveToDefaultPosition();
-    void savePosition();
-    QRectF petFrame() const;
+    void selectDeviceIMEI(const std::optional<QString> &imei) override;
+    void show() override;
+    void hide() override;
+    void moveToDefaultPosition() override;
+    void savePosition() override;
+    // The panel's frame; off screen while the pet is docked and hidden.
+    std::optional<QRectF> petFrame() const override;
 
-    PetPanel *panel() const { return m_panel; }
+    PetPanel *panel() const override { return m_panel; }
     PetPanel *edgeIndicatorPanel() const { return m_edgeIndicatorPanel; }
     PetHitTestState *hitTestState() const { return m_hitTestState; }
     DraggableHostingView *hostingView() const { return m_hostingView; }

@@ -79,9 +79,9 @@ private Q_SLOTS:
         Fixture f;
         auto c = f.make();
         const QPointF corner(1600 - 505 - 24, 1000 - 24 - 836);
-        QCOMPARE(c->petFrame(), QRectF(corner, G::panelSize));
+        QCOMPARE(c->panel()->frame(), QRectF(corner, G::panelSize));
         drag(*c, {-300, -50});
-        QCOMPARE(c->petFrame().topLeft(), corner + QPointF(-300, -50));
+        QCOMPARE(c->panel()->frame().topLeft(), corner + QPointF(-300, -50));
         QVERIFY(f.defaults.filePath().isEmpty());
         QVERIFY(!stored(f.defaults, QStringLiteral("quorril.windowPosition.v1.imei.")));
 
@@ -89,27 +89,27 @@ private Q_SLOTS:
         f.defaults.setData(keyABC, StoredPetPosition{QStringLiteral("B"), 0.5, 0.0, std::nullopt}.toJson());
         c->selectDeviceIMEI(QStringLiteral(" ABC "));
         const auto range = G::placementRange(screenB().visibleFrame, G::panelSize, 1.0);
-        QCOMPARE(c->petFrame().topLeft(), QPointF(qRound((range.xMin + range.xMax) / 2), range.yMax));
+        QCOMPARE(c->panel()->frame().topLeft(), QPointF(qRound((range.xMin + range.xMax) / 2), range.yMax));
         QVERIFY(stored(f.defaults)->screenIdentifier == QStringLiteral("B")); // restoring saved nothing new
 
         drag(*c, {-100, -100}); // dragging saves under the device's key
         QCOMPARE(stored(f.defaults)->relativeY, 100 / (range.yMax - range.yMin));
 
-        const QRectF beforeReselect = c->petFrame();
+        const QRectF beforeReselect = c->panel()->frame();
         c->panel()->setFrame(beforeReselect.translated(5, 0));
         c->selectDeviceIMEI(QStringLiteral("ABC\n")); // the same identity: nothing moves
-        QCOMPARE(c->petFrame(), beforeReselect.translated(5, 0));
+        QCOMPARE(c->panel()->frame(), beforeReselect.translated(5, 0));
 
         c->selectDeviceIMEI(QStringLiteral("XYZ"));
-        QCOMPARE(c->petFrame(), QRectF(corner, G::panelSize));
+        QCOMPARE(c->panel()->frame(), QRectF(corner, G::panelSize));
 
         // Restart: the stored place comes back.
         c->selectDeviceIMEI(QStringLiteral("ABC"));
-        const QRectF saved = c->petFrame();
+        const QRectF saved = c->panel()->frame();
         c.reset();
         auto again = f.make();
         again->selectDeviceIMEI(QStringLiteral("ABC"));
-        QCOMPARE(again->petFrame(), saved);
+        QCOMPARE(again->panel()->frame(), saved);
     }
 
     void appearanceReachesHitTestState()
@@ -121,9 +121,9 @@ private Q_SLOTS:
         c->selectDeviceIMEI(QStringLiteral("ABC"));
         QCOMPARE(c->hitTestState()->characterScale(), 1.14);
         QVERIFY(c->hitTestState()->isPositionLocked());
-        const QRectF before = c->petFrame();
+        const QRectF before = c->panel()->frame();
         drag(*c, {-300, 0}); // locked: a click, no move
-        QCOMPARE(c->petFrame(), before);
+        QCOMPARE(c->panel()->frame(), before);
     }
 
     void dropAtEdgeDocksAndTheDoorReveals()
@@ -134,7 +134,7 @@ private Q_SLOTS:
         c->show();
         QVERIFY(!c->isMouseRoutingActive()); // no pointer polling while undocked
         const qreal xMin = G::placementRange(screenA().visibleFrame, G::panelSize, 1).xMin;
-        drag(*c, {xMin - c->petFrame().x() + 10, -200}); // footprint 10 pt from the left edge
+        drag(*c, {xMin - c->panel()->frame().x() + 10, -200}); // footprint 10 pt from the left edge
         QVERIFY(c->dockedEdge() == PetScreenEdge::left);
         QVERIFY(c->isMouseRoutingActive());
         QVERIFY(c->panel()->inputRegion().isEmpty());
@@ -144,7 +144,7 @@ private Q_SLOTS:
 
         f.pointer.point = doorCentre(*c); // the pointer rests on the door after the drop
         f.clock.advance(400ms);
-        QCOMPARE(c->petFrame().x(), -505.0 - 8); // slid out beyond the screen
+        QCOMPARE(c->panel()->frame().x(), -505.0 - 8); // slid out beyond the screen
         QVERIFY(c->edgeIndicatorPanel()->isVisible());
         QCOMPARE(c->edgeIndicatorPanel()->frame().x(), 0.0);
         QVERIFY(!c->isDockedPetRevealed()); // not until the pointer left the door once
@@ -154,13 +154,13 @@ private Q_SLOTS:
         f.pointer.point = doorCentre(*c);
         f.clock.advance(400ms);
         QVERIFY(c->isDockedPetRevealed());
-        QCOMPARE(c->petFrame().x(), qRound(xMin));
+        QCOMPARE(c->panel()->frame().x(), qRound(xMin));
         QVERIFY(!c->panel()->inputRegion().isEmpty());
 
         // Back on the character within 0.52 s keeps it in; away longer hides it.
         f.pointer.point = QPointF(800, 500);
         f.clock.advance(400ms);
-        f.pointer.point = c->petFrame().topLeft() + onCharacter;
+        f.pointer.point = c->panel()->frame().topLeft() + onCharacter;
         f.clock.advance(400ms);
         QVERIFY(c->isDockedPetRevealed());
         f.pointer.point = QPointF(800, 500);
@@ -169,7 +169,7 @@ private Q_SLOTS:
         f.clock.advance(100ms);
         QVERIFY(!c->isDockedPetRevealed());
         f.clock.advance(400ms);
-        QCOMPARE(c->petFrame().x(), -513.0);
+        QCOMPARE(c->panel()->frame().x(), -513.0);
         // The animated slides saved nothing but the revealed frame.
         QCOMPARE(stored(f.defaults)->relativeX, 0.0);
 
@@ -191,7 +191,7 @@ private Q_SLOTS:
         c->selectDeviceIMEI(QStringLiteral("ABC"));
         // Drop with the footprint just inside A's right edge, which borders B.
         const qreal xMax = G::placementRange(screenA().visibleFrame, G::panelSize, 1).xMax;
-        drag(*c, {xMax - c->petFrame().x() - 5, 0});
+        drag(*c, {xMax - c->panel()->frame().x() - 5, 0});
         QVERIFY(!c->dockedEdge());
         QVERIFY(stored(f.defaults) && !stored(f.defaults)->dockedEdge);
     }
@@ -204,7 +204,7 @@ private Q_SLOTS:
         c->selectDeviceIMEI(QStringLiteral("ABC"));
         c->show();
         QVERIFY(c->dockedEdge() == PetScreenEdge::right);
-        QCOMPARE(c->petFrame().x(), 2880.0 + 8); // hidden without animation
+        QCOMPARE(c->panel()->frame().x(), 2880.0 + 8); // hidden without animation
         f.pointer.point = doorCentre(*c);
         f.clock.advance(20ms);
         QVERIFY(c->isDockedPetRevealed());
@@ -242,7 +242,7 @@ private Q_SLOTS:
         f.clock.advance(20ms);
         QCOMPARE(c->dockedVisibleFrame()->x(), G::revealedX(PetScreenEdge::right, screenB().visibleFrame, 505, 1.14));
         QVERIFY(c->edgeIndicatorPanel()->frame().height() > door.height());
-        QCOMPARE(c->petFrame().x(), 2888.0); // still hidden, moved without animation
+        QCOMPARE(c->panel()->frame().x(), 2888.0); // still hidden, moved without animation
     }
 
     void screenRemovedWhileDocked()
@@ -258,13 +258,13 @@ private Q_SLOTS:
         // docked and hidden at the same edge.
         f.screens.setScreens({screenA()});
         QVERIFY(c->dockedEdge() == PetScreenEdge::right);
-        QCOMPARE(c->petFrame().x(), 1600.0 + 8);
+        QCOMPARE(c->panel()->frame().x(), 1600.0 + 8);
         QCOMPARE(c->dockedVisibleFrame()->x(), G::revealedX(PetScreenEdge::right, screenA().visibleFrame, 505, 1));
         QCOMPARE(stored(f.defaults)->screenIdentifier, QStringLiteral("A"));
         f.pointer.point = doorCentre(*c);
         f.clock.advance(400ms);
         QVERIFY(c->isDockedPetRevealed()); // on screen, not lost beyond the old edge
-        QVERIFY(screenA().visibleFrame.intersects(c->petFrame()));
+        QVERIFY(screenA().visibleFrame.intersects(c->panel()->frame()));
 
         // A screen whose right edge continues into another display: undocked,
         // pulled onto a screen, plain position saved.
@@ -274,7 +274,7 @@ private Q_SLOTS:
         QVERIFY(!c->dockedEdge());
         QVERIFY(!c->isMouseRoutingActive());
         QVERIFY(!stored(f.defaults)->dockedEdge);
-        const QRectF frame = c->petFrame();
+        const QRectF frame = c->panel()->frame();
         const QRectF onScreen = G::constrainedFrame(frame, G::screenContainingMostOf(f.screens.screens(), frame), 1.0);
         QVERIFY(qAbs(onScreen.x() - frame.x()) < 1 && qAbs(onScreen.y() - frame.y()) < 1); // whole pixels
 

@@ -107,7 +107,7 @@ private Q_SLOTS:
     {
         auto pet = makeController();
         QVERIFY(QTest::qWaitForWindowExposed(pet->panel()));
-        const QPointF origin = pet->petFrame().topLeft();
+        const QPointF origin = pet->panel()->frame().topLeft();
 
         click(origin + transparentSpot);
         QTRY_COMPARE(m_backdrop.presses.size(), 1);
@@ -143,7 +143,7 @@ private Q_SLOTS:
     {
         auto pet = makeController();
         QVERIFY(QTest::qWaitForWindowExposed(pet->panel()));
-        const QRectF before = pet->petFrame();
+        const QRectF before = pet->panel()->frame();
         const QPointF start = before.topLeft() + onCharacter;
         QVERIFY(xdotool(QStringLiteral("mousemove ") + xdoPoint(start) + QStringLiteral(" mousedown 1")));
         for (int step = 1; step <= 6; ++step) {
@@ -151,14 +151,14 @@ private Q_SLOTS:
             QVERIFY(xdotool(QStringLiteral("mousemove ") + xdoPoint(start + QPointF(-50 * step, -20 * step))));
         }
         QVERIFY(xdotool(QStringLiteral("mouseup 1")));
-        QTRY_COMPARE(pet->petFrame().topLeft(), before.topLeft() + QPointF(-300, -120));
+        QTRY_COMPARE(pet->panel()->frame().topLeft(), before.topLeft() + QPointF(-300, -120));
         QCOMPARE(m_primaryClicks, 0);
         QVERIFY(m_defaults.dataValue(key));
-        const QRectF moved = pet->petFrame();
+        const QRectF moved = pet->panel()->frame();
 
         pet.reset(); // restart
         auto again = makeController();
-        QCOMPARE(again->petFrame(), moved);
+        QCOMPARE(again->panel()->frame(), moved);
     }
 
     void dropAtTheLeftEdgeDocks()
@@ -167,8 +167,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(pet->panel()));
         const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
         const qreal xMin = G::placementRange(QRectF(visible), G::panelSize, 1).xMin;
-        const QPointF start = pet->petFrame().topLeft() + onCharacter;
-        const qreal dx = xMin + 8 - pet->petFrame().x();
+        const QPointF start = pet->panel()->frame().topLeft() + onCharacter;
+        const qreal dx = xMin + 8 - pet->panel()->frame().x();
         QVERIFY(xdotool(QStringLiteral("mousemove ") + xdoPoint(start) + QStringLiteral(" mousedown 1")));
         for (int step = 1; step <= 5; ++step) {
             QTest::qWait(20);
@@ -176,7 +176,7 @@ private Q_SLOTS:
         }
         QVERIFY(xdotool(QStringLiteral("mouseup 1")));
         QTRY_VERIFY(pet->dockedEdge() == PetScreenEdge::left);
-        QTRY_COMPARE(pet->petFrame().x(), -513.0);
+        QTRY_COMPARE(pet->panel()->frame().x(), -513.0);
         QTRY_VERIFY(pet->edgeIndicatorPanel()->isExposed());
         QVERIFY(StoredPetPosition::fromJson(*m_defaults.dataValue(key))->dockedEdge == PetScreenEdge::left);
 
@@ -185,15 +185,15 @@ private Q_SLOTS:
         QTest::qWait(100);
         QVERIFY(xdotool(QStringLiteral("mousemove ") + xdoPoint(pet->edgeIndicatorPanel()->frame().center())));
         QTRY_VERIFY(pet->isDockedPetRevealed());
-        QTRY_COMPARE(pet->petFrame().x(), qRound(xMin) * 1.0);
+        QTRY_COMPARE(pet->panel()->frame().x(), qRound(xMin) * 1.0);
         QVERIFY(xdotool(QStringLiteral("mousemove 800 400")));
         QTest::qWait(300);
         QVERIFY(pet->isDockedPetRevealed()); // not before 0.52 s
         QTRY_VERIFY(!pet->isDockedPetRevealed());
-        QTRY_COMPARE(pet->petFrame().x(), -513.0);
+        QTRY_COMPARE(pet->panel()->frame().x(), -513.0);
 
         // The hidden pet takes no clicks where it was.
-        click(QPointF(xMin, 0) + QPointF(0, pet->petFrame().y()) + onCharacter);
+        click(QPointF(xMin, 0) + QPointF(0, pet->panel()->frame().y()) + onCharacter);
         QTRY_COMPARE(m_backdrop.presses.size(), 1);
         pet->moveToDefaultPosition();
     }
