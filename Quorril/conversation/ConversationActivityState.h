@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 namespace quorril {
 
@@ -9,6 +10,8 @@ namespace quorril {
 // conversation uses the chat socket). Only the conversation store writes it.
 class ConversationActivityState : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Shared by the conversation store.")
     Q_PROPERTY(bool isReplying READ isReplying NOTIFY isReplyingChanged)
     Q_PROPERTY(bool isUsingWebSocket READ isUsingWebSocket NOTIFY isUsingWebSocketChanged)
 public:

@@ -3,6 +3,7 @@
 #include "ConversationMessage.h"
 
 #include <QAbstractListModel>
+#include <QtQml/qqmlregistration.h>
 #include <QList>
 
 #include <functional>
@@ -14,6 +15,8 @@ namespace quorril {
 // scroll position and delegates.
 class ConversationMessageList : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Read the messages of a ConversationStore.")
 public:
     enum Role {
         IdRole = Qt::UserRole + 1,

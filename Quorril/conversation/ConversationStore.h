@@ -17,6 +17,7 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QPointer>
 #include <QSet>
 #include <QUuid>
@@ -35,7 +36,9 @@ class Preferences;
 // a replaced or cancelled operation leaves no trace.
 class ConversationStore : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject *messages READ messageList CONSTANT)
+    QML_ELEMENT
+    QML_UNCREATABLE("The conversation store is built by the application.")
+    Q_PROPERTY(quorril::ConversationMessageList *messages READ messageList CONSTANT)
     Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY stateChanged)
     Q_PROPERTY(bool isReplying READ isReplying NOTIFY stateChanged)
     Q_PROPERTY(bool isAwaitingResponse READ isAwaitingResponse NOTIFY stateChanged)
