@@ -115,8 +115,12 @@ private Q_SLOTS:
 
         click(origin + onCharacter);
         QTRY_COMPARE(m_primaryClicks, 1);
-        QTest::qWait(100);
+        QTest::qWait(400);
         QCOMPARE(m_backdrop.presses.size(), 1);
+        // The pet view answers a single click with its card: close it again.
+        AppNotificationCenter::defaultCenter().post(QStringLiteral("quorril.dismissInteractionCard"));
+        pet->hitTestState()->setInteractionCardVisible(false);
+        m_dismissals = 0;
 
         // From the character straight to a transparent pixel and click, in one go.
         QVERIFY(xdotool(QStringLiteral("mousemove ") + xdoPoint(origin + onCharacter)));
@@ -200,5 +204,8 @@ private Q_SLOTS:
 };
 
 Q_IMPORT_QML_PLUGIN(Quorril_PetPlugin)
+Q_IMPORT_QML_PLUGIN(Quorril_AppKitPlugin)
+Q_IMPORT_QML_PLUGIN(Quorril_L10nPlugin)
+Q_IMPORT_QML_PLUGIN(Quorril_ConversationUiPlugin)
 QTEST_MAIN(TestPetWindowX11)
 #include "tst_pet_window_x11.moc"

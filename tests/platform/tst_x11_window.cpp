@@ -118,6 +118,7 @@ private Q_SLOTS:
         window.setGeometry(200, 200, 200, 200);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        qRegisterMetaType<QWindow *>();
         MouseDownMonitor monitor;
         QVERIFY(monitor.isObservingOtherApplications());
         QSignalSpy local(&monitor, &MouseDownMonitor::localMouseDown);

@@ -9,6 +9,9 @@
 #include <QSGRendererInterface>
 
 Q_IMPORT_QML_PLUGIN(Quorril_PetPlugin)
+Q_IMPORT_QML_PLUGIN(Quorril_AppKitPlugin)
+Q_IMPORT_QML_PLUGIN(Quorril_L10nPlugin)
+Q_IMPORT_QML_PLUGIN(Quorril_ConversationUiPlugin)
 
 int main(int argc, char **argv)
 {
