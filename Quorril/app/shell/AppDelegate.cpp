@@ -5,7 +5,9 @@
 #include "foundation/AppNotificationCenter.h"
 #include "update/AppUpdateManager.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QSet>
+#include <QWidget>
 #include <QPointer>
 #include <QWindow>
 
@@ -288,10 +290,17 @@ void AppDelegate::resumeAfterUpdatePreparationFailure()
 
 void AppDelegate::closeNonPetWindows()
 {
-    const QWindow *petPanel = m_petWindowController ? m_petWindowController->panel() : nullptr;
+    QSet<const QWindow *> kept;
+    if (m_petWindowController)
+        kept.insert(m_petWindowController->panel());
+    // On X11 the tray icon is a top-level window of ours too; closing it would take the icon away.
+    for (const QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("QSystemTrayIconSys"))
+            kept.insert(widget->windowHandle());
+    }
     const QWindowList windows = QGuiApplication::topLevelWindows();
     for (QWindow *window : windows) {
-        if (window != petPanel && window->isVisible())
+        if (!kept.contains(window) && window->isVisible())
             window->close();
     }
 }
