@@ -13,7 +13,7 @@ Item {
     Behavior on scale { NumberAnimation { duration: 550 } }
 
     Timer {
-        interval: 1000 / 12
+        interval: 125
         repeat: true
         running: letters.running
         onTriggered: letters.t = Date.now() / 1000

@@ -214,7 +214,7 @@ void PetViewModel::updateBreathTimer()
 {
     const bool running = m_isOnScreen && !m_isSleeping;
     if (running && !m_breathTimer->isActive())
-        m_breathTimer->start(std::chrono::milliseconds(1000 / 24));
+        m_breathTimer->start(breathFrameInterval);
     else if (!running)
         m_breathTimer->stop();
     if (m_isSleeping && m_breathPhase != 0) {

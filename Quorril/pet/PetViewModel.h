@@ -72,6 +72,9 @@ public:
     }
     static constexpr std::chrono::seconds idleLimit{120};
     static constexpr std::chrono::seconds idleCheckInterval{20};
+    // Breathing is a slow, small motion (under 3 px per second): 5 steps a
+    // second look smooth and keep the idle cost low (the limit is 24).
+    static constexpr std::chrono::milliseconds breathFrameInterval{200};
 
     PetHitTestState *hitTestState() const { return m_hitTestState; }
     void setHitTestState(PetHitTestState *state);

@@ -10,6 +10,8 @@
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <sys/resource.h>
 #include <QQmlEngine>
@@ -175,7 +177,10 @@ private Q_SLOTS:
             const double before = cpuSeconds();
             QElapsedTimer wall;
             wall.start();
-            QTest::qWait(seconds * 1000);
+            // An event loop, not qWait, which polls every few milliseconds itself.
+            QEventLoop loop;
+            QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+            loop.exec();
             const double share = 100.0 * (cpuSeconds() - before) / (wall.elapsed() / 1000.0);
             qInfo("%s: %.2f %% of one core over %d s", what, share, seconds);
         };
