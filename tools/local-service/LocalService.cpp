@@ -2,11 +2,16 @@
 
 #include "ChatEndpoint.h"
 
+#include <QEvent>
 #include <QHostAddress>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
+
+#include <utility>
 
 namespace hushwend::local {
 
@@ -121,8 +126,53 @@ void LocalService::dispatch(const QHttpServerRequest &request, QHttpServerRespon
         send(responder, reply);
         return;
     }
+    // The responder writes to its connection's socket, which the HTTP server
+    // deletes as soon as the client hangs up. Keep every connection's socket
+    // alive until the held-back replies are out, then let them go.
+    holdConnections();
     auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
-    QTimer::singleShot(reply.delayMs, this, [held, reply, send] { send(*held, reply); });
+    QTimer::singleShot(reply.delayMs, this, [this, held, reply, send] {
+        send(*held, reply);
+        releaseConnections();
+    });
+}
+
+void LocalService::holdConnections()
+{
+    ++m_heldReplies;
+    for (QTcpServer *server : m_http->servers()) {
+        for (QTcpSocket *socket : server->findChildren<QTcpSocket *>()) {
+            if (!m_heldSockets.contains(socket)) {
+                m_heldSockets.append(socket);
+                socket->installEventFilter(this);
+            }
+        }
+    }
+}
+
+bool LocalService::eventFilter(QObject *watched, QEvent *event)
+{
+    // Hold back the deletion of a held connection's socket until its reply is out.
+    if (event->type() == QEvent::DeferredDelete && m_heldReplies > 0) {
+        if (!m_deleteLater.contains(watched))
+            m_deleteLater.append(watched);
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void LocalService::releaseConnections()
+{
+    if (--m_heldReplies > 0)
+        return;
+    for (const QPointer<QTcpSocket> &socket : std::exchange(m_heldSockets, {})) {
+        if (socket)
+            socket->removeEventFilter(this);
+    }
+    for (const QPointer<QObject> &object : std::exchange(m_deleteLater, {})) {
+        if (object)
+            object->deleteLater();
+    }
 }
 
 } // namespace hushwend::local

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QTcpSocket>
 #include <QUrl>
 #include <memory>
 
@@ -57,6 +59,9 @@ Q_SIGNALS:
 private:
     void dispatch(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     static QString routeKey(const QString &method, const QString &path);
+    void holdConnections();
+    void releaseConnections();
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     std::unique_ptr<QHttpServer> m_http;
     std::unique_ptr<ChatEndpoint> m_chat;
@@ -65,6 +70,9 @@ private:
     QHash<QString, QList<RestReply>> m_scripts;
     QList<RestRequest> m_received;
     QHash<QString, QJsonValue> m_state;
+    int m_heldReplies = 0;
+    QList<QPointer<QTcpSocket>> m_heldSockets;
+    QList<QPointer<QObject>> m_deleteLater;
 };
 
 // Defined in LocalServiceRoutes.cpp: registers every area's routes.
