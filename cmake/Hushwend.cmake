@@ -10,7 +10,9 @@ function(hushwend_add_test name)
   target_link_libraries(${name} PRIVATE Qt6::Test hushwend_testsupport ${T_LIBS})
   add_test(NAME ${name} COMMAND ${name})
   if(T_WINDOW)
-    set_tests_properties(${name} PROPERTIES LABELS window ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+    # Window tests share one X server and its pointer: never run two at once.
+    set_tests_properties(${name} PROPERTIES LABELS window ENVIRONMENT "QT_QPA_PLATFORM=xcb"
+                                            RESOURCE_LOCK x11display)
   else()
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
@@ -35,9 +37,11 @@ function(hushwend_add_subsystem target)
   target_link_libraries(${target} PUBLIC quorril_foundation ${S_LIBS})
   if(S_URI)
     file(GLOB qml_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.qml)
+    string(REPLACE "." "/" uri_path ${S_URI})
     qt_add_qml_module(${target}
       URI ${S_URI}
       VERSION 1.0
+      OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/qml/${uri_path}
       QML_FILES ${qml_files}
       RESOURCES ${S_RESOURCES}
       NO_PLUGIN_OPTIONAL)

@@ -64,6 +64,7 @@ PetWindowController::PetWindowController(Environment environment, QObject *paren
 {
     if (!m_env.engine)
         m_env.engine = new QQmlEngine(this);
+    m_env.engine->addImportPath(QStringLiteral("qrc:/")); // where static modules keep their qmldir
     if (m_env.petViewUrl.isEmpty())
         m_env.petViewUrl = existingOr(petView, placeholderPetView);
     if (m_env.indicatorViewUrl.isEmpty())

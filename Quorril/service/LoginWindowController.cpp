@@ -9,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QQmlEngine>
 #include <QQuickView>
 #include <QScreen>
 
@@ -26,6 +27,7 @@ LoginWindowController::LoginWindowController(AuthenticationManager &authenticati
     , m_panel(new QQuickView())
     , m_theme(new VantelleThemeObject(this))
 {
+    m_panel->engine()->addImportPath(QStringLiteral("qrc:/")); // where static modules keep their qmldir
     m_panel->setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     m_panel->setColor(Qt::transparent);
     m_panel->setResizeMode(QQuickView::SizeRootObjectToView);
