@@ -1,12 +1,11 @@
 #include "ProgramFeatureFactory.h"
-#include "PetWindowControllerAdapter.h"
 
+#include "pet/PetWindowController.h"
 #include "service/AuthenticationManager.h"
 #include "service/EmailOTPLoginViewModel.h"
 #include "service/LoginWindowController.h"
 
 #include "ConversationWindowAdapter.h"
-#include "service/AuthenticationManager.h"
 
 namespace quorril {
 
@@ -23,7 +22,7 @@ ReminderDeliveryClearing *ProgramFeatureFactory::reminderDeliveries() { return &
 // The pet panel.
 std::unique_ptr<PetWindowControlling> ProgramFeatureFactory::makePetWindowController()
 {
-    return std::make_unique<PetWindowControllerAdapter>();
+    return std::make_unique<PetWindowController>();
 }
 
 // The conversation engine and window.
