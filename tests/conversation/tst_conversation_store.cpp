@@ -339,9 +339,14 @@ private Q_SLOTS:
 
         f->chat->deliver({Event::finished()}, 1);
         f->chat->drain(1);
-        QTRY_COMPARE(std::find_if(rows.begin(), rows.end(), [&](auto &m) { return m.id == secondReply; })
-                         ->audio->fileURL->fileName(),
-                     QStringLiteral("new-item.wav"));
+        // The voice store saves on its worker: the file name appears a moment later.
+        const auto savedName = [&] {
+            const auto &current = f->messages();
+            const auto row = std::find_if(current.begin(), current.end(), [&](auto &m) { return m.id == secondReply; });
+            return row != current.end() && row->audio && row->audio->fileURL ? row->audio->fileURL->fileName()
+                                                                               : QString();
+        };
+        QTRY_COMPARE(savedName(), QStringLiteral("new-item.wav"));
         f->chat->drain(0);
     }
 
