@@ -187,13 +187,10 @@ void AppDelegate::stopForMeditationPlayback()
         m_musicPlayerWindowController->stop();
 }
 
-void AppDelegate::tearDownAfterSignOut()
+// Shared by sign-out and update gating: meditation stops, the forms and the
+// sign-in panel close (a pending sign-in action is dropped with it).
+void AppDelegate::stopMeditationAndCloseForms()
 {
-    // By now the account scope has already moved every per-device store to no identity.
-    if (m_conversationWindowController) {
-        m_conversationWindowController->hideAll();
-        m_conversationWindowController->clearForSignOut();
-    }
     if (m_meditationWindowController) {
         m_meditationWindowController->stop();
         m_meditationWindowController->orderOut();
@@ -209,6 +206,16 @@ void AppDelegate::tearDownAfterSignOut()
     }
     if (m_loginWindowController)
         m_loginWindowController->close(false);
+}
+
+void AppDelegate::tearDownAfterSignOut()
+{
+    // By now the account scope has already moved every per-device store to no identity.
+    if (m_conversationWindowController) {
+        m_conversationWindowController->hideAll();
+        m_conversationWindowController->clearForSignOut();
+    }
+    stopMeditationAndCloseForms();
     if (m_musicPlayerWindowController) {
         m_musicPlayerWindowController->stop();
         m_musicPlayerWindowController->selectDeviceIMEI(std::nullopt);
@@ -255,21 +262,7 @@ void AppDelegate::presentPreparedUpdate()
     if (!m_appUpdateWindowController->isPanelVisible()) {
         if (m_conversationWindowController)
             m_conversationWindowController->prepareForApplicationTermination();
-        if (m_meditationWindowController) {
-            m_meditationWindowController->stop();
-            m_meditationWindowController->orderOut();
-            m_activity.set(Feature::meditation, false);
-        }
-        if (m_dailyFortuneWindowController) {
-            m_dailyFortuneWindowController->orderOut();
-            m_activity.set(Feature::dailyFortune, false);
-        }
-        if (m_fortuneTellingWindowController) {
-            m_fortuneTellingWindowController->orderOut();
-            m_activity.set(Feature::fortuneTelling, false);
-        }
-        if (m_loginWindowController)
-            m_loginWindowController->close(false);
+        stopMeditationAndCloseForms();
         if (m_musicPlayerWindowController)
             m_musicPlayerWindowController->stop();
         closeNonPetWindows();

@@ -56,6 +56,7 @@ private:
     void applyAccountScope();
     void submitIntoConversation(std::function<QString()> renderPrompt);
     void observePetRequests();
+    void stopMeditationAndCloseForms();
     void tearDownAfterSignOut();
     void stopForMeditationPlayback();
     void presentPreparedUpdate();
