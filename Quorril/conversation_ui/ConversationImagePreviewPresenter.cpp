@@ -73,6 +73,17 @@ void ConversationImagePreviewPresenter::present(const QUrl &url, const QString &
     view->show();
     view->raise();
     view->requestActivate();
+    // Closed from its title bar, the window is forgotten (unless a later
+    // preview has replaced it already) and freed.
+    connect(view, &QWindow::visibleChanged, this, [this, view](bool visible) {
+        if (visible)
+            return;
+        if (m_window == view) {
+            m_window = nullptr;
+            m_model = nullptr;
+        }
+        view->deleteLater();
+    });
 }
 
 void ConversationImagePreviewPresenter::close()

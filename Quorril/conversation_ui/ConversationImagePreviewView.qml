@@ -28,11 +28,14 @@ Rectangle {
             radius: 7
             color: VantelleTheme.withOpacity(VantelleTheme.bronze, button.enabled ? 0.12 : 0.06)
         }
-        contentItem: Image {
-            source: Symbols.source(button.symbol)
-            sourceSize: Qt.size(14, 14)
-            fillMode: Image.Pad
-            opacity: button.enabled ? 1 : 0.45
+        contentItem: Item {
+            SymbolImage {
+                anchors.centerIn: parent
+                width: 14; height: 14
+                name: button.symbol
+                color: button.enabled ? VantelleTheme.ink : VantelleTheme.secondaryInk
+                opacity: button.enabled ? 1 : 0.45
+            }
         }
     }
 
@@ -45,7 +48,7 @@ Rectangle {
             anchors.left: parent.left; anchors.leftMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             spacing: 8
-            Image { source: Symbols.source(root.model.titleIcon); sourceSize: Qt.size(16, 16); anchors.verticalCenter: parent.verticalCenter }
+            SymbolImage { name: root.model.titleIcon; color: VantelleTheme.bronze; width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 text: root.model.title; textFormat: Text.PlainText
                 font.pixelSize: 14; font.weight: Font.DemiBold; color: VantelleTheme.ink
@@ -68,7 +71,7 @@ Rectangle {
                     contentItem: Text {
                         id: percent
                         text: root.model.zoomPercentageLabel
-                        font.pixelSize: 11; font.weight: Font.DemiBold; font.features: { "tnum": 1 }
+                        font.pixelSize: 11; font.weight: Font.DemiBold
                         color: VantelleTheme.ink
                         horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
                     }

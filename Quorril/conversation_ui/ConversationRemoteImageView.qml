@@ -62,10 +62,11 @@ Item {
         Column {
             anchors.centerIn: parent
             spacing: 8
-            Image {
+            SymbolImage {
                 anchors.horizontalCenter: parent.horizontalCenter
-                source: Symbols.source("photo.badge.exclamationmark")
-                sourceSize: Qt.size(28, 28)
+                name: "photo.badge.exclamationmark"
+                color: VantelleTheme.bronze
+                width: 28; height: 28
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter

@@ -26,10 +26,11 @@ Item {
         id: row
         anchors.centerIn: parent
         spacing: 5
-        Image {
+        SymbolImage {
             anchors.verticalCenter: parent.verticalCenter
-            source: Symbols.source(button.systemImage)
-            sourceSize: Qt.size(12, 12)
+            name: button.systemImage
+            color: VantelleTheme.bronze
+            width: 12; height: 12
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter

@@ -102,11 +102,11 @@ Item {
                     width: 23; height: 23; radius: 11.5
                     color: VantelleTheme.warmSurface
                     anchors.verticalCenter: parent.verticalCenter
-                    Image {
+                    SymbolImage {
                         anchors.centerIn: parent
-                        source: Symbols.source("xmark")
-                        sourceSize: Qt.size(9, 9)
-                        opacity: 0.7
+                        name: "xmark"
+                        color: VantelleTheme.secondaryInk
+                        width: 9; height: 9
                     }
                     MouseArea { anchors.fill: parent; onClicked: card.pet.closeInteractionCard() }
                 }

@@ -88,11 +88,12 @@ Item {
                 anchors.centerIn: parent
                 visible: bubble.hasImage && !loader.isLoaded
                 spacing: 8
-                Image {
+                SymbolImage {
                     anchors.horizontalCenter: parent.horizontalCenter
                     visible: loader.isFailed
-                    source: Symbols.source("photo.badge.exclamationmark")
-                    sourceSize: Qt.size(28, 28)
+                    name: "photo.badge.exclamationmark"
+                    color: VantelleTheme.bronze
+                    width: 28; height: 28
                 }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -120,10 +121,11 @@ Item {
                 Column {
                     anchors.centerIn: parent
                     spacing: 12
-                    Image {
+                    SymbolImage {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        source: Symbols.source(bubble.pet.reminderSymbol)
-                        sourceSize: Qt.size(34, 34)
+                        name: bubble.pet.reminderSymbol
+                        color: VantelleTheme.bronze
+                        width: 34; height: 34
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
@@ -176,10 +178,11 @@ Item {
                                     text: bubble.t(bubble.pet.isReminderCaptionExpanded ? "reminderCaptionCollapse" : "reminderCaptionExpand")
                                     font.pixelSize: 10; font.weight: Font.DemiBold; color: "white"
                                 }
-                                Image {
+                                SymbolImage {
                                     anchors.verticalCenter: parent.verticalCenter
-                                    source: Symbols.source(bubble.pet.isReminderCaptionExpanded ? "chevron.down" : "chevron.up")
-                                    sourceSize: Qt.size(10, 10)
+                                    name: bubble.pet.isReminderCaptionExpanded ? "chevron.down" : "chevron.up"
+                                    color: "white"
+                                    width: 10; height: 10
                                 }
                             }
                             MouseArea { anchors.fill: parent; onClicked: bubble.pet.toggleReminderCaption() }
@@ -199,10 +202,11 @@ Item {
                                     text: bubble.t("imageOpenPreview")
                                     font.pixelSize: 10; font.weight: Font.DemiBold; color: "white"
                                 }
-                                Image {
+                                SymbolImage {
                                     anchors.verticalCenter: parent.verticalCenter
-                                    source: Symbols.source("arrow.up.left.and.arrow.down.right")
-                                    sourceSize: Qt.size(10, 10)
+                                    name: "arrow.up.left.and.arrow.down.right"
+                                    color: "white"
+                                    width: 10; height: 10
                                 }
                             }
                         }
@@ -218,7 +222,7 @@ Item {
             width: 26; height: 26; radius: 13
             color: Qt.rgba(1, 1, 1, 0.92)
             border.color: VantelleTheme.warmBorder; border.width: 0.7
-            Image { anchors.centerIn: parent; source: Symbols.source("xmark"); sourceSize: Qt.size(9, 9); opacity: 0.7 }
+            SymbolImage { anchors.centerIn: parent; name: "xmark"; color: VantelleTheme.secondaryInk; width: 9; height: 9 }
             MouseArea { anchors.fill: parent; onClicked: bubble.pet.dismissCurrentReminderDelivery() }
             Accessible.name: bubble.t("almanacReminderClose")
         }

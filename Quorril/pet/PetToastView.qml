@@ -35,10 +35,11 @@ Item {
             id: row
             anchors.centerIn: parent
             spacing: 7
-            Image {
+            SymbolImage {
                 anchors.verticalCenter: parent.verticalCenter
-                source: Symbols.source(toast.pet.toastSystemImage)
-                sourceSize: Qt.size(14, 14)
+                name: toast.pet.toastSystemImage
+                color: VantelleTheme.systemOrange
+                width: 14; height: 14
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter

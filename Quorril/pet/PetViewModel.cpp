@@ -36,14 +36,7 @@ PetViewModel::PetViewModel(PetViewEnvironment environment, PetHitTestState *hitT
 {
     m_lastInteraction = m_env.clock->now();
     m_isLaunchAtLoginEnabled = m_env.launchAtLogin && m_env.launchAtLogin->isEnabled();
-    m_breathTimer = m_env.clock->createTimer(this);
-    connect(m_breathTimer, &ClockTimer::timeout, this, [this] {
-        // Breathing: one slow cycle every 6.4 s, counted from 2001-01-01 UTC.
-        static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-        const double t = double(reference.msecsTo(m_env.clock->now())) / 1000.0;
-        m_breathPhase = std::sin(2 * M_PI * t / 6.4);
-        Q_EMIT breathPhaseChanged();
-    });
+    m_motion = new PetIdleMotion(m_env.clock, this);
     wire();
 }
 
@@ -185,7 +178,7 @@ void PetViewModel::appear()
     restartBlinkTask();
     m_longIdleTask = CancellationToken();
     runLongIdleLoop(*m_longIdleTask);
-    updateBreathTimer();
+    updateIdleMotion();
 }
 
 void PetViewModel::disappear()
@@ -196,7 +189,7 @@ void PetViewModel::disappear()
     cancel(m_blinkTask);
     m_runningBlinkTaskID.clear();
     cancel(m_longIdleTask);
-    updateBreathTimer();
+    updateIdleMotion();
     m_env.featureActivity->set(AppFeatureActivity::Feature::petQuickActions, false);
     m_env.featureActivity->set(AppFeatureActivity::Feature::petInteractionCard, false);
     if (m_hitTestState)
@@ -210,17 +203,10 @@ void PetViewModel::refreshLaunchAtLogin()
     Q_EMIT isLaunchAtLoginEnabledChanged();
 }
 
-void PetViewModel::updateBreathTimer()
+void PetViewModel::updateIdleMotion()
 {
-    const bool running = m_isOnScreen && !m_isSleeping;
-    if (running && !m_breathTimer->isActive())
-        m_breathTimer->start(breathFrameInterval);
-    else if (!running)
-        m_breathTimer->stop();
-    if (m_isSleeping && m_breathPhase != 0) {
-        m_breathPhase = 0;
-        Q_EMIT breathPhaseChanged();
-    }
+    m_motion->setBreathing(m_isOnScreen && !m_isSleeping);
+    m_motion->setLettersRunning(m_isOnScreen && m_isSleeping);
 }
 
 void PetViewModel::cancel(std::optional<CancellationToken> &task)
@@ -259,7 +245,7 @@ void PetViewModel::setSleeping(bool value)
         return;
     m_isSleeping = value;
     Q_EMIT isSleepingChanged();
-    updateBreathTimer();
+    updateIdleMotion();
     restartBlinkTask();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PetHitTestState.h"
+#include "PetIdleMotion.h"
 #include "PetToast.h"
 #include "PetViewEnvironment.h"
 #include "app/l10n/AppLanguage.h"
@@ -38,7 +39,7 @@ class PetViewModel : public QObject {
     Q_PROPERTY(bool isInteractionCardVisible READ isInteractionCardVisible NOTIFY isInteractionCardVisibleChanged)
     Q_PROPERTY(bool isReminderCaptionExpanded READ isReminderCaptionExpanded NOTIFY isReminderCaptionExpandedChanged)
     Q_PROPERTY(QSizeF lookOffset READ lookOffset NOTIFY lookOffsetChanged)
-    Q_PROPERTY(double breathPhase READ breathPhase NOTIFY breathPhaseChanged)
+    Q_PROPERTY(quorril::PetIdleMotion *motion READ motion CONSTANT)
     Q_PROPERTY(bool hasToast READ hasToast NOTIFY toastChanged)
     Q_PROPERTY(QString toastSystemImage READ toastSystemImage NOTIFY toastChanged)
     Q_PROPERTY(QString toastMessage READ toastMessage NOTIFY toastChanged)
@@ -72,9 +73,6 @@ public:
     }
     static constexpr std::chrono::seconds idleLimit{120};
     static constexpr std::chrono::seconds idleCheckInterval{20};
-    // Breathing is a slow, small motion (under 3 px per second): 5 steps a
-    // second look smooth and keep the idle cost low (the limit is 24).
-    static constexpr std::chrono::milliseconds breathFrameInterval{200};
 
     PetHitTestState *hitTestState() const { return m_hitTestState; }
     void setHitTestState(PetHitTestState *state);
@@ -91,7 +89,7 @@ public:
     bool isInteractionCardVisible() const { return m_isInteractionCardVisible; }
     bool isReminderCaptionExpanded() const { return m_isReminderCaptionExpanded; }
     QSizeF lookOffset() const { return m_lookOffset; }
-    double breathPhase() const { return m_breathPhase; }
+    PetIdleMotion *motion() const { return m_motion; }
     std::optional<PetToast> toast() const { return m_toast; }
     bool hasToast() const { return m_toast.has_value(); }
     QString toastSystemImage() const { return m_toast ? m_toast->systemImage : QString(); }
@@ -173,7 +171,6 @@ Q_SIGNALS:
     void isInteractionCardVisibleChanged();
     void isReminderCaptionExpandedChanged();
     void lookOffsetChanged();
-    void breathPhaseChanged();
     void toastChanged();
     void appearanceChanged();
     void isLaunchAtLoginEnabledChanged();
@@ -198,7 +195,7 @@ private:
     void reminderQueueChanged();
     void refreshLaunchAtLogin();
     void restartBlinkTask();
-    void updateBreathTimer();
+    void updateIdleMotion();
 
     QCoro::Task<> runBlinkLoop(CancellationToken token);
     QCoro::Task<bool> performBlink(PetBlinkProfile profile, CancellationToken token);
@@ -215,7 +212,6 @@ private:
     bool m_isInteractionCardVisible = false;
     bool m_isReminderCaptionExpanded = true;
     QSizeF m_lookOffset;
-    double m_breathPhase = 0;
     std::optional<PetToast> m_toast;
     QDateTime m_lastInteraction;
     std::optional<CancellationToken> m_hoverHideTask;
@@ -225,7 +221,7 @@ private:
     std::optional<CancellationToken> m_longIdleTask;
     QString m_runningBlinkTaskID;
     bool m_isLaunchAtLoginEnabled = false;
-    ClockTimer *m_breathTimer = nullptr;
+    PetIdleMotion *m_motion = nullptr;
 };
 
 } // namespace quorril

@@ -91,8 +91,10 @@ private Q_SLOTS:
         QVERIFY(f.pet->isSleeping());
         QVERIFY(!f.pet->isBlinking());
         QVERIFY(!f.pet->hasToast());
-        // Asleep only the idle check keeps a timer: no breathing, no blinking.
-        QCOMPARE(f.clock.activeTimerCount(), 1);
+        // Asleep only the idle check and the letters' clock keep a timer: no
+        // breathing, no blinking.
+        QCOMPARE(f.clock.activeTimerCount(), 2);
+        QVERIFY(!f.pet->motion()->breathPhase());
         f.clock.advance(30s);
         QVERIFY(!f.pet->isBlinking());
 

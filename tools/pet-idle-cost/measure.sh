@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Idle cost of the pet: CPU over a window of seconds (default 60) with the pet
 # shown and the pointer elsewhere, and resident memory at the end.
-# Usage: DISPLAY=:N measure.sh <path to pet-idle-cost> [seconds]
+# Usage: DISPLAY=:N measure.sh <path to pet-idle-cost> [seconds] [settle seconds]
+# The pet falls asleep after two idle minutes: a settle time of 150 s
+# measures it asleep.
 set -euo pipefail
-binary="$1"; seconds="${2:-60}"
+binary="$1"; seconds="${2:-60}"; settle="${3:-3}"
 config="$(mktemp -d)"; chmod 700 "$config"
 XDG_CONFIG_HOME="$config" XDG_DATA_HOME="$config" "$binary" &
 pid=$!
 trap 'kill $pid 2>/dev/null; rm -rf "$config"' EXIT
-sleep 3
+sleep 1
 command -v xdotool >/dev/null && xdotool mousemove 5 5 || true
+sleep "$settle"
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 hz=$(getconf CLK_TCK)
 start=$(ticks); sleep "$seconds"; end=$(ticks)

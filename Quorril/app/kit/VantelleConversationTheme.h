@@ -55,6 +55,8 @@ class VantelleThemeObject : public QObject {
     Q_PROPERTY(QColor warmBorder READ warmBorder CONSTANT)
     Q_PROPERTY(QColor separator READ separator CONSTANT)
     Q_PROPERTY(QColor shadow READ shadow CONSTANT)
+    // The desktop's accent orange of the design's toasts (the platform has none).
+    Q_PROPERTY(QColor systemOrange READ systemOrange CONSTANT)
     Q_PROPERTY(QColor textInputForeground READ textInputForeground CONSTANT)
     Q_PROPERTY(QColor textInputTint READ textInputTint CONSTANT)
     Q_PROPERTY(QColor cardActionBorder READ cardActionBorder CONSTANT)
@@ -72,6 +74,7 @@ public:
     QColor warmBorder() const { return VantelleConversationTheme::warmBorder(); }
     QColor separator() const { return VantelleConversationTheme::separator(); }
     QColor shadow() const { return VantelleConversationTheme::shadow(); }
+    QColor systemOrange() const { return QColor::fromRgbF(1.0f, 0.58f, 0.0f); }
     QColor textInputForeground() const { return vantelleTextInputColors().foreground; }
     QColor textInputTint() const { return vantelleTextInputColors().tint; }
     QColor cardActionBorder() const { return VantelleConversationTheme::cardActionBorder(); }

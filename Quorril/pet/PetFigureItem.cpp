@@ -1,0 +1,211 @@
+#include "PetFigureItem.h"
+
+#include "PetAssets.h"
+#include "PetSpriteNode.h"
+
+#include <QQuickWindow>
+#include <cmath>
+
+namespace quorril {
+
+namespace {
+constexpr qreal leanStep = 0.05; // degrees: under a fifth of a pixel at the top
+constexpr int subpixelSteps = 4;
+
+int floorDiv(int a, int b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// A device position in whole pixels and quarter pixels within the pixel.
+struct Snapped {
+    QPoint pixel;
+    QPoint quarter;
+};
+Snapped snap(QPointF device)
+{
+    const int qx = int(std::lround(device.x() * subpixelSteps));
+    const int qy = int(std::lround(device.y() * subpixelSteps));
+    const QPoint pixel(floorDiv(qx, subpixelSteps), floorDiv(qy, subpixelSteps));
+    return {pixel, QPoint(qx, qy) - pixel * subpixelSteps};
+}
+} // namespace
+
+PetFigureItem::PetFigureItem(QQuickItem *parent)
+    : QQuickItem(parent)
+{
+    setFlag(ItemHasContents);
+}
+
+PetFigureItem::~PetFigureItem() = default;
+
+void PetFigureItem::setArtwork(const QVariantMap &artwork)
+{
+    if (m_artworkMap == artwork)
+        return;
+    m_artworkMap = artwork;
+    invalidateRenderer();
+    Q_EMIT artworkChanged();
+}
+
+void PetFigureItem::setCharacterScale(double value)
+{
+    if (qFuzzyCompare(m_characterScale, value))
+        return;
+    m_characterScale = value;
+    invalidateRenderer();
+    Q_EMIT poseChanged();
+    Q_EMIT breathResolutionChanged();
+}
+
+void PetFigureItem::setPoseValue(double &member, double value)
+{
+    if (member == value)
+        return;
+    member = value;
+    polish();
+    Q_EMIT poseChanged();
+}
+
+void PetFigureItem::setBreathPhase(double value) { setPoseValue(m_breathPhase, value); }
+void PetFigureItem::setLean(double value) { setPoseValue(m_lean, value); }
+
+void PetFigureItem::setSleeping(bool value)
+{
+    if (m_sleeping == value)
+        return;
+    m_sleeping = value;
+    polish();
+    Q_EMIT poseChanged();
+}
+
+void PetFigureItem::setShiftX(double value)
+{
+    if (m_shift.x() == value)
+        return;
+    m_shift.setX(value);
+    update();
+    Q_EMIT placementChanged();
+}
+
+void PetFigureItem::setShiftY(double value)
+{
+    if (m_shift.y() == value)
+        return;
+    m_shift.setY(value);
+    update();
+    Q_EMIT placementChanged();
+}
+
+void PetFigureItem::setEyesOpacity(double value)
+{
+    if (m_eyesOpacity == value)
+        return;
+    m_eyesOpacity = value;
+    update();
+    Q_EMIT placementChanged();
+}
+
+qreal PetFigureItem::devicePixelRatio() const
+{
+    return window() ? window()->effectiveDevicePixelRatio() : 1.0;
+}
+
+int PetFigureItem::breathResolution() const
+{
+    return PetFigureRenderer::breathResolution(m_characterScale, devicePixelRatio());
+}
+
+QPointF PetFigureItem::deviceOrigin() const
+{
+    return mapToScene(QPointF(0, 0)) * devicePixelRatio();
+}
+
+void PetFigureItem::invalidateRenderer()
+{
+    m_renderer.reset();
+    m_frames.clear();
+    polish();
+}
+
+void PetFigureItem::itemChange(ItemChange change, const ItemChangeData &data)
+{
+    if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange) {
+        invalidateRenderer();
+        Q_EMIT breathResolutionChanged();
+    }
+    QQuickItem::itemChange(change, data);
+}
+
+void PetFigureItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    polish();
+}
+
+void PetFigureItem::updatePolish()
+{
+    if (!window())
+        return;
+    if (!m_renderer) {
+        auto image = [this](const char *key) {
+            const QString name = m_artworkMap.value(QLatin1String(key)).toString();
+            return name.isEmpty() ? QImage() : PetAssets::shared().image(name);
+        };
+        auto size = [this](const char *key) { return m_artworkMap.value(QLatin1String(key)).toSizeF(); };
+        const PetFigureArtwork artwork{image("idle"),
+                                       image("eyesClosed"),
+                                       size("sourceOffset"),
+                                       size("maskOffset"),
+                                       size("blinkMaskSize"),
+                                       size("sleepMaskSize"),
+                                       m_artworkMap.value(QStringLiteral("maskFeatherRadius")).toDouble()};
+        m_renderer = std::make_unique<PetFigureRenderer>(artwork, m_characterScale, devicePixelRatio());
+    }
+    const int resolution = breathResolution();
+    const Snapped origin = snap(deviceOrigin());
+    const Key key{int(std::lround(m_breathPhase * resolution)), int(std::lround(m_lean / leanStep)), m_sleeping,
+                  origin.quarter.x(), origin.quarter.y()};
+    const auto found = std::find_if(m_frames.begin(), m_frames.end(), [&](const Entry &e) { return e.key == key; });
+    if (found == m_frames.begin() && found != m_frames.end())
+        return; // already shown
+    if (found != m_frames.end()) {
+        m_frames.move(found - m_frames.begin(), 0);
+    } else {
+        const PetFigurePose pose{double(key.breathLevel) / resolution, key.leanSteps * leanStep, key.sleepWindow,
+                                 QPointF(origin.quarter) / subpixelSteps};
+        m_frames.prepend({key, m_renderer->render(pose), PetSprite::nextId(), PetSprite::nextId()});
+        while (m_frames.size() > maximumCachedPoses)
+            m_frames.removeLast();
+    }
+    update();
+}
+
+QSGNode *PetFigureItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
+{
+    auto *node = static_cast<PetSpriteNode *>(old);
+    if (!node)
+        node = new PetSpriteNode(window());
+    QList<PetSprite> sprites;
+    QSet<quint64> live;
+    for (const Entry &entry : std::as_const(m_frames))
+        live << entry.baseId << entry.eyesId;
+    if (!m_frames.isEmpty()) {
+        const qreal dpr = devicePixelRatio();
+        const QPointF device = deviceOrigin();
+        const QPoint shift(int(std::lround(m_shift.x() * dpr)), int(std::lround(m_shift.y() * dpr)));
+        const QPoint pixel = snap(device).pixel + shift;
+        auto place = [&](const QImage &image, QPoint origin) {
+            return QRectF((QPointF(pixel + origin) - device) / dpr, QSizeF(image.size()) / dpr);
+        };
+        const Entry &shown = m_frames.first();
+        sprites << PetSprite{shown.baseId, shown.frame.base, place(shown.frame.base, shown.frame.baseOrigin), 1.0}
+                << PetSprite{shown.eyesId, shown.frame.eyes, place(shown.frame.eyes, shown.frame.eyesOrigin),
+                             m_eyesOpacity};
+    }
+    node->setSprites(sprites);
+    node->retainOnly(live);
+    return node;
+}
+
+} // namespace quorril

@@ -1,0 +1,103 @@
+#include "foundation/ManualClock.h"
+#include "pet/PetIdleMotion.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <cmath>
+
+using namespace quorril;
+using namespace std::chrono_literals;
+
+// Breathing publishes a phase only when the figure would move by a level,
+// and the letters' clock ticks on whole tenths of a second.
+class TestPetIdleMotion : public QObject {
+    Q_OBJECT
+
+    // 2001-01-01 plus a whole number of breath periods: phase 0, rising.
+    static QDateTime periodStart() { return QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).addSecs(32 * 100000); }
+
+private Q_SLOTS:
+    void breathChangesOnlyBetweenLevels_data()
+    {
+        QTest::addColumn<int>("resolution");
+        QTest::newRow("small figure") << 1;
+        QTest::newRow("normal size") << 3;
+        QTest::newRow("large, dense screen") << 8;
+    }
+    void breathChangesOnlyBetweenLevels()
+    {
+        QFETCH(int, resolution);
+        ManualClock clock(periodStart());
+        PetIdleMotion motion(&clock, nullptr);
+        motion.setBreathResolution(resolution);
+        QSignalSpy changes(&motion, &PetIdleMotion::breathPhaseChanged);
+        motion.setBreathing(true);
+        QList<int> levels{PetIdleMotion::breathLevel(motion.breathPhase(), resolution)};
+        for (int ms = 0; ms < 6400; ms += 5) {
+            const int before = changes.count();
+            clock.advance(5ms);
+            if (changes.count() > before)
+                levels << PetIdleMotion::breathLevel(motion.breathPhase(), resolution);
+        }
+        // One cycle climbs to the top level, down to the bottom and back:
+        // four times the resolution, each step one level apart.
+        QCOMPARE(levels.size(), 1 + 4 * resolution);
+        for (int i = 1; i < levels.size(); ++i)
+            QCOMPARE(std::abs(levels[i] - levels[i - 1]), 1);
+        QCOMPARE(levels.last(), 0);
+        // The phase shown is within half a level of the true phase.
+        const double now = motion.now();
+        QVERIFY(std::abs(motion.breathPhase() - PetIdleMotion::breathPhaseAt(now)) <= 0.5 / resolution + 0.05);
+    }
+
+    void breathStopsAtRestWhenSleeping()
+    {
+        ManualClock clock(periodStart().addMSecs(1600)); // the top of the breath
+        PetIdleMotion motion(&clock, nullptr);
+        motion.setBreathing(true);
+        QCOMPARE(motion.breathPhase(), 1.0);
+        motion.setBreathing(false);
+        QCOMPARE(motion.breathPhase(), 0.0);
+        QCOMPARE(clock.activeTimerCount(), 0);
+    }
+
+    void nextChangeIsAFrameTimeWithAnotherLevel()
+    {
+        for (double t : {0.0, 0.2, 1.59, 1.6, 3.2, 4.81, 6.39}) {
+            const double next = PetIdleMotion::nextBreathChange(t, 3);
+            QVERIFY(next > t);
+            const double frames = next * 24;
+            QVERIFY2(std::abs(frames - std::round(frames)) < 1e-6, qPrintable(QString::number(next)));
+            const int level = PetIdleMotion::breathLevel(PetIdleMotion::breathPhaseAt(t), 3);
+            QVERIFY(PetIdleMotion::breathLevel(PetIdleMotion::breathPhaseAt(next), 3) != level);
+            QCOMPARE(PetIdleMotion::breathLevel(PetIdleMotion::breathPhaseAt(next - 1.0 / 24), 3) == level
+                         || next - 1.0 / 24 <= t,
+                     true);
+        }
+    }
+
+    void lettersTickOnTenthsOnlyWhileRunning()
+    {
+        ManualClock clock(periodStart().addMSecs(1234));
+        PetIdleMotion motion(&clock, nullptr);
+        QSignalSpy ticks(&motion, &PetIdleMotion::lettersTimeChanged);
+        motion.setLettersRunning(true);
+        QCOMPARE(ticks.count(), 1);
+        const double first = motion.lettersTime();
+        QCOMPARE(std::round(first * 10), first * 10);
+        clock.advance(65ms); // 1.299 s: still the same tenth
+        QCOMPARE(ticks.count(), 1);
+        clock.advance(1ms);
+        QCOMPARE(ticks.count(), 2);
+        QCOMPARE(qRound(10 * (motion.lettersTime() - first)), 1);
+        clock.advance(1s);
+        QCOMPARE(ticks.count(), 12);
+        motion.setLettersRunning(false);
+        clock.advance(1s);
+        QCOMPARE(ticks.count(), 12);
+        QCOMPARE(clock.activeTimerCount(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPetIdleMotion)
+#include "tst_pet_idle_motion.moc"
