@@ -7,31 +7,51 @@ import Quorril.Pet
 Item {
     id: box
     required property PetViewModel pet
-    readonly property bool sleeping: pet.isSleeping
-    property real lean: sleeping ? -2.2 : pet.lookOffset.width * 0.55
-    property real shiftX: 2.4 * pet.lookOffset.width
-    property real shiftY: sleeping ? 2 : 1.2 * pet.lookOffset.height
-    Behavior on lean { NumberAnimation { duration: 280; easing.type: Easing.InOutQuad } }
-    Behavior on shiftX { NumberAnimation { duration: 280; easing.type: Easing.InOutQuad } }
-    Behavior on shiftY { NumberAnimation { duration: 280; easing.type: Easing.InOutQuad } }
+    readonly property var art: pet.artwork
+
+    // 0 awake, 1 asleep: falling asleep eases in and out over 0.55 s, waking
+    // eases out over 0.24 s. It tilts the figure, closes the eyes and shows
+    // the letters.
+    property real sleepAmount: pet.isSleeping ? 1 : 0
+    Behavior on sleepAmount {
+        id: sleepMotion
+        NumberAnimation {
+            duration: sleepMotion.targetValue === 1 ? 550 : 240
+            easing.type: sleepMotion.targetValue === 1 ? Easing.InOutQuad : Easing.OutQuad
+        }
+    }
+    // Turning towards the pointer, 0.28 s for each change.
+    property real lookLean: pet.lookOffset.width * 0.55
+    property real lookShiftX: 2.4 * pet.lookOffset.width
+    property real lookShiftY: 1.2 * pet.lookOffset.height
+    Behavior on lookLean { NumberAnimation { duration: 280; easing.type: Easing.InOutQuad } }
+    Behavior on lookShiftX { NumberAnimation { duration: 280; easing.type: Easing.InOutQuad } }
+    Behavior on lookShiftY { NumberAnimation { duration: 280; easing.type: Easing.InOutQuad } }
+    // Blinks close with an ease-out and open with an ease-in.
+    property real blink: pet.isBlinking ? 1 : 0
+    Behavior on blink {
+        id: blinkMotion
+        NumberAnimation {
+            duration: 1000 * (blinkMotion.targetValue === 1 ? box.art.closeDuration : box.art.openDuration)
+            easing.type: blinkMotion.targetValue === 1 ? Easing.OutQuad : Easing.InQuad
+        }
+    }
+
+    readonly property real lean: lookLean + (-2.2 - lookLean) * sleepAmount
+    readonly property real shiftX: lookShiftX * (1 - sleepAmount)
+    readonly property real shiftY: lookShiftY + (2 - lookShiftY) * sleepAmount
 
     PetFigureItem {
         id: figure
         anchors.fill: parent
-        artwork: box.pet.artwork
+        artwork: box.art
         characterScale: box.pet.characterScale
-        breathPhase: box.sleeping ? 0 : box.pet.motion.breathPhase
+        breathPhase: box.pet.isSleeping ? 0 : box.pet.motion.breathPhase
         lean: box.lean
         shiftX: box.shiftX
         shiftY: box.shiftY
-        sleeping: box.sleeping
-        eyesOpacity: box.pet.isBlinking || box.sleeping ? 1 : 0
-        Behavior on eyesOpacity {
-            NumberAnimation {
-                duration: 1000 * (box.pet.isBlinking ? box.pet.artwork.closeDuration : box.pet.artwork.openDuration)
-                easing.type: box.pet.isBlinking ? Easing.OutQuad : Easing.InQuad
-            }
-        }
+        sleeping: box.pet.isSleeping
+        eyesOpacity: Math.max(box.blink, box.sleepAmount)
     }
     Binding {
         target: box.pet.motion
@@ -41,13 +61,12 @@ Item {
 
     PetSleepLettersItem {
         anchors.fill: parent
+        visible: appearance > 0
+        appearance: box.sleepAmount
         time: box.pet.motion.lettersTime
         characterScale: box.pet.characterScale
         lean: box.lean
         shiftX: box.shiftX
         shiftY: box.shiftY
-        visible: appearance > 0
-        appearance: box.sleeping ? 1 : 0
-        Behavior on appearance { NumberAnimation { duration: 550 } }
     }
 }
