@@ -60,6 +60,8 @@ void ConversationImagePreviewPresenter::present(const QUrl &url, const QString &
     view->resize(820, 720);
     view->setInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject *>(model)}});
     view->setSource(QUrl(QStringLiteral("qrc:/Quorril/ConversationUi/ConversationImagePreviewView.qml")));
+    if (view->status() == QQuickView::Error)
+        qWarning() << "image preview failed to load:" << view->errors();
     if (QQuickItem *root = view->rootObject()) {
         connect(root, SIGNAL(closeRequested()), this, SLOT(close()));
         QPointer<QQuickView> guard(view);

@@ -56,6 +56,8 @@ void LoginWindowController::installLoginView()
     m_panel->setInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(m_viewModel)},
                                    {QStringLiteral("theme"), QVariant::fromValue<QObject *>(m_theme)}});
     m_panel->setSource(QUrl(QStringLiteral("qrc:/Quorril/Service/EmailOTPLoginView.qml")));
+    if (m_panel->status() == QQuickView::Error)
+        qWarning() << "sign-in view failed to load:" << m_panel->errors();
 }
 
 void LoginWindowController::show()
