@@ -38,6 +38,20 @@ class TestImagePreviewWindow : public QObject {
                           QStringLiteral("todays-almanac-image"), AppLanguage::english);
     }
 
+    // A presenter on a manual clock that has opened a picture.
+    struct Preview {
+        ManualClock clock;
+        ConversationImagePreviewPresenter presenter;
+        QPointer<QQuickView> window;
+
+        explicit Preview(const QUrl &url)
+        {
+            presenter.setClock(clock);
+            present(presenter, url);
+            window = presenter.window();
+        }
+    };
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -49,11 +63,9 @@ private Q_SLOTS:
 
     void theSamePictureKeepsTheOpenWindow()
     {
-        ManualClock clock;
-        ConversationImagePreviewPresenter presenter;
-        presenter.setClock(clock);
-        present(presenter, m_first);
-        QPointer<QQuickView> window = presenter.window();
+        Preview preview(m_first);
+        auto &presenter = preview.presenter;
+        QPointer<QQuickView> window = preview.window;
         QVERIFY(window);
         QVERIFY2(window->errors().isEmpty(), qPrintable(QDebug::toString(window->errors())));
         QVERIFY(window->rootObject());
@@ -84,11 +96,9 @@ private Q_SLOTS:
     void closingForgetsTheWindow()
     {
         QFETCH(QString, how);
-        ManualClock clock;
-        ConversationImagePreviewPresenter presenter;
-        presenter.setClock(clock);
-        present(presenter, m_first);
-        QPointer<QQuickView> window = presenter.window();
+        Preview preview(m_first);
+        auto &presenter = preview.presenter;
+        QPointer<QQuickView> window = preview.window;
         QVERIFY(QTest::qWaitForWindowExposed(window));
         if (how == u"button") {
             QMetaObject::invokeMethod(window->rootObject(), "closeRequested");
@@ -109,11 +119,9 @@ private Q_SLOTS:
 
     void closingFromFullScreenWaitsForTheWindowToLeaveIt()
     {
-        ManualClock clock;
-        ConversationImagePreviewPresenter presenter;
-        presenter.setClock(clock);
-        present(presenter, m_first);
-        QPointer<QQuickView> window = presenter.window();
+        Preview preview(m_first);
+        auto &presenter = preview.presenter;
+        QPointer<QQuickView> window = preview.window;
         QVERIFY(QTest::qWaitForWindowExposed(window));
         presenter.model()->setFullScreen(true);
         QCOMPARE(window->visibility(), QWindow::FullScreen);
@@ -121,9 +129,9 @@ private Q_SLOTS:
         presenter.close();
         QVERIFY(!presenter.window());
         QCOMPARE(window->visibility(), QWindow::Windowed);
-        clock.advance(349ms);
+        preview.clock.advance(349ms);
         QVERIFY(window && window->isVisible());
-        clock.advance(1ms);
+        preview.clock.advance(1ms);
         QTRY_VERIFY(!window);
     }
 };
