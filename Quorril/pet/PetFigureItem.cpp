@@ -9,7 +9,6 @@
 namespace quorril {
 
 namespace {
-constexpr qreal leanStep = 0.05; // degrees: under a fifth of a pixel at the top
 constexpr int subpixelSteps = 4;
 
 int floorDiv(int a, int b)
@@ -32,9 +31,8 @@ Snapped snap(QPointF device)
 } // namespace
 
 PetFigureItem::PetFigureItem(QQuickItem *parent)
-    : QQuickItem(parent)
+    : PetBoxItem(parent)
 {
-    setFlag(ItemHasContents);
 }
 
 PetFigureItem::~PetFigureItem() = default;
@@ -44,31 +42,19 @@ void PetFigureItem::setArtwork(const QVariantMap &artwork)
     if (m_artworkMap == artwork)
         return;
     m_artworkMap = artwork;
-    invalidateRenderer();
+    dropImages();
+    polish();
     Q_EMIT artworkChanged();
 }
 
-void PetFigureItem::setCharacterScale(double value)
+void PetFigureItem::setBreathPhase(double value)
 {
-    if (qFuzzyCompare(m_characterScale, value))
+    if (m_breathPhase == value)
         return;
-    m_characterScale = value;
-    invalidateRenderer();
-    Q_EMIT poseChanged();
-    Q_EMIT breathResolutionChanged();
-}
-
-void PetFigureItem::setPoseValue(double &member, double value)
-{
-    if (member == value)
-        return;
-    member = value;
+    m_breathPhase = value;
     polish();
-    Q_EMIT poseChanged();
+    Q_EMIT breathChanged();
 }
-
-void PetFigureItem::setBreathPhase(double value) { setPoseValue(m_breathPhase, value); }
-void PetFigureItem::setLean(double value) { setPoseValue(m_lean, value); }
 
 void PetFigureItem::setSleeping(bool value)
 {
@@ -76,25 +62,7 @@ void PetFigureItem::setSleeping(bool value)
         return;
     m_sleeping = value;
     polish();
-    Q_EMIT poseChanged();
-}
-
-void PetFigureItem::setShiftX(double value)
-{
-    if (m_shift.x() == value)
-        return;
-    m_shift.setX(value);
-    update();
-    Q_EMIT placementChanged();
-}
-
-void PetFigureItem::setShiftY(double value)
-{
-    if (m_shift.y() == value)
-        return;
-    m_shift.setY(value);
-    update();
-    Q_EMIT placementChanged();
+    Q_EMIT sleepingChanged();
 }
 
 void PetFigureItem::setEyesOpacity(double value)
@@ -103,38 +71,18 @@ void PetFigureItem::setEyesOpacity(double value)
         return;
     m_eyesOpacity = value;
     update();
-    Q_EMIT placementChanged();
-}
-
-qreal PetFigureItem::devicePixelRatio() const
-{
-    return window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    Q_EMIT eyesOpacityChanged();
 }
 
 int PetFigureItem::breathResolution() const
 {
-    return PetFigureRenderer::breathResolution(m_characterScale, devicePixelRatio());
+    return PetFigureRenderer::breathResolution(characterScale(), devicePixelRatio());
 }
 
-QPointF PetFigureItem::deviceOrigin() const
-{
-    return mapToScene(QPointF(0, 0)) * devicePixelRatio();
-}
-
-void PetFigureItem::invalidateRenderer()
+void PetFigureItem::dropImages()
 {
     m_renderer.reset();
     m_frames.clear();
-    polish();
-}
-
-void PetFigureItem::itemChange(ItemChange change, const ItemChangeData &data)
-{
-    if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange) {
-        invalidateRenderer();
-        Q_EMIT breathResolutionChanged();
-    }
-    QQuickItem::itemChange(change, data);
 }
 
 void PetFigureItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
@@ -160,11 +108,11 @@ void PetFigureItem::updatePolish()
                                        size("blinkMaskSize"),
                                        size("sleepMaskSize"),
                                        m_artworkMap.value(QStringLiteral("maskFeatherRadius")).toDouble()};
-        m_renderer = std::make_unique<PetFigureRenderer>(artwork, m_characterScale, devicePixelRatio());
+        m_renderer = std::make_unique<PetFigureRenderer>(artwork, characterScale(), devicePixelRatio());
     }
     const int resolution = breathResolution();
     const Snapped origin = snap(deviceOrigin());
-    const Key key{int(std::lround(m_breathPhase * resolution)), int(std::lround(m_lean / leanStep)), m_sleeping,
+    const Key key{int(std::lround(m_breathPhase * resolution)), leanSteps(), m_sleeping,
                   origin.quarter.x(), origin.quarter.y()};
     const auto found = std::find_if(m_frames.begin(), m_frames.end(), [&](const Entry &e) { return e.key == key; });
     if (found == m_frames.begin() && found != m_frames.end())
@@ -193,8 +141,7 @@ QSGNode *PetFigureItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     if (!m_frames.isEmpty()) {
         const qreal dpr = devicePixelRatio();
         const QPointF device = deviceOrigin();
-        const QPoint shift(int(std::lround(m_shift.x() * dpr)), int(std::lround(m_shift.y() * dpr)));
-        const QPoint pixel = snap(device).pixel + shift;
+        const QPoint pixel = snap(device).pixel + shiftPixels();
         auto place = [&](const QImage &image, QPoint origin) {
             return QRectF((QPointF(pixel + origin) - device) / dpr, QSizeF(image.size()) / dpr);
         };

@@ -14,7 +14,6 @@ namespace quorril {
 
 namespace {
 constexpr int appearanceSteps = 8;
-constexpr qreal leanStep = 0.05;
 constexpr int maximumSprites = 96;
 // The letters' frame: its centre in the box, 58 pt right and 76 pt up of the box centre.
 constexpr QPointF frameCentre(PetFigureRenderer::boxSize / 2 + 58, PetFigureRenderer::boxSize / 2 - 76);
@@ -32,9 +31,8 @@ qreal progress(int step)
 } // namespace
 
 PetSleepLettersItem::PetSleepLettersItem(QQuickItem *parent)
-    : QQuickItem(parent)
+    : PetBoxItem(parent)
 {
-    setFlag(ItemHasContents);
 }
 
 int PetSleepLettersItem::step(double time, int n)
@@ -66,57 +64,10 @@ void PetSleepLettersItem::setAppearance(double value)
     Q_EMIT appearanceChanged();
 }
 
-void PetSleepLettersItem::setPoseValue(double &member, double value)
+void PetSleepLettersItem::dropImages()
 {
-    if (member == value)
-        return;
-    member = value;
-    polish();
-    Q_EMIT poseChanged();
-}
-
-void PetSleepLettersItem::setCharacterScale(double value)
-{
-    if (m_characterScale == value)
-        return;
     m_sprites.clear();
     m_recent.clear();
-    setPoseValue(m_characterScale, value);
-}
-
-void PetSleepLettersItem::setLean(double value) { setPoseValue(m_lean, value); }
-
-void PetSleepLettersItem::setShiftX(double value)
-{
-    if (m_shift.x() == value)
-        return;
-    m_shift.setX(value);
-    polish();
-    Q_EMIT poseChanged();
-}
-
-void PetSleepLettersItem::setShiftY(double value)
-{
-    if (m_shift.y() == value)
-        return;
-    m_shift.setY(value);
-    polish();
-    Q_EMIT poseChanged();
-}
-
-qreal PetSleepLettersItem::devicePixelRatio() const
-{
-    return window() ? window()->effectiveDevicePixelRatio() : 1.0;
-}
-
-void PetSleepLettersItem::itemChange(ItemChange change, const ItemChangeData &data)
-{
-    if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange) {
-        m_sprites.clear();
-        m_recent.clear();
-        polish();
-    }
-    QQuickItem::itemChange(change, data);
 }
 
 PetSleepLettersItem::Sprite PetSleepLettersItem::renderSprite(bool capital, int step, int appearanceStep,
@@ -126,7 +77,7 @@ PetSleepLettersItem::Sprite PetSleepLettersItem::renderSprite(bool capital, int 
     const qreal frameScale = 0.8 + 0.2 * appearanceStep / appearanceSteps;
     const qreal lean = leanSteps * leanStep;
     const qreal dpr = devicePixelRatio();
-    const qreal factor = dpr * 0.75 * m_characterScale * frameScale * (0.68 + 0.62 * p);
+    const qreal factor = dpr * 0.75 * characterScale() * frameScale * (0.68 + 0.62 * p);
 
     QFont font;
     font.setPixelSize(capital ? 30 : 22);
@@ -163,7 +114,7 @@ PetSleepLettersItem::Sprite PetSleepLettersItem::renderSprite(bool capital, int 
     }
 
     const QPointF centre = frameCentre + frameScale * QPointF(27 * p, -58 * p);
-    const QTransform figure = PetFigureRenderer::boxTransform(m_characterScale, 0, lean);
+    const QTransform figure = PetFigureRenderer::boxTransform(characterScale(), 0, lean);
     return {PetSprite::nextId(), image, figure.map(centre) * dpr + QPointF(bounds.topLeft())};
 }
 
@@ -188,19 +139,17 @@ void PetSleepLettersItem::updatePolish()
     if (!window())
         return;
     const int appearanceStep = int(std::lround(std::clamp(m_appearance, 0.0, 1.0) * appearanceSteps));
-    const int leanSteps = int(std::lround(m_lean / leanStep));
     const qreal dpr = devicePixelRatio();
-    const QPointF device = mapToScene(QPointF(0, 0)) * dpr + m_shift * dpr;
+    const QPointF device = deviceOrigin();
     for (int n = 0; n < 3 && appearanceStep > 0; ++n) {
         const int s = step(m_time, n);
         const qreal opacity = std::min(1.7 * std::sin(M_PI * progress(s)), 1.0) * appearanceStep / appearanceSteps;
         if (opacity <= 0.001)
             continue;
-        const Sprite &sprite = this->sprite(n == 2, s, appearanceStep, leanSteps);
+        const Sprite &sprite = this->sprite(n == 2, s, appearanceStep, leanSteps());
         const QPointF topLeft = device + sprite.topLeft;
         const QPointF pixel(std::round(topLeft.x()), std::round(topLeft.y()));
-        m_shown << PetSprite{sprite.id, sprite.image, QRectF((pixel - mapToScene(QPointF(0, 0)) * dpr) / dpr,
-                                                             QSizeF(sprite.image.size()) / dpr),
+        m_shown << PetSprite{sprite.id, sprite.image, QRectF((pixel - device) / dpr, QSizeF(sprite.image.size()) / dpr),
                              opacity};
     }
     update();
@@ -211,7 +160,11 @@ QSGNode *PetSleepLettersItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData 
     auto *node = static_cast<PetSpriteNode *>(old);
     if (!node)
         node = new PetSpriteNode(window());
-    node->setSprites(m_shown);
+    const QPointF shift = QPointF(shiftPixels()) / devicePixelRatio();
+    QList<PetSprite> sprites = m_shown;
+    for (PetSprite &sprite : sprites)
+        sprite.rect.translate(shift);
+    node->setSprites(sprites);
     QSet<quint64> live;
     for (const Sprite &sprite : std::as_const(m_sprites))
         live << sprite.id;
