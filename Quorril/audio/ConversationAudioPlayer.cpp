@@ -53,22 +53,33 @@ void ConversationAudioPlayer::scheduleNewBytes(const QByteArray &pcm)
     m_scheduledByteCount += frames * 2;
 }
 
+bool ConversationAudioPlayer::isLoaded(const QUuid &messageID) const
+{
+    return !m_messageID.isNull() && messageID == m_messageID;
+}
+
+bool ConversationAudioPlayer::pauseOrResumeLoaded(const QUuid &messageID)
+{
+    if (!isLoaded(messageID))
+        return false;
+    if (m_isPlaying)
+        pause();
+    else if (m_isPaused)
+        resume();
+    else
+        return false;
+    return true;
+}
+
 void ConversationAudioPlayer::toggleMemory(const QUuid &messageID, const QByteArray &pcmData, bool isFinal)
 {
-    if (!m_messageID.isNull() && messageID == m_messageID && m_isPlaying) {
-        pause();
-        return;
-    }
-    if (!m_messageID.isNull() && messageID == m_messageID && m_isPaused) {
-        resume();
-        return;
-    }
-    startMemory(messageID, pcmData, isFinal);
+    if (!pauseOrResumeLoaded(messageID))
+        startMemory(messageID, pcmData, isFinal);
 }
 
 void ConversationAudioPlayer::appendMemory(const QUuid &messageID, const QByteArray &pcmData, bool isFinal)
 {
-    if (m_messageID.isNull() || messageID != m_messageID || m_filePlayer)
+    if (!isLoaded(messageID) || m_filePlayer)
         return;
     publish(m_duration, double(pcmData.size()) / bytesPerSecond);
     m_isFinalData = isFinal;
@@ -80,7 +91,7 @@ void ConversationAudioPlayer::seekMemory(const QUuid &messageID, const QByteArra
 {
     if (pcmData.isEmpty())
         return;
-    if (!m_messageID.isNull() && messageID == m_messageID && !m_filePlayer) {
+    if (isLoaded(messageID) && !m_filePlayer) {
         publish(m_duration, double(pcmData.size()) / bytesPerSecond);
         m_isFinalData = isFinal;
     } else {
@@ -116,14 +127,8 @@ bool ConversationAudioPlayer::openFile(const QUrl &url)
 
 void ConversationAudioPlayer::toggleFile(const QUuid &messageID, const QUrl &url)
 {
-    if (!m_messageID.isNull() && messageID == m_messageID && m_isPlaying) {
-        pause();
+    if (pauseOrResumeLoaded(messageID))
         return;
-    }
-    if (!m_messageID.isNull() && messageID == m_messageID && m_isPaused) {
-        resume();
-        return;
-    }
     stop();
     if (!openFile(url)) {
         stop();
@@ -138,7 +143,7 @@ void ConversationAudioPlayer::toggleFile(const QUuid &messageID, const QUrl &url
 
 void ConversationAudioPlayer::seekFile(const QUuid &messageID, const QUrl &url, double seconds)
 {
-    if (m_messageID.isNull() || messageID != m_messageID || !m_filePlayer) {
+    if (!isLoaded(messageID) || !m_filePlayer) {
         stop();
         if (!openFile(url))
             return;

@@ -59,6 +59,10 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
+    bool isLoaded(const QUuid &messageID) const;
+    // Pauses or resumes `messageID` when it is the loaded message and is
+    // playing or paused; false when the caller has to (re)start it.
+    bool pauseOrResumeLoaded(const QUuid &messageID);
     void pause();
     void resume();
     void startMemory(const QUuid &messageID, const QByteArray &pcm, bool isFinal);
