@@ -58,10 +58,6 @@ void VoiceInputRecorder::start()
         fail(VoiceInputRecorderError::recordingFailed);
     });
     m_recorder = std::move(recorder);
-    m_duration = 0;
-    m_level = 0;
-    m_error.reset();
-    m_encodedMP3.reset();
     m_state = VoiceInputRecorderState::recording;
     Q_EMIT stateChanged();
     startMetering();
@@ -101,7 +97,6 @@ void VoiceInputRecorder::stop()
 {
     if (m_state != VoiceInputRecorderState::recording)
         return;
-    m_duration = std::max(m_duration, m_recorder ? m_recorder->currentTime() : 0.0);
     if (m_recorder)
         m_recorder->stop();
     finishRecording();
