@@ -164,17 +164,8 @@ QCoro::Task<ZavuriConversationImageInfo> AppAPIClient::fetchZavuriConversationIm
 
 QCoro::Task<QList<BuddhaSutraAudio>> AppAPIClient::fetchAllBuddhaSutraRecitationAudios()
 {
-    QList<BuddhaSutraAudio> audios;
-    for (qint64 page = 1;; ++page) {
-        BuddhaSutraAudioRequest body;
-        body.page = page;
-        const BuddhaSutraAudioPage received = co_await requestJSON<BuddhaSutraAudioPage>(
-            QString::fromLatin1("/ai/agent/listBuddhaSutraRecitationAudios"), QString::fromLatin1("POST"), body, true);
-        audios.append(received.audios);
-        if (received.audios.isEmpty() || audios.size() >= received.totalCount)
-            break;
-    }
-    co_return audios;
+    co_return co_await requestAllPages(QString::fromLatin1("/ai/agent/listBuddhaSutraRecitationAudios"),
+                                       BuddhaSutraAudioRequest{}, &BuddhaSutraAudioPage::audios);
 }
 
 QString AppAPIClient::formatChatHistoryDate(const QDateTime &date)

@@ -56,6 +56,23 @@ public:
         co_return unwrap<T>(envelope);
     }
 
+    // Pages through a listing from page 1, posting `body` with its page set,
+    // until the items reach the page's totalCount. An empty page ends the list
+    // even when totalCount promises more.
+    template <typename Page, typename Item, typename Body>
+    QCoro::Task<QList<Item>> requestAllPages(QString path, Body body, QList<Item> Page::*items)
+    {
+        QList<Item> all;
+        for (body.page = 1;; ++body.page) {
+            const Page received = co_await requestJSON<Page>(path, QString::fromLatin1("POST"), body, true);
+            const QList<Item> &pageItems = received.*items;
+            all.append(pageItems);
+            if (pageItems.isEmpty() || all.size() >= received.totalCount)
+                break;
+        }
+        co_return all;
+    }
+
     QCoro::Task<EmailLoginPayload> login(QString email, QString code);
     QCoro::Task<SkipToNextMusicResponse> skipToNextMusicAndPlay(SkipToNextMusicRequest request);
     QCoro::Task<ZavuriConversationImageInfo> fetchZavuriConversationImage(ZavuriConversationImageKind kind,

@@ -56,25 +56,16 @@ QCoro::Task<ZavuriConversationImageInfo> AuthenticationManager::fetchZavuriConve
 
 QCoro::Task<QList<MeditationGuidance>> AuthenticationManager::fetchMeditationGuidances(AppLanguage language)
 {
-    QList<MeditationGuidance> guidances;
+    MeditationGuidanceRequest body;
+    body.guidanceMeditationType = language == AppLanguage::chinese ? 1 : 101;
     try {
-        for (qint64 pageNumber = 1;; ++pageNumber) {
-            MeditationGuidanceRequest body;
-            body.guidanceMeditationType = language == AppLanguage::chinese ? 1 : 101;
-            body.page = pageNumber;
-            const MeditationGuidancePage page = co_await m_apiClient->requestJSON<MeditationGuidancePage>(
-                QString::fromLatin1("/ai/agent/listMeditationGuidancesByMeditationType"), QString::fromLatin1("POST"), body,
-                true);
-            guidances.append(page.guidances);
-            // An empty page ends the list even when totalCount promises more.
-            if (page.guidances.isEmpty() || guidances.size() >= page.totalCount)
-                break;
-        }
+        co_return co_await m_apiClient->requestAllPages(
+            QString::fromLatin1("/ai/agent/listMeditationGuidancesByMeditationType"), body,
+            &MeditationGuidancePage::guidances);
     } catch (const AppAPIError &error) {
         applyAuthenticationFailureRule(error);
         throw;
     }
-    co_return guidances;
 }
 
 QCoro::Task<SkipToNextMusicResponse> AuthenticationManager::skipToNextMusicAndPlay(PetCharacter character,
