@@ -95,9 +95,7 @@ qint64 EmailOTPLoginViewModel::cooldownRemaining() const
 
 bool EmailOTPLoginViewModel::canResend() const
 {
-    if (!m_cooldownEndsAt)
-        return true;
-    return std::ceil(m_now.msecsTo(*m_cooldownEndsAt) / 1000.0) < 1;
+    return cooldownRemaining() == 0;
 }
 
 QString EmailOTPLoginViewModel::title() const
