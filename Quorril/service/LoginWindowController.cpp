@@ -87,18 +87,12 @@ void LoginWindowController::close(bool completed)
         m_authentication.setPendingAction(nullptr);
 }
 
-bool LoginWindowController::windowShouldClose()
-{
-    setLoginActive(false);
-    m_authentication.setPendingAction(nullptr);
-    return true;
-}
-
 bool LoginWindowController::eventFilter(QObject *watched, QEvent *event)
 {
+    // Closed by the window manager: the window always closes and the pending action is dropped.
     if (watched == m_panel && event->type() == QEvent::Close) {
-        if (!windowShouldClose())
-            event->ignore();
+        setLoginActive(false);
+        m_authentication.setPendingAction(nullptr);
     }
     return QObject::eventFilter(watched, event);
 }

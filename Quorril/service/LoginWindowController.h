@@ -41,7 +41,6 @@ protected:
 
 private:
     void installLoginView();
-    bool windowShouldClose();
     void setLoginActive(bool active);
 
     AuthenticationManager &m_authentication;

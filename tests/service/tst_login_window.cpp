@@ -210,6 +210,20 @@ private Q_SLOTS:
         QCOMPARE(ran, 0);
     }
 
+    void closedByTheWindowManagerDropsThePendingAction()
+    {
+        int ran = 0;
+        showThroughTheGate([&] { ++ran; });
+        QVERIFY(m_manager->hasPendingAction());
+        m_controller->panel()->close();
+        QTRY_VERIFY(!m_controller->panel()->isVisible());
+        QVERIFY(!m_manager->hasPendingAction());
+        QVERIFY(!AppFeatureActivity::shared().isActive(AppFeatureActivity::Feature::login));
+        m_account->signIn(*m_manager);
+        m_manager->resumePendingAction();
+        QCOMPARE(ran, 0);
+    }
+
     void signOutClosesWithoutRunningTheAction()
     {
         int ran = 0;
