@@ -1,10 +1,8 @@
 #include "PetAlphaMask.h"
 
+#include "PetAssets.h"
 #include "PetWindowGeometry.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QImageReader>
 #include <algorithm>
 #include <cmath>
 
@@ -16,41 +14,20 @@ PetAlphaMask &PetAlphaMask::shared()
     return mask;
 }
 
-void PetAlphaMask::setLocator(Locator locator)
-{
-    m_locator = std::move(locator);
-}
-
 void PetAlphaMask::insert(const QString &name, const QImage &image)
 {
     m_bitmaps.insert(name, image.convertToFormat(QImage::Format_Alpha8));
-}
-
-QString PetAlphaMask::defaultLocation(const QString &name)
-{
-    const QString file = name + QLatin1String(".png");
-    const QStringList candidates{
-        QLatin1String(":/Resources/characters/") + file,
-        QLatin1String(":/characters/") + file,
-        QCoreApplication::applicationDirPath() + QLatin1String("/../share/hushwend/characters/") + file,
-    };
-    for (const QString &path : candidates) {
-        if (QFile::exists(path))
-            return path;
-    }
-    return {};
 }
 
 QImage PetAlphaMask::bitmap(const QString &name)
 {
     if (const auto it = m_bitmaps.constFind(name); it != m_bitmaps.cend())
         return it.value();
-    const QString path = m_locator ? m_locator(name) : defaultLocation(name);
-    if (path.isEmpty())
-        return {};
-    QImageReader reader(path);
-    const QImage image = reader.read();
-    if (image.isNull())
+    // The artwork the view draws; a missing one (drawn as the fallback
+    // symbol, which is not cached) has no mask.
+    PetAssets &assets = PetAssets::shared();
+    const QImage image = assets.image(name);
+    if (!assets.isCached(name))
         return {};
     insert(name, image);
     return m_bitmaps.value(name);

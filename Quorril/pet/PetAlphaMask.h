@@ -5,21 +5,16 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
-#include <functional>
 
 namespace quorril {
 
-// Decoded alpha of each character's idle artwork, by artwork name, for
-// opaque-pixel hit testing. Filled lazily; a missing artwork is retried on
-// the next lookup.
+// The alpha of each character's idle artwork (as PetAssets loads it), by
+// artwork name, for opaque-pixel hit testing. Filled lazily; a missing
+// artwork is retried on the next lookup.
 class PetAlphaMask {
 public:
-    // Maps an artwork name to an image file (or resource) path; empty when absent.
-    using Locator = std::function<QString(const QString &name)>;
-
     static PetAlphaMask &shared();
 
-    void setLocator(Locator locator);
     // Registers an image directly (the placeholder character, tests).
     void insert(const QString &name, const QImage &image);
     // The alpha channel (Format_Alpha8) of the artwork, null when unavailable.
@@ -33,9 +28,6 @@ public:
     static constexpr qreal alphaThreshold = 0.08;
 
 private:
-    static QString defaultLocation(const QString &name);
-
-    Locator m_locator;
     QHash<QString, QImage> m_bitmaps;
 };
 
