@@ -145,6 +145,12 @@ QCoro::Task<EmailLoginPayload> AppAPIClient::login(QString email, QString code)
                                                   QString::fromLatin1("POST"), items, false);
 }
 
+QCoro::Task<QList<VirtualCharacterInfo>> AppAPIClient::fetchVirtualCharacterInfos()
+{
+    co_return co_await request<QList<VirtualCharacterInfo>>(QString::fromLatin1("/user/getAllUserVirtualHdInstanceInfos"),
+                                                            QString::fromLatin1("GET"), QueryItems(), true);
+}
+
 QCoro::Task<SkipToNextMusicResponse> AppAPIClient::skipToNextMusicAndPlay(SkipToNextMusicRequest body)
 {
     co_return co_await requestJSON<SkipToNextMusicResponse>(QString::fromLatin1("/ai/agent/skipToNextMusicAndPlay"),

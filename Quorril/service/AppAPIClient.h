@@ -74,6 +74,7 @@ public:
     }
 
     QCoro::Task<EmailLoginPayload> login(QString email, QString code);
+    QCoro::Task<QList<VirtualCharacterInfo>> fetchVirtualCharacterInfos();
     QCoro::Task<SkipToNextMusicResponse> skipToNextMusicAndPlay(SkipToNextMusicRequest request);
     QCoro::Task<ZavuriConversationImageInfo> fetchZavuriConversationImage(ZavuriConversationImageKind kind,
                                                                           QString deviceIMEI);

@@ -195,8 +195,7 @@ QCoro::Task<AuthenticationLoginResult> AuthenticationManager::login(QString emai
     bool signedOut = false;
     bool synced = false;
     try {
-        const auto infos = co_await m_apiClient->request<QList<VirtualCharacterInfo>>(
-            QString::fromLatin1("/user/getAllUserVirtualHdInstanceInfos"), QString::fromLatin1("GET"), AppAPIClient::QueryItems(), true);
+        const auto infos = co_await m_apiClient->fetchVirtualCharacterInfos();
         storeCharacterInfos(infos);
         synced = true;
     } catch (const AppAPIError &error) {
@@ -217,8 +216,7 @@ QCoro::Task<void> AuthenticationManager::refreshCharacterInfos()
 {
     QList<VirtualCharacterInfo> infos;
     try {
-        infos = co_await m_apiClient->request<QList<VirtualCharacterInfo>>(
-            QString::fromLatin1("/user/getAllUserVirtualHdInstanceInfos"), QString::fromLatin1("GET"), AppAPIClient::QueryItems(), true);
+        infos = co_await m_apiClient->fetchVirtualCharacterInfos();
     } catch (const AppAPIError &error) {
         applyAuthenticationFailureRule(error);
         throw;
