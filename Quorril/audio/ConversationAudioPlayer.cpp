@@ -11,8 +11,9 @@ namespace quorril {
 ConversationAudioPlayer::ConversationAudioPlayer(std::unique_ptr<PcmOutput> output, Clock *clock, QObject *parent)
     : QObject(parent),
       m_output(output ? std::move(output) : std::make_unique<QtPcmOutput>(24000)),
-      m_clock(clock ? clock : &Clock::system())
+      m_progressTimer((clock ? clock : &Clock::system())->createTimer(this))
 {
+    connect(m_progressTimer, &ClockTimer::timeout, this, &ConversationAudioPlayer::updateProgress);
 }
 
 ConversationAudioPlayer::~ConversationAudioPlayer() = default;
@@ -193,7 +194,7 @@ void ConversationAudioPlayer::pauseIfPlaying()
 
 void ConversationAudioPlayer::stop()
 {
-    stopProgressTimer();
+    m_progressTimer->stop();
     if (m_filePlayer) {
         m_filePlayer->stop();
         m_filePlayer.reset();
@@ -212,19 +213,7 @@ void ConversationAudioPlayer::stop()
 
 void ConversationAudioPlayer::startProgressTimer()
 {
-    stopProgressTimer();
-    m_progressTimer = m_clock->createTimer(this);
-    connect(m_progressTimer, &ClockTimer::timeout, this, &ConversationAudioPlayer::updateProgress);
     m_progressTimer->start(100ms);
-}
-
-void ConversationAudioPlayer::stopProgressTimer()
-{
-    if (m_progressTimer) {
-        m_progressTimer->stop();
-        m_progressTimer->deleteLater();
-        m_progressTimer = nullptr;
-    }
 }
 
 void ConversationAudioPlayer::updateMemoryProgress()
@@ -254,7 +243,7 @@ void ConversationAudioPlayer::updateProgress()
 
 void ConversationAudioPlayer::finishPlayback()
 {
-    stopProgressTimer();
+    m_progressTimer->stop();
     if (m_filePlayer) {
         m_filePlayer->stop();
         m_filePlayer.reset();

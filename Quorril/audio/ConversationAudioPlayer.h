@@ -5,7 +5,6 @@
 #include "platform/audio/PcmOutput.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QUrl>
 #include <QUuid>
 
@@ -68,7 +67,6 @@ private:
     void startMemory(const QUuid &messageID, const QByteArray &pcm, bool isFinal);
     void scheduleNewBytes(const QByteArray &pcm);
     void startProgressTimer();
-    void stopProgressTimer();
     void updateProgress();
     void updateMemoryProgress();
     void finishPlayback();
@@ -83,7 +81,6 @@ private:
     }
 
     std::unique_ptr<PcmOutput> m_output;
-    Clock *m_clock;
     std::unique_ptr<PcmFilePlayer> m_filePlayer;
     QUuid m_messageID;
     bool m_isPlaying = false;
@@ -93,7 +90,7 @@ private:
     qint64 m_scheduledByteCount = 0;
     qint64 m_lastObservedSampleTime = 0;
     bool m_isFinalData = false;
-    QPointer<ClockTimer> m_progressTimer;
+    ClockTimer *m_progressTimer;
 };
 
 } // namespace quorril

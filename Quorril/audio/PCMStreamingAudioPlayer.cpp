@@ -14,10 +14,11 @@ PCMStreamingAudioPlayer::PCMStreamingAudioPlayer(float outputVolume, std::unique
                                                  QObject *parent)
     : QObject(parent),
       m_output(output ? std::move(output) : std::make_unique<QtPcmOutput>(24000)),
-      m_clock(clock ? clock : &Clock::system()),
       m_outputVolume(outputVolume),
-      m_streamID(QUuid::createUuid())
+      m_streamID(QUuid::createUuid()),
+      m_progressTimer((clock ? clock : &Clock::system())->createTimer(this))
 {
+    connect(m_progressTimer, &ClockTimer::timeout, this, &PCMStreamingAudioPlayer::updateProgress);
     m_output->setVolume(outputVolume);
 }
 
@@ -150,19 +151,7 @@ void PCMStreamingAudioPlayer::schedulePendingData(bool flushAll)
 
 void PCMStreamingAudioPlayer::startProgressTimer()
 {
-    stopProgressTimer();
-    m_progressTimer = m_clock->createTimer(this);
-    connect(m_progressTimer, &ClockTimer::timeout, this, &PCMStreamingAudioPlayer::updateProgress);
     m_progressTimer->start(100ms);
-}
-
-void PCMStreamingAudioPlayer::stopProgressTimer()
-{
-    if (m_progressTimer) {
-        m_progressTimer->stop();
-        m_progressTimer->deleteLater();
-        m_progressTimer = nullptr;
-    }
 }
 
 void PCMStreamingAudioPlayer::updateProgress()
@@ -183,7 +172,7 @@ void PCMStreamingAudioPlayer::finishPlayback()
     if (m_hasReportedCompletion)
         return;
     m_hasReportedCompletion = true;
-    stopProgressTimer();
+    m_progressTimer->stop();
     m_output->reset();
     m_output->stop();
     m_isPlaying = false;
@@ -201,7 +190,7 @@ void PCMStreamingAudioPlayer::pause()
     if (!m_isPlaying)
         return; // that update reached the end
     m_output->pause();
-    stopProgressTimer();
+    m_progressTimer->stop();
     m_isPlaying = false;
     m_isPaused = true;
 }
@@ -236,7 +225,7 @@ void PCMStreamingAudioPlayer::stop()
     m_streamID = QUuid::createUuid();
     dropDownloader();
     resolveStartup(AudioStreamError(AudioStreamError::Kind::cancelled));
-    stopProgressTimer();
+    m_progressTimer->stop();
     m_output->reset();
     m_output->stop();
     m_pendingPCMData.clear();
@@ -255,7 +244,7 @@ void PCMStreamingAudioPlayer::stop()
 void PCMStreamingAudioPlayer::fail(const AudioStreamError &error)
 {
     dropDownloader();
-    stopProgressTimer();
+    m_progressTimer->stop();
     m_output->reset();
     m_output->stop();
     m_isPlaying = false;

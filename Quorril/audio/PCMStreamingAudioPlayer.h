@@ -68,7 +68,6 @@ private:
     void trimLeadingSilence();
     void schedulePendingData(bool flushAll);
     void startProgressTimer();
-    void stopProgressTimer();
     void updateProgress();
     void finishPlayback();
     void fail(const AudioStreamError &error);
@@ -76,7 +75,6 @@ private:
     void resolveStartup(std::optional<AudioStreamError> error);
 
     std::unique_ptr<PcmOutput> m_output;
-    Clock *m_clock;
     float m_outputVolume;
     std::unique_ptr<PCMStreamDownloader> m_downloader;
     QUuid m_streamID;
@@ -86,7 +84,7 @@ private:
     qint64 m_receivedByteCount = 0;
     qint64 m_leadingTrimmedByteCount = 0;
     qint64 m_lastObservedSampleTime = 0;
-    QPointer<ClockTimer> m_progressTimer;
+    ClockTimer *m_progressTimer;
     bool m_hasStartedPlayback = false;
     bool m_isDownloadFinished = false;
     bool m_hasReportedCompletion = false;

@@ -21,8 +21,9 @@ namespace quorril {
 VoiceInputRecorder::VoiceInputRecorder(std::unique_ptr<PcmInput> input, Clock *clock, QObject *parent)
     : QObject(parent),
       m_input(input ? std::move(input) : std::make_unique<QtPcmInput>()),
-      m_clock(clock ? clock : &Clock::system())
+      m_meterTimer((clock ? clock : &Clock::system())->createTimer(this))
 {
+    connect(m_meterTimer, &ClockTimer::timeout, this, &VoiceInputRecorder::updateMeter);
 }
 
 VoiceInputRecorder::~VoiceInputRecorder()
@@ -60,23 +61,6 @@ void VoiceInputRecorder::start()
     m_recorder = std::move(recorder);
     m_state = VoiceInputRecorderState::recording;
     Q_EMIT stateChanged();
-    startMetering();
-}
-
-void VoiceInputRecorder::stopMetering()
-{
-    if (m_meterTimer) {
-        m_meterTimer->stop();
-        m_meterTimer->deleteLater();
-        m_meterTimer = nullptr;
-    }
-}
-
-void VoiceInputRecorder::startMetering()
-{
-    stopMetering();
-    m_meterTimer = m_clock->createTimer(this);
-    connect(m_meterTimer, &ClockTimer::timeout, this, &VoiceInputRecorder::updateMeter);
     m_meterTimer->start(50ms);
 }
 
@@ -108,7 +92,7 @@ void VoiceInputRecorder::finishRecording()
     // that finishes the recording first.
     if (m_state != VoiceInputRecorderState::recording)
         return;
-    stopMetering();
+    m_meterTimer->stop();
     m_duration = std::min(longestRecording, std::max(m_duration, m_recorder ? m_recorder->currentTime() : 0.0));
     if (m_recorder)
         m_recorder->stop();
@@ -145,7 +129,7 @@ void VoiceInputRecorder::fail(VoiceInputRecorderError error)
 
 void VoiceInputRecorder::reset(bool removeFile)
 {
-    stopMetering();
+    m_meterTimer->stop();
     // Dropping the recorder closes its file and releases the device. Deferred,
     // because a failure arrives from inside the recorder's own signal.
     if (m_recorder) {

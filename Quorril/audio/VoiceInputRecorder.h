@@ -5,7 +5,6 @@
 #include "platform/audio/PcmInput.h"
 
 #include <QObject>
-#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -61,17 +60,14 @@ private:
     QByteArray encodedMP3Bytes() const { return m_encodedMP3.value_or(QByteArray()); }
 
     void reset(bool removeTemporaryFile);
-    void startMetering();
-    void stopMetering();
     void updateMeter();
     void finishRecording();
     void removeTemporaryFile();
     void fail(VoiceInputRecorderError error);
 
     std::unique_ptr<PcmInput> m_input;
-    Clock *m_clock;
     std::unique_ptr<WavFileRecorder> m_recorder;
-    QPointer<ClockTimer> m_meterTimer;
+    ClockTimer *m_meterTimer;
     QString m_recordingPath;
     VoiceInputRecorderState m_state = VoiceInputRecorderState::idle;
     double m_duration = 0;
