@@ -4,16 +4,14 @@
 // writes the reply's speech to a WAV file.
 
 #include "audio/SharedOpusDecoder.h"
+#include "audio/WavEncoder.h"
 #include "conversation/TextChatWebSocketClient.h"
-#include "foundation/Clock.h"
-#include "foundation/ServiceEndpoints.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
 #include <QTimer>
-#include <QtEndian>
 
 #include <QCoro/QCoroTask>
 
@@ -21,25 +19,12 @@ using namespace quorril;
 
 namespace {
 
-QByteArray wavFile(const QByteArray &pcm)
+// The reply's speech: 16-bit mono PCM at the decoder's rate.
+constexpr int kSpeechBytesPerSecond = SharedOpusDecoder::sampleRate * 2;
+
+QString speechSeconds(qsizetype bytes)
 {
-    QByteArray header(44, '\0');
-    char *h = header.data();
-    auto put32 = [h](int offset, quint32 value) { qToLittleEndian<quint32>(value, h + offset); };
-    auto put16 = [h](int offset, quint16 value) { qToLittleEndian<quint16>(value, h + offset); };
-    memcpy(h, "RIFF", 4);
-    put32(4, quint32(36 + pcm.size()));
-    memcpy(h + 8, "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, 1);
-    put32(24, 24000);
-    put32(28, 48000);
-    put16(32, 2);
-    put16(34, 16);
-    memcpy(h + 36, "data", 4);
-    put32(40, quint32(pcm.size()));
-    return header + pcm;
+    return QString::number(double(bytes) / kSpeechBytesPerSecond, 'f', 1);
 }
 
 QString describe(const TextChatSocketEvent &event)
@@ -72,9 +57,9 @@ QCoro::Task<int> run(TextChatWebSocketClient &client, QStringList questions, QSt
                 if (event.kind == TextChatSocketEvent::Kind::audio) {
                     speech += event.audio;
                     // One line per second of speech keeps the output readable.
-                    if (speech.size() - lastReported >= 48000) {
+                    if (speech.size() - lastReported >= kSpeechBytesPerSecond) {
                         lastReported = speech.size();
-                        out << "[speech " << QString::number(double(speech.size()) / 48000.0, 'f', 1) << " s]" << Qt::endl;
+                        out << "[speech " << speechSeconds(speech.size()) << " s]" << Qt::endl;
                     }
                     return;
                 }
@@ -87,12 +72,11 @@ QCoro::Task<int> run(TextChatWebSocketClient &client, QStringList questions, QSt
     }
     if (!speechPath.isEmpty()) {
         QFile file(speechPath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(wavFile(speech)) < 0) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(WavEncoder::encode(speech, SharedOpusDecoder::sampleRate, SharedOpusDecoder::channels, 16)) < 0) {
             out << "cannot write " << speechPath << Qt::endl;
             status = 1;
         } else {
-            out << "speech: " << QString::number(double(speech.size()) / 48000.0, 'f', 1) << " s in " << speechPath
-                << Qt::endl;
+            out << "speech: " << speechSeconds(speech.size()) << " s in " << speechPath << Qt::endl;
         }
     }
     co_return status;
