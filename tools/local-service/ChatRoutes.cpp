@@ -96,14 +96,8 @@ void registerChatRoutes(LocalService &service)
         if (!imageKind.isEmpty()) {
             // The record appears on the REST side when the success is announced.
             const int connection = question.connection;
-            const QString stateKey = QStringLiteral("content.image.") + imageKind;
-            const QJsonObject record{
-                {"userId", 10001},
-                {"imageUrl", QStringLiteral("http://127.0.0.1:%1/media/images/%2.png").arg(service.restPort()).arg(imageKind)},
-                {"generatedTime", QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
-                {"expiresInSeconds", 86400},
-                {"imageType", imageKind},
-                {"imageSize", "1024x1536"}};
+            const QString stateKey = Content::generatedImageKey(imageKind);
+            const QJsonObject record = Content::generatedImageRecord(service, imageKind);
             QTimer::singleShot(kImageGenerationMs, chat, [&service, chat, connection, stateKey, record, imageKind] {
                 service.state().insert(stateKey, record);
                 chat->play(connection, {Step::text(ChatEndpoint::imageMessage(imageKind, QStringLiteral("image_generation_succeeded")))});

@@ -107,6 +107,22 @@ void clearChatHistory(LocalService &service)
     service.state().insert(chatHistoryKey, QJsonObject());
 }
 
+QString generatedImageKey(const QString &imageKind)
+{
+    return QStringLiteral("content.image.") + imageKind;
+}
+
+QJsonObject generatedImageRecord(LocalService &service, const QString &imageKind)
+{
+    return QJsonObject{
+        {"userId", 10001},
+        {"imageUrl", QStringLiteral("http://127.0.0.1:%1/media/images/%2.png").arg(service.restPort()).arg(imageKind)},
+        {"generatedTime", QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+        {"expiresInSeconds", 86400},
+        {"imageType", imageKind},
+        {"imageSize", "1024x1536"}};
+}
+
 } // namespace Content
 
 void registerContentRoutes(LocalService &service)
@@ -160,16 +176,10 @@ void registerContentRoutes(LocalService &service)
                 const QString imei = request.query.queryItemValue(QStringLiteral("imei"));
                 if (imei.isEmpty())
                     return RestReply::failure(2244, QStringLiteral("missing imei"));
-                const QString stateKey = QStringLiteral("content.image.") + imageKind;
+                const QString stateKey = Content::generatedImageKey(imageKind);
                 if (service.state().contains(stateKey))
                     return RestReply::success(service.state().value(stateKey));
-                return RestReply::success(QJsonObject{
-                    {"userId", 10001},
-                    {"imageUrl", QStringLiteral("http://127.0.0.1:%1/media/images/%2.png").arg(service.restPort()).arg(imageKind)},
-                    {"generatedTime", QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
-                    {"expiresInSeconds", 86400},
-                    {"imageType", imageKind},
-                    {"imageSize", "1024x1536"}});
+                return RestReply::success(Content::generatedImageRecord(service, imageKind));
             });
         });
     }

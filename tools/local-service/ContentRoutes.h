@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 
 namespace hushwend::local {
@@ -20,6 +21,12 @@ QString appendChatHistory(LocalService &service, const QString &deviceId, const 
                           const QString &assistantMessage, const QString &createdTime);
 // Forgets the canned history of every device.
 void clearChatHistory(LocalService &service);
+
+// The state key under which a generated image's record waits once the chat has
+// announced it; the image route answers with it instead of a fresh record.
+QString generatedImageKey(const QString &imageKind);
+// A record of an image of `imageKind` generated now, as the image routes return it.
+QJsonObject generatedImageRecord(LocalService &service, const QString &imageKind);
 
 } // namespace Content
 } // namespace hushwend::local
