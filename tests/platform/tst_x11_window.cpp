@@ -22,14 +22,9 @@ using hushwend::test::xdoPoint;
 using hushwend::test::xdotool;
 
 namespace {
-xcb_connection_t *connection()
-{
-    return qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-}
-
 QStringList netWmStates(QWindow *window)
 {
-    xcb_connection_t *c = connection();
+    xcb_connection_t *c = X11Window::connection();
     auto atomCookie = xcb_intern_atom(c, 0, 13, "_NET_WM_STATE");
     xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, atomCookie, nullptr);
     xcb_get_property_reply_t *reply = xcb_get_property_reply(
@@ -50,7 +45,7 @@ QStringList netWmStates(QWindow *window)
 
 QRegion serverInputRegion(QWindow *window)
 {
-    xcb_connection_t *c = connection();
+    xcb_connection_t *c = X11Window::connection();
     xcb_shape_get_rectangles_reply_t *reply = xcb_shape_get_rectangles_reply(
         c, xcb_shape_get_rectangles(c, xcb_window_t(window->winId()), XCB_SHAPE_SK_INPUT), nullptr);
     QRegion region;

@@ -1,5 +1,7 @@
 #include "MouseDownMonitor.h"
 
+#include "X11Window.h"
+
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QTimer>
@@ -16,14 +18,6 @@ namespace {
 // cover the round through Qt's event queue.
 constexpr int settleMs = 60;
 constexpr int maxRemembered = 32;
-
-xcb_connection_t *connection()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
 } // namespace
 
 MouseDownMonitor::MouseDownMonitor(QObject *parent)
@@ -46,7 +40,7 @@ MouseDownMonitor::~MouseDownMonitor()
 
 void MouseDownMonitor::selectRawEvents()
 {
-    xcb_connection_t *c = connection();
+    xcb_connection_t *c = X11Window::connection();
     if (!c)
         return;
     const xcb_query_extension_reply_t *extension = xcb_get_extension_data(c, &xcb_input_id);

@@ -12,14 +12,6 @@ namespace quorril::X11Window {
 
 namespace {
 
-xcb_connection_t *connection()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
 xcb_atom_t atom(xcb_connection_t *c, const char *name)
 {
     auto cookie = xcb_intern_atom(c, 0, uint16_t(strlen(name)), name);
@@ -33,8 +25,6 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name)
 
 int defaultScreenNumber()
 {
-    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    Q_UNUSED(x11);
     // The display name's screen part (":0.1" -> 1); Qt opens the default one.
     const QByteArray display = qgetenv("DISPLAY");
     const int dot = display.lastIndexOf('.');
@@ -45,6 +35,14 @@ int defaultScreenNumber()
 }
 
 } // namespace
+
+xcb_connection_t *connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
 
 bool isAvailable()
 {

@@ -3,6 +3,7 @@
 #include <QRegion>
 
 class QWindow;
+struct xcb_connection_t;
 
 namespace quorril {
 
@@ -11,6 +12,8 @@ namespace quorril {
 namespace X11Window {
 
 bool isAvailable();
+// Qt's connection to the X server; null when not on xcb.
+xcb_connection_t *connection();
 
 // Sticky on every desktop, kept above others, out of the taskbar and the
 // pager. Sets _NET_WM_STATE on the unmapped window, so call it before the
