@@ -40,17 +40,14 @@ void InputRegion::apply()
         m_usesMask = false;
         return;
     }
-    if (X11Window::isCompositing()) {
-        if (m_usesMask) {
-            m_window->setMask(QRegion());
-            m_usesMask = false;
-        }
-        X11Window::setInputRegion(m_window, m_region);
-    } else {
+    if (!X11Window::isCompositing()) {
         m_window->setMask(m_region.isEmpty() ? QRegion(-1, -1, 1, 1) : m_region);
         m_usesMask = true;
-        X11Window::setInputRegion(m_window, m_region);
+    } else if (m_usesMask) {
+        m_window->setMask(QRegion());
+        m_usesMask = false;
     }
+    X11Window::setInputRegion(m_window, m_region);
 }
 
 bool InputRegion::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
