@@ -5,6 +5,7 @@
 #include <lame/lame.h>
 
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace quorril::MP3Encoder {
@@ -25,17 +26,14 @@ std::optional<QByteArray> encodeMonoPCM(const QByteArray &pcm, qint64 sampleRate
         || bufferSize > int32Max)
         return std::nullopt;
 
-    lame_global_flags *lame = lame_init();
+    const std::unique_ptr<lame_global_flags, decltype(&lame_close)> encoder(lame_init(), &lame_close);
+    lame_global_flags *lame = encoder.get();
     if (!lame)
         return std::nullopt;
-    const auto fail = [lame]() -> std::optional<QByteArray> {
-        lame_close(lame);
-        return std::nullopt;
-    };
     if (lame_set_in_samplerate(lame, int(sampleRate)) < 0 || lame_set_out_samplerate(lame, int(sampleRate)) < 0
         || lame_set_num_channels(lame, 1) < 0 || lame_set_mode(lame, MONO) < 0
         || lame_set_brate(lame, int(bitrate)) < 0 || lame_init_params(lame) < 0)
-        return fail();
+        return std::nullopt;
 
     std::vector<short> input(static_cast<size_t>(samples));
     for (qint64 i = 0; i < samples; ++i)
@@ -45,15 +43,14 @@ std::optional<QByteArray> encodeMonoPCM(const QByteArray &pcm, qint64 sampleRate
     const int written = lame_encode_buffer(lame, input.data(), input.data(), int(samples),
                                            reinterpret_cast<unsigned char *>(mp3.data()), int(bufferSize));
     if (written < 0)
-        return fail();
+        return std::nullopt;
     mp3.truncate(written);
 
     QByteArray tail(7200, '\0');
     const int flushed = lame_encode_flush(lame, reinterpret_cast<unsigned char *>(tail.data()), int(tail.size()));
     if (flushed < 0)
-        return fail();
+        return std::nullopt;
     mp3.append(tail.constData(), flushed);
-    lame_close(lame);
     return mp3;
 }
 
