@@ -154,34 +154,17 @@ void AuthenticationManager::observeScope(QObject *context, std::function<void()>
     connect(this, &AuthenticationManager::isAuthenticatedChanged, context, onAssigned);
 }
 
-void AuthenticationManager::applyAuthenticationFailureRule(const AppAPIError &error)
-{
-    if (error.isAuthenticationFailure())
-        clearSession();
-}
-
 QCoro::Task<EmailOTPChallenge> AuthenticationManager::sendOTP(QString email)
 {
     AppAPIClient::QueryItems items;
     items.append({QString::fromLatin1("email"), email});
-    try {
-        co_return co_await m_apiClient->request<EmailOTPChallenge>(QString::fromLatin1("/user/sendCodeByEmail"),
-                                                                   QString::fromLatin1("POST"), items, false);
-    } catch (const AppAPIError &error) {
-        applyAuthenticationFailureRule(error);
-        throw;
-    }
+    co_return co_await signingOutOnAuthenticationFailure(m_apiClient->request<EmailOTPChallenge>(
+        QString::fromLatin1("/user/sendCodeByEmail"), QString::fromLatin1("POST"), items, false));
 }
 
 QCoro::Task<AuthenticationLoginResult> AuthenticationManager::login(QString email, QString code)
 {
-    EmailLoginPayload payload;
-    try {
-        payload = co_await m_apiClient->login(email, code);
-    } catch (const AppAPIError &error) {
-        applyAuthenticationFailureRule(error);
-        throw;
-    }
+    const EmailLoginPayload payload = co_await signingOutOnAuthenticationFailure(m_apiClient->login(email, code));
 
     const QDateTime loginDate = m_clock.now();
     m_sessionStore->save(PersistedAuthenticationSession{payload.token, email, loginDate, {}});
@@ -214,13 +197,8 @@ QCoro::Task<AuthenticationLoginResult> AuthenticationManager::login(QString emai
 
 QCoro::Task<void> AuthenticationManager::refreshCharacterInfos()
 {
-    QList<VirtualCharacterInfo> infos;
-    try {
-        infos = co_await m_apiClient->fetchVirtualCharacterInfos();
-    } catch (const AppAPIError &error) {
-        applyAuthenticationFailureRule(error);
-        throw;
-    }
+    const QList<VirtualCharacterInfo> infos =
+        co_await signingOutOnAuthenticationFailure(m_apiClient->fetchVirtualCharacterInfos());
     storeCharacterInfos(infos);
     setCurrentCharacterInfo(characterInfo(PetCharacter::selected()));
 }

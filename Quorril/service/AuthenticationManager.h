@@ -120,8 +120,19 @@ private:
     void storeCharacterInfos(const QList<VirtualCharacterInfo> &infos);
     void discardSessionFile();
     void requireSignedInWithToken() const;
-    // Signs out on authenticationRequired or missingToken, then rethrows.
-    void applyAuthenticationFailureRule(const AppAPIError &error);
+    // Awaits a REST call; an authentication failure (authenticationRequired or
+    // missingToken) signs out before the error goes on to the caller.
+    template <typename T>
+    QCoro::Task<T> signingOutOnAuthenticationFailure(QCoro::Task<T> call)
+    {
+        try {
+            co_return co_await call;
+        } catch (const AppAPIError &error) {
+            if (error.isAuthenticationFailure())
+                clearSession();
+            throw;
+        }
+    }
     static void clearLegacyAuthenticationDefaults();
 
     Clock &m_clock;

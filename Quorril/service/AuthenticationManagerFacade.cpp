@@ -33,39 +33,24 @@ QCoro::Task<ChatHistoryPage> AuthenticationManager::fetchChatHistoryPage(QString
     body.deviceId = deviceIMEI;
     body.dateStr = AppAPIClient::formatChatHistoryDate(snapshotDate);
     body.page = page;
-    try {
-        co_return co_await m_apiClient->requestJSON<ChatHistoryPage>(QString::fromLatin1("/ai/agent/queryUserChatHistory"),
-                                                                     QString::fromLatin1("POST"), body, true);
-    } catch (const AppAPIError &error) {
-        applyAuthenticationFailureRule(error);
-        throw;
-    }
+    co_return co_await signingOutOnAuthenticationFailure(m_apiClient->requestJSON<ChatHistoryPage>(
+        QString::fromLatin1("/ai/agent/queryUserChatHistory"), QString::fromLatin1("POST"), body, true));
 }
 
 QCoro::Task<ZavuriConversationImageInfo> AuthenticationManager::fetchZavuriConversationImage(
     ZavuriConversationImageKind kind, QString deviceIMEI)
 {
     requireSignedInWithToken();
-    try {
-        co_return co_await m_apiClient->fetchZavuriConversationImage(kind, deviceIMEI);
-    } catch (const AppAPIError &error) {
-        applyAuthenticationFailureRule(error);
-        throw;
-    }
+    co_return co_await signingOutOnAuthenticationFailure(m_apiClient->fetchZavuriConversationImage(kind, deviceIMEI));
 }
 
 QCoro::Task<QList<MeditationGuidance>> AuthenticationManager::fetchMeditationGuidances(AppLanguage language)
 {
     MeditationGuidanceRequest body;
     body.guidanceMeditationType = language == AppLanguage::chinese ? 1 : 101;
-    try {
-        co_return co_await m_apiClient->requestAllPages(
-            QString::fromLatin1("/ai/agent/listMeditationGuidancesByMeditationType"), body,
-            &MeditationGuidancePage::guidances);
-    } catch (const AppAPIError &error) {
-        applyAuthenticationFailureRule(error);
-        throw;
-    }
+    co_return co_await signingOutOnAuthenticationFailure(m_apiClient->requestAllPages(
+        QString::fromLatin1("/ai/agent/listMeditationGuidancesByMeditationType"), body,
+        &MeditationGuidancePage::guidances));
 }
 
 QCoro::Task<SkipToNextMusicResponse> AuthenticationManager::skipToNextMusicAndPlay(PetCharacter character,
@@ -81,23 +66,13 @@ QCoro::Task<SkipToNextMusicResponse> AuthenticationManager::skipToNextMusicAndPl
     body.opusVoiceChatRequestType = plugin.voiceChatRequestType();
     body.roleName = plugin.voiceChatRoleName();
     body.audioQueryType = audioQueryType;
-    try {
-        co_return co_await m_apiClient->skipToNextMusicAndPlay(body);
-    } catch (const AppAPIError &error) {
-        applyAuthenticationFailureRule(error);
-        throw;
-    }
+    co_return co_await signingOutOnAuthenticationFailure(m_apiClient->skipToNextMusicAndPlay(body));
 }
 
 QCoro::Task<QList<BuddhaSutraAudio>> AuthenticationManager::fetchAllBuddhaSutraRecitationAudios()
 {
     requireSignedInWithToken();
-    try {
-        co_return co_await m_apiClient->fetchAllBuddhaSutraRecitationAudios();
-    } catch (const AppAPIError &error) {
-        applyAuthenticationFailureRule(error);
-        throw;
-    }
+    co_return co_await signingOutOnAuthenticationFailure(m_apiClient->fetchAllBuddhaSutraRecitationAudios());
 }
 
 } // namespace quorril
