@@ -47,18 +47,16 @@ void WavFileRecorder::append(const QByteArray &captured)
 {
     if (!m_recording)
         return;
-    QByteArray pcm = m_oddByte + captured;
-    m_oddByte.clear();
-    if (pcm.size() % 2) {
-        m_oddByte = pcm.right(1);
-        pcm.chop(1);
-    }
+    // Written from the captured buffer itself unless a byte waits from the last one.
+    const QByteArray pcm = m_oddByte.isEmpty() ? captured : m_oddByte + captured;
+    qint64 bytes = pcm.size() & ~qint64(1);
+    m_oddByte = bytes < pcm.size() ? pcm.right(1) : QByteArray();
     const qint64 room = m_maxBytes - m_dataBytes;
-    const bool full = pcm.size() >= room;
+    const bool full = bytes >= room;
     if (full)
-        pcm.truncate(room);
-    m_file.write(pcm);
-    m_dataBytes += pcm.size();
+        bytes = room;
+    m_file.write(pcm.constData(), bytes);
+    m_dataBytes += bytes;
     if (full)
         finish();
 }

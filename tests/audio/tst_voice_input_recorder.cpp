@@ -1,4 +1,6 @@
 #include "audio/VoiceInputRecorder.h"
+#include "audio/WavFileRecorder.h"
+#include "audio/WavPCMExtractor.h"
 #include "foundation/ManualClock.h"
 #include "foundation/PrivateFiles.h"
 
@@ -128,6 +130,46 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         clock->advance(50ms);
         QCOMPARE(recorder->state(), VoiceInputRecorderState::failed);
+    }
+
+    void wavFileKeepsWholeSamplesInOrderUpToTheLimit_data()
+    {
+        QTest::addColumn<QList<int>>("bufferSizes");
+        QTest::addColumn<double>("maxSeconds");
+        QTest::addColumn<int>("keptBytes");
+        QTest::newRow("even buffers") << QList<int>{4, 6} << 1.0 << 10;
+        QTest::newRow("odd buffers join up, a last odd byte is dropped") << QList<int>{3, 1, 5, 2} << 1.0 << 10;
+        QTest::newRow("single bytes") << QList<int>{1, 1, 1, 1, 1} << 1.0 << 4;
+        // 0.001 s at 16 kHz is 16 samples.
+        QTest::newRow("cut inside the buffer that reaches the limit") << QList<int>{3, 40} << 0.001 << 32;
+    }
+    void wavFileKeepsWholeSamplesInOrderUpToTheLimit()
+    {
+        QFETCH(QList<int>, bufferSizes);
+        QFETCH(double, maxSeconds);
+        QFETCH(int, keptBytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("recording.wav");
+        FakePcmInput source;
+        WavFileRecorder wav(source);
+        QVERIFY(wav.record(path, maxSeconds));
+        QByteArray fed;
+        for (const int size : bufferSizes) {
+            QByteArray buffer(size, Qt::Uninitialized);
+            for (char &byte : buffer)
+                byte = char(fed.size() + (&byte - buffer.data()) + 1);
+            fed += buffer;
+            source.feed(buffer);
+        }
+        wav.stop();
+        QVERIFY(!source.isCapturing());
+        QCOMPARE(wav.currentTime(), keptBytes / 32000.0);
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const auto pcm = WavPCMExtractor::pcmData(file.readAll());
+        QVERIFY(pcm);
+        QCOMPARE(*pcm, fed.left(keptBytes));
     }
 
     void cancelDiscardsTheRecording()
