@@ -1,5 +1,7 @@
 #include "AppUpdateAPIClient.h"
 
+#include "foundation/JsonCoding.h"
+
 #include <QCoro/QCoroNetworkReply>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -54,25 +56,16 @@ AppUpdateCheckResult AppUpdateAPIClient::decodeResponse(const QByteArray &body)
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
         return invalid;
-    const QJsonObject envelope = document.object();
-    const QJsonValue codeValue = envelope.value(QStringLiteral("code"));
-    const double codeNumber = codeValue.toDouble();
-    if (!codeValue.isDouble() || codeNumber != double(qint64(codeNumber)))
-        return invalid;
-    const QJsonValue message = envelope.value(QStringLiteral("msg"));
-    if (!message.isUndefined() && !message.isNull() && !message.isString())
-        return invalid;
-    const QJsonValue data = envelope.value(QStringLiteral("data"));
-    std::optional<AppUpdateInfo> info = AppUpdateInfo::noUpdate();
-    if (data.isObject())
-        info = AppUpdateInfo::fromJson(data.toObject());
-    else if (!data.isUndefined() && !data.isNull())
-        info.reset();
+    Json::Reader envelope(document.object());
+    const std::optional<qint64> code = envelope.integer(QStringLiteral("code"));
+    envelope.string(QStringLiteral("msg")); // unused, but one of another type fails the envelope
+    const std::optional<QJsonObject> data = envelope.object(QStringLiteral("data"));
+    const std::optional<AppUpdateInfo> info = data ? AppUpdateInfo::fromJson(*data) : AppUpdateInfo::noUpdate();
     // The envelope as a whole must decode, whatever its code says.
-    if (!info)
+    if (!code || envelope.failed() || !info)
         return invalid;
-    if (qint64(codeNumber) != 1)
-        return AppUpdateError{AppUpdateError::Kind::serverCode, int(codeNumber)};
+    if (*code != 1)
+        return AppUpdateError{AppUpdateError::Kind::serverCode, int(*code)};
     return *info;
 }
 

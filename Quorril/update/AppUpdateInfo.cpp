@@ -1,6 +1,7 @@
 #include "AppUpdateInfo.h"
 
 #include "AppVersion.h"
+#include "foundation/JsonCoding.h"
 
 #include <QJsonDocument>
 
@@ -14,29 +15,14 @@ bool AppUpdateInfo::isValidUpdate() const
 
 std::optional<AppUpdateInfo> AppUpdateInfo::fromJson(const QJsonObject &object)
 {
+    Json::Reader reader(object);
     AppUpdateInfo info;
-    auto isAbsent = [&](const char *key) {
-        const QJsonValue value = object.value(QLatin1String(key));
-        return value.isUndefined() || value.isNull();
-    };
-    auto readString = [&](const char *key, QString &out) {
-        if (isAbsent(key))
-            return true;
-        const QJsonValue value = object.value(QLatin1String(key));
-        out = value.toString();
-        return value.isString();
-    };
-    auto readBool = [&](const char *key, bool &out) {
-        if (isAbsent(key))
-            return true;
-        const QJsonValue value = object.value(QLatin1String(key));
-        out = value.toBool();
-        return value.isBool();
-    };
-    QString link;
-    if (!readString("version", info.version) || !readString("content", info.content)
-        || !readBool("isUpdate", info.isUpdate) || !readBool("isForceUpdate", info.isForceUpdate)
-        || !readString("link", link))
+    info.version = reader.string(QStringLiteral("version")).value_or(QString());
+    info.content = reader.string(QStringLiteral("content")).value_or(QString());
+    info.isUpdate = reader.boolean(QStringLiteral("isUpdate")).value_or(false);
+    info.isForceUpdate = reader.boolean(QStringLiteral("isForceUpdate")).value_or(false);
+    const QString link = reader.string(QStringLiteral("link")).value_or(QString());
+    if (reader.failed())
         return std::nullopt;
     if (!link.isEmpty()) {
         const QUrl url(link, QUrl::StrictMode);

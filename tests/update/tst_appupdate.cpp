@@ -95,6 +95,10 @@ private Q_SLOTS:
         QTest::newRow("flag as text") << QByteArray("{\"code\":1,\"data\":{\"isUpdate\":\"true\"}}") << invalid << false;
         QTest::newRow("code as text") << QByteArray("{\"code\":\"1\"}") << invalid << false;
         QTest::newRow("code missing") << QByteArray("{\"data\":null}") << invalid << false;
+        QTest::newRow("fractional code") << QByteArray("{\"code\":1.5}") << invalid << false;
+        QTest::newRow("message as number") << QByteArray("{\"code\":1,\"msg\":0}") << invalid << false;
+        QTest::newRow("data as list") << QByteArray("{\"code\":1,\"data\":[]}") << invalid << false;
+        QTest::newRow("bad data fails a failing code too") << QByteArray("{\"code\":0,\"data\":{\"link\":7}}") << invalid << false;
         QTest::newRow("not json") << QByteArray("<html>") << invalid << false;
         QTest::newRow("code 0") << QByteArray("{\"code\":0,\"msg\":\"no\"}") << int(AppUpdateError::Kind::serverCode) << false;
         QTest::newRow("expired sign-in code is just a code") << QByteArray("{\"code\":2227}") << int(AppUpdateError::Kind::serverCode) << false;
