@@ -1,14 +1,11 @@
 #include "ConversationImageStore.h"
 
+#include "ConversationMediaFolder.h"
 #include "ConversationMediaText.h"
 
 #include <QCoroFuture>
 #include <QDir>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QMap>
-#include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -73,20 +70,10 @@ bool readOptionalString(const QJsonObject &object, const QString &key, std::opti
     return true;
 }
 
-std::optional<Index> decodeIndex(const QByteArray &data)
+std::optional<Index> decodeIndex(const ConversationMediaFolder::IndexJson &json)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    const QJsonObject root = document.object();
-    const QJsonValue entries = root.value(QStringLiteral("entries"));
-    const QJsonValue pending = root.value(QStringLiteral("pending"));
-    if (!entries.isObject() || !pending.isArray())
-        return std::nullopt;
     Index index;
-    const QJsonObject entryObjects = entries.toObject();
-    for (auto it = entryObjects.begin(); it != entryObjects.end(); ++it) {
+    for (auto it = json.entries.begin(); it != json.entries.end(); ++it) {
         if (!it.value().isObject())
             return std::nullopt;
         const QJsonObject object = it.value().toObject();
@@ -97,7 +84,7 @@ std::optional<Index> decodeIndex(const QByteArray &data)
             return std::nullopt;
         index.entries.insert(it.key(), metadata);
     }
-    for (const QJsonValue &value : pending.toArray()) {
+    for (const QJsonValue &value : json.pending) {
         if (!value.isObject())
             return std::nullopt;
         const QJsonObject object = value.toObject();
@@ -112,9 +99,8 @@ std::optional<Index> decodeIndex(const QByteArray &data)
     return index;
 }
 
-QByteArray encodeIndex(const Index &index)
+ConversationMediaFolder::IndexJson encodeIndex(const Index &index)
 {
-    // QJsonObject keeps its keys sorted, so every object is written in key order.
     QJsonObject entries;
     for (auto it = index.entries.begin(); it != index.entries.end(); ++it) {
         QJsonObject object{{QStringLiteral("kind"), rawValue(it->kind)},
@@ -136,36 +122,19 @@ QByteArray encodeIndex(const Index &index)
             object.insert(QStringLiteral("localID"), *record.localID);
         pending.append(object);
     }
-    return QJsonDocument(QJsonObject{{QStringLiteral("entries"), entries}, {QStringLiteral("pending"), pending}})
-        .toJson(QJsonDocument::Compact);
-}
-
-QString indexPath(const QString &directory)
-{
-    return QDir(directory).filePath(QStringLiteral("index.json"));
+    return {entries, pending};
 }
 
 Index loadIndex(const QString &directory)
 {
-    QFile file(indexPath(directory));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return decodeIndex(file.readAll()).value_or(Index{});
+    const auto json = ConversationMediaFolder::readIndex(directory);
+    return json ? decodeIndex(*json).value_or(Index{}) : Index{};
 }
 
 void saveIndex(const Index &index, const QString &directory)
 {
-    QSaveFile file(indexPath(directory));
-    if (!file.open(QIODevice::WriteOnly) || file.write(encodeIndex(index)) < 0 || !file.commit())
+    if (!ConversationMediaFolder::writeIndex(directory, encodeIndex(index)))
         throw ConversationImageStoreError(ConversationImageStoreError::Kind::storageFailed);
-}
-
-std::optional<QString> trimmedOrNone(const std::optional<QString> &text)
-{
-    const QString value = trimmed(text);
-    if (value.isEmpty())
-        return std::nullopt;
-    return value;
 }
 
 QString matchingKey(const QString &text)
@@ -323,8 +292,8 @@ std::optional<QDateTime> ConversationImageStore::historyDate(const std::optional
 
 QString ConversationImageStore::deviceDirectory(const QString &deviceIMEI) const
 {
-    const QString path = QDir(m_rootDirectory).filePath(safeComponent(deviceIMEI));
-    if (!QDir().mkpath(path))
+    const QString path = ConversationMediaFolder::forDevice(m_rootDirectory, deviceIMEI);
+    if (path.isEmpty())
         throw ConversationImageStoreError(ConversationImageStoreError::Kind::storageFailed);
     return path;
 }

@@ -97,4 +97,12 @@ QString trimmed(const std::optional<QString> &text)
     return text ? text->trimmed() : QString();
 }
 
+std::optional<QString> trimmedOrNone(const std::optional<QString> &text)
+{
+    const QString value = trimmed(text);
+    if (value.isEmpty())
+        return std::nullopt;
+    return value;
+}
+
 } // namespace quorril::ConversationMediaText

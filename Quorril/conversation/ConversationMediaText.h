@@ -27,5 +27,7 @@ std::optional<QDateTime> internetDate(const QString &trimmed);
 std::optional<QDateTime> localFormatDate(const QString &trimmed);
 
 QString trimmed(const std::optional<QString> &text);
+// The trimmed text, or none when that is empty.
+std::optional<QString> trimmedOrNone(const std::optional<QString> &text);
 
 } // namespace quorril::ConversationMediaText

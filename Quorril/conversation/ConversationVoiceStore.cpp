@@ -1,15 +1,13 @@
 #include "ConversationVoiceStore.h"
 
+#include "ConversationMediaFolder.h"
 #include "ConversationMediaText.h"
+#include "foundation/PrivateFiles.h"
 
 #include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
 #include <QUuid>
@@ -61,19 +59,10 @@ bool readRecord(const QJsonObject &object, QString &fileName, double &duration, 
     return true;
 }
 
-std::optional<Index> decodeIndex(const QByteArray &data)
+std::optional<Index> decodeIndex(const ConversationMediaFolder::IndexJson &json)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    const QJsonValue entries = document.object().value(QStringLiteral("entries"));
-    const QJsonValue pending = document.object().value(QStringLiteral("pending"));
-    if (!entries.isObject() || !pending.isArray())
-        return std::nullopt;
     Index index;
-    const QJsonObject entryObjects = entries.toObject();
-    for (auto it = entryObjects.begin(); it != entryObjects.end(); ++it) {
+    for (auto it = json.entries.begin(); it != json.entries.end(); ++it) {
         if (!it.value().isObject())
             return std::nullopt;
         Metadata metadata;
@@ -83,7 +72,7 @@ std::optional<Index> decodeIndex(const QByteArray &data)
         if (safe)
             index.entries.insert(it.key(), metadata);
     }
-    for (const QJsonValue &value : pending.toArray()) {
+    for (const QJsonValue &value : json.pending) {
         if (!value.isObject())
             return std::nullopt;
         const QJsonObject object = value.toObject();
@@ -104,7 +93,7 @@ std::optional<Index> decodeIndex(const QByteArray &data)
     return index;
 }
 
-QByteArray encodeIndex(const Index &index)
+ConversationMediaFolder::IndexJson encodeIndex(const Index &index)
 {
     QJsonObject entries;
     for (auto it = index.entries.begin(); it != index.entries.end(); ++it)
@@ -121,27 +110,18 @@ QByteArray encodeIndex(const Index &index)
             object.insert(QStringLiteral("localID"), *record.localID);
         pending.append(object);
     }
-    return QJsonDocument(QJsonObject{{QStringLiteral("entries"), entries}, {QStringLiteral("pending"), pending}})
-        .toJson(QJsonDocument::Compact);
-}
-
-QString indexPath(const QString &directory)
-{
-    return QDir(directory).filePath(QStringLiteral("index.json"));
+    return {entries, pending};
 }
 
 Index loadIndex(const QString &directory)
 {
-    QFile file(indexPath(directory));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return decodeIndex(file.readAll()).value_or(Index{});
+    const auto json = ConversationMediaFolder::readIndex(directory);
+    return json ? decodeIndex(*json).value_or(Index{}) : Index{};
 }
 
-void writeAtomically(const QString &path, const QByteArray &data)
+void saveIndex(const Index &index, const QString &directory)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) < 0 || !file.commit())
+    if (!ConversationMediaFolder::writeIndex(directory, encodeIndex(index)))
         throw ConversationVoiceStoreError();
 }
 
@@ -149,14 +129,6 @@ bool isValidWav(const QString &directory, const QString &fileName)
 {
     const QFileInfo info(QDir(directory).filePath(fileName));
     return info.isFile() && info.size() > 44;
-}
-
-std::optional<QString> trimmedOrNone(const std::optional<QString> &text)
-{
-    const QString value = trimmed(text);
-    if (value.isEmpty())
-        return std::nullopt;
-    return value;
 }
 
 void cleanup(Index &index, const QString &directory, double now)
@@ -270,8 +242,8 @@ QByteArray ConversationVoiceStore::wavData(const QByteArray &pcmData)
 
 QString ConversationVoiceStore::deviceDirectory(const QString &deviceIMEI) const
 {
-    const QString path = QDir(m_rootDirectory).filePath(safeComponent(deviceIMEI));
-    if (!QDir().mkpath(path))
+    const QString path = ConversationMediaFolder::forDevice(m_rootDirectory, deviceIMEI);
+    if (path.isEmpty())
         throw ConversationVoiceStoreError();
     return path;
 }
@@ -310,7 +282,8 @@ ConversationVoiceRecord ConversationVoiceStore::saveNow(const QByteArray &pcmDat
         existing != index.pending.end() && existing->duration > duration && isValidWav(directory, existing->fileName))
         return {QUrl::fromLocalFile(folder.filePath(existing->fileName)), existing->duration};
 
-    writeAtomically(folder.filePath(fileName), wavData(pcmData));
+    if (!PrivateFiles::writeAtomically(folder.filePath(fileName), wavData(pcmData)))
+        throw ConversationVoiceStoreError();
 
     const double created = createdAt.toMSecsSinceEpoch() / 1000.0;
     if (!itemID) {
@@ -330,7 +303,7 @@ ConversationVoiceRecord ConversationVoiceStore::saveNow(const QByteArray &pcmDat
         }
         index.entries.insert(*itemID, Metadata{fileName, duration, created});
     }
-    writeAtomically(indexPath(directory), encodeIndex(index));
+    saveIndex(index, directory);
     return {QUrl::fromLocalFile(folder.filePath(fileName)), duration};
 }
 
@@ -351,7 +324,7 @@ QHash<QString, ConversationVoiceRecord> ConversationVoiceStore::recordsNow(const
         else
             index.entries.remove(item.id);
     }
-    writeAtomically(indexPath(directory), encodeIndex(index));
+    saveIndex(index, directory);
     return result;
 }
 

@@ -75,6 +75,10 @@ private Q_SLOTS:
         const QJsonObject index = indexFile();
         QVERIFY(index.value("entries").isObject() && index.value("entries").toObject().isEmpty());
         QVERIFY(index.value("pending").isArray() && index.value("pending").toArray().isEmpty());
+        // The index holds what the user asked for: theirs alone.
+        const QDir folder(QDir(m_store->rootDirectory()).filePath(kDevice));
+        QCOMPARE(hushwend::test::posixMode(folder.path()), 0700);
+        QCOMPARE(hushwend::test::posixMode(folder.filePath("index.json")), 0600);
     }
 
     void saveKeepsPendingAndFilesEntry()

@@ -87,6 +87,14 @@ private Q_SLOTS:
         QCOMPARE(save(48'000, QStringLiteral("item/1"), std::nullopt), filed);
     }
 
+    void recordingsAreTheUsersAlone()
+    {
+        const auto record = save(48'000, QStringLiteral("a"), std::nullopt);
+        QCOMPARE(hushwend::test::posixMode(folder().path()), 0700);
+        QCOMPARE(hushwend::test::posixMode(record.fileURL.toLocalFile()), 0600);
+        QCOMPARE(hushwend::test::posixMode(folder().filePath("index.json")), 0600);
+    }
+
     void retentionAndStrayFiles()
     {
         save(48'000, QStringLiteral("keep"), std::nullopt, kAnswer, kNow.addSecs(-604'800));
