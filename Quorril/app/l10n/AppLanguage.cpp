@@ -57,8 +57,13 @@ QStringList AppLanguage::systemPreferredLanguages()
 AppLanguage AppLanguage::displayed(const Preferences &preferences, const QStringList &preferredLanguages)
 {
     if (const auto stored = preferences.stringValue(QString::fromLatin1(preferenceKey)))
-        return *stored == QLatin1String("chinese") ? chinese : english;
+        return displayed(*stored);
     return initial(preferences, preferredLanguages);
+}
+
+AppLanguage AppLanguage::displayed(const QString &rawValue)
+{
+    return rawValue == QLatin1String("chinese") ? chinese : english;
 }
 
 size_t qHash(AppLanguage language, size_t seed) noexcept

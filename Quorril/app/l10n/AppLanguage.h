@@ -39,9 +39,11 @@ public:
     // The system's preferred languages, most preferred first.
     static QStringList systemPreferredLanguages();
 
-    // What views show for the stored setting: "chinese" gives Chinese, any
-    // other stored text English, and no stored value initial().
+    // What views show for the stored setting: displayed(text) for a stored
+    // text, and no stored value initial().
     static AppLanguage displayed(const Preferences &preferences, const QStringList &preferredLanguages);
+    // "chinese" gives Chinese, any other text English.
+    static AppLanguage displayed(const QString &rawValue);
 
 private:
     Value m_value;

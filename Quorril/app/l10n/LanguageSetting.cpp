@@ -9,11 +9,6 @@ namespace quorril {
 
 namespace {
 Q_LOGGING_CATEGORY(lcL10n, "hushwend.l10n")
-
-AppLanguage viewLanguage(const QString &rawValue)
-{
-    return rawValue == QLatin1String("chinese") ? AppLanguage::chinese : AppLanguage::english;
-}
 } // namespace
 
 LanguageSetting::LanguageSetting(Preferences &preferences, PreferredLanguages preferredLanguages, QObject *parent)
@@ -60,7 +55,7 @@ QString LanguageSetting::text(const QString &keyName, const QString &language) c
         qCWarning(lcL10n) << "no text named" << keyName;
         return keyName;
     }
-    return L10n::text(*key, viewLanguage(language));
+    return L10n::text(*key, AppLanguage::displayed(language));
 }
 
 QString LanguageSetting::format(const QString &keyName, const QString &language, const QVariantList &arguments) const
