@@ -153,4 +153,26 @@ QCoro::Task<AppUpdateCheckResult> UpdateCheckerDouble::check(QString)
     co_return answer;
 }
 
+DelegateFixture::DelegateFixture()
+    : preferences(QString())
+    , activity(clock, center)
+    , factory(journal)
+{
+    auto ownedChecker = std::make_unique<UpdateCheckerDouble>();
+    checker = ownedChecker.get();
+    updates = std::make_unique<AppUpdateManager>(std::move(ownedChecker), preferences, clock);
+}
+
+AppDelegate &DelegateFixture::makeDelegate()
+{
+    delegate = std::make_unique<AppDelegate>(factory, *updates, center, activity);
+    return *delegate;
+}
+
+AppDelegate &DelegateFixture::launch()
+{
+    makeDelegate().applicationDidFinishLaunching();
+    return *delegate;
+}
+
 } // namespace hushwend::test

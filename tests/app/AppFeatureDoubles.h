@@ -1,8 +1,14 @@
 #pragma once
 
+#include "app/kit/AppFeatureActivity.h"
 #include "app/kit/AppFeatureControllers.h"
+#include "app/shell/AppDelegate.h"
 #include "app/shell/AppFeatureFactory.h"
+#include "foundation/AppNotificationCenter.h"
+#include "foundation/ManualClock.h"
+#include "foundation/Preferences.h"
 #include "update/AppUpdateChecking.h"
+#include "update/AppUpdateManager.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -219,6 +225,27 @@ public:
     quorril::AppUpdateCheckResult answer = quorril::AppUpdateInfo::noUpdate();
     // When set, the check waits for it before answering.
     std::function<QCoro::Task<>()> wait;
+};
+
+// One delegate with every feature as a recording double, in-memory preferences
+// and a version check that answers what `checker` is told.
+struct DelegateFixture {
+    DelegateFixture();
+
+    // The delegate, built but not launched.
+    quorril::AppDelegate &makeDelegate();
+    quorril::AppDelegate &launch();
+    void post(const char *name) { center.post(QString::fromLatin1(name)); }
+
+    Journal journal;
+    quorril::ManualClock clock;
+    quorril::AppNotificationCenter center;
+    quorril::Preferences preferences;
+    quorril::AppFeatureActivity activity;
+    FeatureFactoryDouble factory;
+    UpdateCheckerDouble *checker = nullptr;
+    std::unique_ptr<quorril::AppUpdateManager> updates;
+    std::unique_ptr<quorril::AppDelegate> delegate;
 };
 
 } // namespace hushwend::test

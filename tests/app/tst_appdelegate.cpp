@@ -1,12 +1,6 @@
 #include "AppFeatureDoubles.h"
 
-#include "app/kit/AppFeatureActivity.h"
 #include "app/kit/AppNotificationNames.h"
-#include "app/shell/AppDelegate.h"
-#include "foundation/AppNotificationCenter.h"
-#include "foundation/ManualClock.h"
-#include "foundation/Preferences.h"
-#include "update/AppUpdateManager.h"
 
 #include "TestSupport.h"
 
@@ -25,45 +19,7 @@ AppUpdateInfo release(const QString &version, bool force)
     return {version, QUrl("https://h.example/p.zip"), QString(), true, force};
 }
 
-// Journal entries from `from` on.
-QStringList entriesAfter(const Journal &journal, qsizetype from)
-{
-    return journal.mid(from);
-}
-
 } // namespace
-
-// One delegate with every feature as a recording double.
-struct Fixture {
-    Fixture()
-        : preferences(QString())
-        , activity(clock, center)
-        , factory(journal)
-    {
-        auto ownedChecker = std::make_unique<UpdateCheckerDouble>();
-        checker = ownedChecker.get();
-        updates = std::make_unique<AppUpdateManager>(std::move(ownedChecker), preferences, clock);
-    }
-
-    AppDelegate &launch()
-    {
-        delegate = std::make_unique<AppDelegate>(factory, *updates, center, activity);
-        delegate->applicationDidFinishLaunching();
-        return *delegate;
-    }
-
-    void post(const char *name) { center.post(QString::fromLatin1(name)); }
-
-    Journal journal;
-    ManualClock clock;
-    AppNotificationCenter center;
-    Preferences preferences;
-    AppFeatureActivity activity;
-    FeatureFactoryDouble factory;
-    UpdateCheckerDouble *checker = nullptr;
-    std::unique_ptr<AppUpdateManager> updates;
-    std::unique_ptr<AppDelegate> delegate;
-};
 
 class TestAppDelegate : public QObject {
     Q_OBJECT
@@ -78,7 +34,7 @@ private Q_SLOTS:
 
     void startUpRunsInOrderAndShowsThePetLast()
     {
-        Fixture f;
+        DelegateFixture f;
         f.factory.accountDouble.authenticated = true;
         f.factory.accountDouble.imei = " 8600 ";
         f.checker->wait = [&]() -> QCoro::Task<> { co_await f.clock.sleep(1s); };
@@ -151,18 +107,18 @@ private Q_SLOTS:
         QFETCH(bool, signedIn);
         QFETCH(std::optional<QString>, imei);
         QFETCH(QStringList, expected);
-        Fixture f;
+        DelegateFixture f;
         f.factory.accountDouble.authenticated = true;
         f.factory.accountDouble.imei = "A";
         f.launch();
         const qsizetype mark = f.journal.size();
         f.factory.accountDouble.assign(signedIn, imei);
-        QCOMPARE(entriesAfter(f.journal, mark), expected);
+        QCOMPARE(f.journal.mid(mark), expected);
     }
 
     void signedOutLaunchScopesToNoIdentity()
     {
-        Fixture f;
+        DelegateFixture f;
         f.launch();
         // Both stores start unscoped, so neither changes and the queue is left alone.
         QVERIFY(f.journal.contains("almanacStore.selectDeviceIMEI:none"));
@@ -172,7 +128,7 @@ private Q_SLOTS:
 
     void requestsReachTheirControllers()
     {
-        Fixture f;
+        DelegateFixture f;
         f.launch();
         QTRY_VERIFY(f.delegate->hasFinishedLaunchUpdateTask());
         Preferences::standard().setString(PetCharacter::preferenceKey, "aldricVenn");
@@ -199,7 +155,7 @@ private Q_SLOTS:
 
     void signOutTearsEveryFeatureDownInOrder()
     {
-        Fixture f;
+        DelegateFixture f;
         f.launch();
         QTRY_VERIFY(f.delegate->hasFinishedLaunchUpdateTask());
         QWindow other;
@@ -225,13 +181,13 @@ private Q_SLOTS:
 
     void fortunePromptWaitsForSignIn()
     {
-        Fixture f;
+        DelegateFixture f;
         f.launch();
         f.journal.clear();
         int renders = 0;
         f.factory.dailyFortune->onSubmit([&] {
             ++renders;
-            return QStringList{"prompt"}.join(QString());
+            return QStringLiteral("prompt");
         });
         QCOMPARE(f.journal, QStringList({"account.requireAuthentication:corwinThale", "login.show"}));
         QCOMPARE(renders, 0);
@@ -243,7 +199,7 @@ private Q_SLOTS:
 
     void noUpdateShowsThePetAndQuitsOnce()
     {
-        Fixture f;
+        DelegateFixture f;
         f.launch();
         QTRY_VERIFY(f.factory.pet->shown);
         f.journal.clear();
@@ -256,7 +212,7 @@ private Q_SLOTS:
 
     void failedCheckStillShowsThePet()
     {
-        Fixture f;
+        DelegateFixture f;
         f.checker->answer = AppUpdateError{AppUpdateError::Kind::networkUnavailable};
         f.launch();
         QTRY_VERIFY(f.delegate->hasFinishedLaunchUpdateTask());
@@ -266,7 +222,7 @@ private Q_SLOTS:
 
     void forcedUpdateKeepsThePetHiddenUntilPreparationEnds()
     {
-        Fixture f;
+        DelegateFixture f;
         f.checker->answer = release("9.0", true);
         f.launch();
         QTRY_VERIFY(f.delegate->hasFinishedLaunchUpdateTask());
@@ -282,7 +238,7 @@ private Q_SLOTS:
 
     void preparedUpdateGatesTheProgram()
     {
-        Fixture f;
+        DelegateFixture f;
         f.launch();
         QTRY_VERIFY(f.factory.pet->shown);
         QWindow other;
@@ -345,7 +301,7 @@ private Q_SLOTS:
             std::unique_ptr<DailyAlmanacReminderScheduling> makeDailyAlmanacReminderScheduler() override { return {}; }
             ReminderDeliveryClearing *reminderDeliveries() override { return nullptr; }
         } factory;
-        Fixture f;
+        DelegateFixture f;
         AppDelegate delegate(factory, *f.updates, f.center, f.activity);
         delegate.applicationDidFinishLaunching();
         QTRY_VERIFY(delegate.hasFinishedLaunchUpdateTask());
