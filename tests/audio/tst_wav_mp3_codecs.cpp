@@ -42,7 +42,7 @@ private Q_SLOTS:
         QCOMPARE(empty.size(), 44);
         QCOMPARE(qFromLittleEndian<uint32_t>(empty.constData() + 4), 36u);
         QCOMPARE(qFromLittleEndian<uint32_t>(empty.constData() + 40), 0u);
-        // Stereo 8-bit: byte rate and block align drop the remainder of /8.
+        // Three channels of 12 bits: byte rate and block align drop the remainder of /8.
         const QByteArray odd = WavEncoder::encode({}, 11025, 3, 12);
         QCOMPARE(qFromLittleEndian<uint32_t>(odd.constData() + 28), 11025u * 3 * 12 / 8);
         QCOMPARE(qFromLittleEndian<uint16_t>(odd.constData() + 32), uint16_t(3 * 12 / 8));
