@@ -81,6 +81,22 @@ private Q_SLOTS:
         QVERIFY(!tray.englishAction()->isChecked());
     }
 
+    // With nothing stored the checked choice is the language the texts are in;
+    // the program-wide preferences are another store and do not count.
+    void withNothingStoredTheShownLanguageIsChecked()
+    {
+        const bool systemChinese =
+            AppLanguage::fromPreferredLanguages(AppLanguage::systemPreferredLanguages()) == AppLanguage::chinese;
+        Preferences::standard().setString(AppLanguage::preferenceKey, systemChinese ? "english" : "chinese");
+        DelegateFixture f;
+        AppTrayMenu tray(f.makeDelegate(), f.preferences, [] {});
+        Preferences::standard().remove(AppLanguage::preferenceKey);
+
+        QCOMPARE(tray.quitAction()->text(), systemChinese ? "退出" : "Quit");
+        QCOMPARE(tray.chineseAction()->isChecked(), systemChinese);
+        QCOMPARE(tray.englishAction()->isChecked(), !systemChinese);
+    }
+
     void signalsQuitThroughTheDelegate()
     {
         DelegateFixture f;

@@ -80,9 +80,9 @@ void AppTrayMenu::retranslate()
     m_quit->setText(L10n::text(L10nKey::quit, language));
     m_trayIcon->setToolTip(L10n::text(L10nKey::petAccessibility, language));
 
-    // The stored text picks the choice; with nothing stored, the initial language does.
+    // The stored text picks the choice; with nothing stored, the language shown does.
     const QString key = QString::fromLatin1(AppLanguage::preferenceKey);
-    const QString stored = m_preferences.contains(key) ? m_preferences.string(key) : AppLanguage::initial().rawValue();
+    const QString stored = m_preferences.contains(key) ? m_preferences.string(key) : language.rawValue();
     m_chinese->setChecked(stored == QLatin1String("chinese"));
     m_english->setChecked(stored == QLatin1String("english"));
 }
