@@ -84,7 +84,8 @@ void MemoryStreamingAudioResource::checkResponse()
             reject(AudioStreamError::Kind::audioTooLarge);
             return;
         }
-        const QByteArray header = wavHeader(*length, m_format.sampleRate, m_format.channels, m_format.bitsPerSample);
+        const QByteArray header = WavEncoder::header(*length, uint32_t(m_format.sampleRate),
+                                                     uint32_t(m_format.channels), uint32_t(m_format.bitsPerSample));
         m_pcmHeaderByteCount = header.size();
         m_bufferedData.append(header);
         m_contentLength = header.size() + *length;
@@ -271,12 +272,6 @@ std::optional<MemoryStreamingAudioResource::Mp3AudioInfo> MemoryStreamingAudioRe
         return Mp3AudioInfo{kbps, i};
     }
     return std::nullopt;
-}
-
-QByteArray MemoryStreamingAudioResource::wavHeader(qint64 pcmByteCount, int sampleRate, int channels,
-                                                   int bitsPerSample)
-{
-    return WavEncoder::header(pcmByteCount, uint32_t(sampleRate), uint32_t(channels), uint32_t(bitsPerSample));
 }
 
 } // namespace quorril

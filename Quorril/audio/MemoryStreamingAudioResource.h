@@ -64,7 +64,6 @@ public:
 
     // The first MPEG Layer III frame header within the first 128 KiB.
     static std::optional<Mp3AudioInfo> mp3AudioInfo(const QByteArray &data);
-    static QByteArray wavHeader(qint64 pcmByteCount, int sampleRate, int channels, int bitsPerSample);
 
 private:
     void checkResponse();
