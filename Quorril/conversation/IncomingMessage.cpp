@@ -1,41 +1,11 @@
 #include "IncomingMessage.h"
 
+#include "foundation/JsonCoding.h"
+
 #include <QJsonDocument>
 #include <QJsonValue>
 
-#include <limits>
-
 namespace quorril {
-
-namespace {
-
-// The value as a 64-bit integer when the JSON number holds one exactly.
-std::optional<qint64> exactInt64(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const qint64 a = value.toInteger(std::numeric_limits<qint64>::min());
-    const qint64 b = value.toInteger(std::numeric_limits<qint64>::max());
-    if (a != b)
-        return std::nullopt;
-    return a;
-}
-
-// Absent and null give the empty text; a string itself; anything else fails.
-bool optionalString(const QJsonObject &object, const QString &key, std::optional<QString> &out)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull()) {
-        out.reset();
-        return true;
-    }
-    if (!value.isString())
-        return false;
-    out = value.toString();
-    return true;
-}
-
-} // namespace
 
 const QStringList &IncomingMessage::identifierKeys()
 {
@@ -57,24 +27,20 @@ std::optional<IncomingMessage> IncomingMessage::decode(const QString &json)
 
 std::optional<IncomingMessage> IncomingMessage::decode(const QJsonObject &object)
 {
+    Json::Reader reader(object);
     IncomingMessage message;
-    const QJsonValue type = object.value(QStringLiteral("type"));
-    if (!type.isString())
+    message.type = reader.requireString(QStringLiteral("type"));
+    message.text = reader.string(QStringLiteral("text")).value_or(QString());
+    message.iotName = reader.string(QStringLiteral("name"));
+    message.iotMethod = reader.string(QStringLiteral("method"));
+    if (reader.failed())
         return std::nullopt;
-    message.type = type.toString();
 
     const QJsonValue state = object.value(QStringLiteral("state"));
     if (state.isString())
         message.state = state.toString();
-    else if (const auto integer = exactInt64(state))
+    else if (const auto integer = Json::exactInteger(state))
         message.state = QString::number(*integer);
-
-    std::optional<QString> text;
-    if (!optionalString(object, QStringLiteral("text"), text)
-        || !optionalString(object, QStringLiteral("name"), message.iotName)
-        || !optionalString(object, QStringLiteral("method"), message.iotMethod))
-        return std::nullopt;
-    message.text = text.value_or(QString());
     message.chatItemID = decodeIdentifier(object, identifierKeys());
     return message;
 }
@@ -85,7 +51,7 @@ std::optional<QString> IncomingMessage::decodeIdentifier(const QJsonObject &obje
         const QJsonValue value = object.value(key);
         if (value.isString() && !value.toString().trimmed().isEmpty())
             return value.toString();
-        if (const auto integer = exactInt64(value))
+        if (const auto integer = Json::exactInteger(value))
             return QString::number(*integer);
     }
     return std::nullopt;

@@ -1,24 +1,9 @@
 #include "ZavuriConversationImageInfo.h"
 
 #include "LossyDecoding.h"
+#include "foundation/JsonCoding.h"
 
 namespace quorril {
-
-namespace {
-
-// Strict optional text: absent or null gives none; another type fails.
-bool readStrictString(const QJsonObject &object, const QString &key, std::optional<QString> &out)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isString())
-        return false;
-    out = value.toString();
-    return true;
-}
-
-} // namespace
 
 std::optional<QUrl> ZavuriConversationImageInfo::normalizedImageURL() const
 {
@@ -64,9 +49,11 @@ std::optional<ZavuriConversationImageInfo> ZavuriConversationImageInfo::fromJson
     info.userID = decodeLossyString(object, QStringLiteral("userId"));
     info.generatedTime = decodeLossyString(object, QStringLiteral("generatedTime"));
     info.expiresInSeconds = decodeLossyInt(object, QStringLiteral("expiresInSeconds"));
-    if (!readStrictString(object, QStringLiteral("imageUrl"), info.imageURL)
-        || !readStrictString(object, QStringLiteral("imageType"), info.imageType)
-        || !readStrictString(object, QStringLiteral("imageSize"), info.imageSize))
+    Json::Reader reader(object);
+    info.imageURL = reader.string(QStringLiteral("imageUrl"));
+    info.imageType = reader.string(QStringLiteral("imageType"));
+    info.imageSize = reader.string(QStringLiteral("imageSize"));
+    if (reader.failed())
         return std::nullopt;
     return info;
 }
