@@ -37,8 +37,7 @@ void MediaLoadingRequest::finishLoading(const AudioStreamError &error)
     if (m_finished)
         return;
     m_error = error;
-    m_finished = true;
-    Q_EMIT finished();
+    finishLoading();
 }
 
 } // namespace quorril
