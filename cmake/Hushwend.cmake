@@ -1,9 +1,10 @@
 # Shared build helpers.
 
-# hushwend_add_test(<name> SOURCES ... [LIBS ...] [WINDOW] [QUICK])
+# hushwend_add_test(<name> SOURCES ... [LIBS ...] [WINDOW] [TIMEOUT <seconds>])
 #   WINDOW: the test needs a real X server (run by scripts/test under Xvfb with a
 #           compositing manager); it gets QT_QPA_PLATFORM=xcb and the "window" label.
 #   Every other test runs headless on the offscreen platform.
+#   TIMEOUT: seconds before ctest stops the test (120 unless given).
 function(hushwend_add_test name)
   cmake_parse_arguments(T "WINDOW" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
