@@ -45,10 +45,12 @@ void MemoryStreamingAudioResource::start()
     if (m_reply || m_downloadFinished)
         return;
     const auto &f = m_format;
+    // PCM is served behind a WAVE header, so its format has to fit one.
     const bool pcmFits = f.kind == MemoryStreamingAudioFormat::Kind::mp3
-                         || (f.sampleRate > 0 && f.channels > 0 && f.channels <= 0xFFFF && f.bitsPerSample > 0
-                             && f.bitsPerSample <= 0xFFFF && qint64(f.channels) * f.bitsPerSample / 8 <= 0xFFFF
-                             && qint64(f.sampleRate) * f.channels * f.bitsPerSample / 8 <= 0xFFFFFFFFll);
+                         || (f.sampleRate > 0 && f.channels > 0 && f.bitsPerSample > 0
+                             && !WavEncoder::header(0, uint32_t(f.sampleRate), uint32_t(f.channels),
+                                                    uint32_t(f.bitsPerSample))
+                                     .isEmpty());
     if (!AudioDownload::isPlayableAddress(m_sourceURL) || !pcmFits) {
         m_streamError = AudioStreamError(!pcmFits ? AudioStreamError::Kind::invalidResponse
                                                   : AudioStreamError::Kind::unsupportedAddress);

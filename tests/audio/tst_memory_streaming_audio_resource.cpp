@@ -254,6 +254,45 @@ private Q_SLOTS:
         QCOMPARE(resource.error()->kind(), Kind::unsupportedAddress);
         QCOMPARE(server->requestCount(), 0);
     }
+
+    void pcmFormatMustFitAWaveHeader_data()
+    {
+        QTest::addColumn<int>("sampleRate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("bitsPerSample");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("speech") << 24000 << 1 << 16 << true;
+        QTest::newRow("no samples per second") << 0 << 1 << 16 << false;
+        QTest::newRow("no channels") << 24000 << 0 << 16 << false;
+        QTest::newRow("no bits") << 24000 << 1 << 0 << false;
+        QTest::newRow("negative rate") << -1 << 1 << 8 << false;
+        QTest::newRow("channels beyond 16 bits") << 8000 << 65536 << 8 << false;
+        QTest::newRow("bits beyond 16 bits") << 8000 << 1 << 65536 << false;
+        QTest::newRow("block of 65,535 bytes") << 1 << 65535 << 8 << true;
+        QTest::newRow("block beyond 16 bits") << 1 << 65535 << 16 << false;
+        QTest::newRow("byte rate beyond 32 bits") << 2'000'000'000 << 2 << 16 << false;
+    }
+    void pcmFormatMustFitAWaveHeader()
+    {
+        QFETCH(int, sampleRate);
+        QFETCH(int, channels);
+        QFETCH(int, bitsPerSample);
+        QFETCH(bool, fits);
+        server->setResponse("/a.pcm", {200, QByteArray(10, 'a'), true, {}, 0});
+        MemoryStreamingAudioResource resource(server->url("/a.pcm"),
+                                              MemoryStreamingAudioFormat::pcm(sampleRate, channels, bitsPerSample));
+        Requester waiting(true, toEnd(0));
+        resource.shouldWaitForLoadingOfRequestedResource(&waiting.request);
+        resource.start();
+        QCOMPARE(resource.isDownloadFinished(), !fits);
+        if (fits) {
+            QVERIFY(!resource.error());
+            return;
+        }
+        QCOMPARE(resource.error()->kind(), Kind::invalidResponse);
+        QCOMPARE(waiting.request.error()->kind(), Kind::invalidResponse);
+        QCOMPARE(server->requestCount(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMemoryStreamingAudioResource)
