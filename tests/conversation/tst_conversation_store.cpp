@@ -160,6 +160,10 @@ private Q_SLOTS:
         QVERIFY(f->last().isStreaming && f->last().text.isEmpty());
         QVERIFY(f->store->isAwaitingResponse() && f->store->isInteractionLocked());
         QVERIFY(ConversationActivityState::shared().isUsingWebSocket());
+        // The pet and the reminder fetcher hear each real change once, not every streamed event.
+        QSignalSpy replyingChanges(&ConversationActivityState::shared(), &ConversationActivityState::isReplyingChanged);
+        QSignalSpy socketChanges(&ConversationActivityState::shared(),
+                                 &ConversationActivityState::isUsingWebSocketChanged);
 
         // A question while one is in flight is dropped.
         auto second = ask(QStringLiteral("another"));
@@ -181,6 +185,8 @@ private Q_SLOTS:
         f->chat->drain();
         QVERIFY(task.isReady());
         QCOMPARE(f->messages().size(), 2);
+        QCOMPARE(replyingChanges.count(), 1);
+        QCOMPARE(socketChanges.count(), 1);
     }
 
     void failures_data()
