@@ -282,12 +282,7 @@ bool ConversationImageStore::textsMatch(const QString &a, const QString &b)
 
 std::optional<QDateTime> ConversationImageStore::historyDate(const std::optional<QString> &createdTime)
 {
-    const QString text = trimmed(createdTime);
-    if (auto date = numericDate(text))
-        return date;
-    if (auto date = internetDate(text))
-        return date;
-    return localFormatDate(text);
+    return ConversationMediaText::historyDate(createdTime);
 }
 
 QString ConversationImageStore::deviceDirectory(const QString &deviceIMEI) const

@@ -92,6 +92,16 @@ std::optional<QDateTime> localFormatDate(const QString &trimmed)
     return std::nullopt;
 }
 
+std::optional<QDateTime> historyDate(const std::optional<QString> &createdTime)
+{
+    const QString text = trimmed(createdTime);
+    if (auto date = numericDate(text))
+        return date;
+    if (auto date = internetDate(text))
+        return date;
+    return localFormatDate(text);
+}
+
 QString trimmed(const std::optional<QString> &text)
 {
     return text ? text->trimmed() : QString();

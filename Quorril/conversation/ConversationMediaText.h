@@ -25,6 +25,8 @@ std::optional<QDateTime> numericDate(const QString &trimmed);
 std::optional<QDateTime> internetDate(const QString &trimmed);
 // "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd" in local time.
 std::optional<QDateTime> localFormatDate(const QString &trimmed);
+// A history item's createdTime in any of the three forms above.
+std::optional<QDateTime> historyDate(const std::optional<QString> &createdTime);
 
 QString trimmed(const std::optional<QString> &text);
 // The trimmed text, or none when that is empty.

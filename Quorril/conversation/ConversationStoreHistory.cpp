@@ -246,14 +246,7 @@ std::optional<QString> ConversationStore::normalizedHistoryText(const std::optio
 
 std::optional<QDateTime> ConversationStore::historyDate(const std::optional<QString> &createdTime)
 {
-    const QString text = ConversationMediaText::trimmed(createdTime);
-    if (text.isEmpty())
-        return std::nullopt;
-    if (auto date = ConversationMediaText::numericDate(text))
-        return date;
-    if (auto date = ConversationMediaText::localFormatDate(text))
-        return date;
-    return ConversationMediaText::internetDate(text);
+    return ConversationMediaText::historyDate(createdTime);
 }
 
 QList<ConversationMessage> ConversationStore::messages(const ChatHistoryItem &item) const
