@@ -42,7 +42,7 @@ struct Run {
     QDateTime timeOf(Kind kind) const { return times.value(kinds().indexOf(kind)); }
 };
 
-QCoro::Task<void> drive(Run &run, Clock &clock, QCoro::Task<void> request)
+QCoro::Task<void> drive(Run &run, QCoro::Task<void> request)
 {
     try {
         co_await std::move(request);
@@ -87,16 +87,15 @@ private:
         return m_runs.back().get();
     }
 
-    Run *ask(const QString &question = QStringLiteral("How are you?"),
-                             const QString &imei = QStringLiteral("imei-1"), CancellationToken token = {})
+    Run *ask(const QString &question = QStringLiteral("How are you?"), const QString &imei = QStringLiteral("imei-1"),
+             CancellationToken token = {})
     {
         Run *run = newRun();
-        Run *r = run;
-        auto onEvent = [r, clock = m_clock.get()](const Event &event) {
-            r->events.append(event);
-            r->times.append(clock->now());
+        auto onEvent = [run, clock = m_clock.get()](const Event &event) {
+            run->events.append(event);
+            run->times.append(clock->now());
         };
-        run->task = drive(*run, *m_clock, m_client->sendText(question, imei, onEvent, token));
+        run->task = drive(*run, m_client->sendText(question, imei, onEvent, token));
         return run;
     }
 
@@ -447,7 +446,7 @@ private Q_SLOTS:
         TextChatWebSocketClient remote(TextChatWebSocketConfiguration{QUrl(QStringLiteral("ws://chat.example.com/ws"))},
                                        SharedOpusDecoder::shared(), *m_clock);
         Run &plain = *newRun();
-        plain.task = drive(plain, *m_clock, remote.sendText(QStringLiteral("Hi"), QStringLiteral("imei"), {}));
+        plain.task = drive(plain, remote.sendText(QStringLiteral("Hi"), QStringLiteral("imei"), {}));
         QTRY_VERIFY(plain.done);
         QCOMPARE(plain.error, std::optional(TextChatSocketError::connectionFailed));
         settle();
@@ -460,7 +459,7 @@ private Q_SLOTS:
         for (int i = 0; i < recording.size(); ++i)
             recording[i] = char(i * 7);
         Run &run = *newRun();
-        run.task = drive(run, *m_clock, m_client->sendVoice(recording, QStringLiteral("imei"), {}));
+        run.task = drive(run, m_client->sendVoice(recording, QStringLiteral("imei"), {}));
         QVERIFY(waitForFrames(0, 2));
         const auto packets = TextChatWireFormat::voicePackets(recording);
         const auto &received = m_server->connections()[0].received;
@@ -469,7 +468,7 @@ private Q_SLOTS:
         QCOMPARE(received[1].payload, packets[1]);
 
         Run &empty = *newRun();
-        empty.task = drive(empty, *m_clock, m_client->sendVoice({}, QStringLiteral("imei"), {}));
+        empty.task = drive(empty, m_client->sendVoice({}, QStringLiteral("imei"), {}));
         QVERIFY(empty.done);
         QCOMPARE(empty.error, std::optional(TextChatSocketError::invalidResponse));
     }

@@ -48,7 +48,6 @@ Q_SIGNALS:
 
 private:
     QList<std::optional<quorril::ChatHistoryPage>> m_answers;
-    int m_nextToAnswer = 0;
 };
 
 // A speech player that records what the store asks of it.
