@@ -134,8 +134,7 @@ public:
     Q_INVOKABLE void loadMoreHistory();
     Q_INVOKABLE void cancelHistoryLoad();
     void resetHistoryState();
-    void mergeInitialHistory(const QList<ChatHistoryItem> &items, std::optional<qint64> totalCount,
-                             std::optional<QDateTime> replacesLiveMessagesBefore);
+    void mergeInitialHistory(const QList<ChatHistoryItem> &items, std::optional<qint64> totalCount);
     QList<ConversationMessage> messages(const ChatHistoryItem &item) const;
     void preserveTimestampVisibility(const QHash<QUuid, bool> &visibility);
     static std::optional<QString> normalizedHistoryText(const std::optional<QString> &text);
@@ -182,8 +181,7 @@ private:
     void cancelSocketsLater();
 
     // History loading.
-    QCoro::Task<void> loadHistory(QUuid requestID, std::optional<QDateTime> replacesLiveMessagesBefore,
-                                  CancellationToken token);
+    QCoro::Task<void> loadHistory(QUuid requestID, CancellationToken token);
     QCoro::Task<void> loadMoreHistory(QUuid requestID, QString deviceIMEI, QDateTime snapshotDate, int page,
                                       CancellationToken token);
     QCoro::Task<std::pair<QHash<QString, ConversationVoiceRecord>, QHash<QString, ConversationImageRecord>>>

@@ -57,14 +57,13 @@ void ConversationStore::requestHistoryIfAuthenticated(bool isAuthenticated, bool
     if (m_historyLoadTask)
         return;
     const QUuid requestID = QUuid::createUuid();
-    const std::optional<QDateTime> cutoff = forceRefresh ? std::optional(m_clock.now()) : std::nullopt;
     m_historyRequestID = requestID;
     m_isLoadingHistory = true;
     m_historyLoadFailed = false;
     CancellationToken token;
     m_historyLoadTask = token;
     Q_EMIT stateChanged();
-    loadHistory(requestID, cutoff, token);
+    loadHistory(requestID, token);
 }
 
 void ConversationStore::finishHistoryLoad(const QUuid &requestID, bool firstPage)
@@ -103,8 +102,7 @@ ConversationStore::mediaRecords(QList<ChatHistoryItem> items, QString deviceIMEI
     co_return std::pair{voices, images};
 }
 
-QCoro::Task<void> ConversationStore::loadHistory(QUuid requestID, std::optional<QDateTime> replacesLiveMessagesBefore,
-                                                 CancellationToken token)
+QCoro::Task<void> ConversationStore::loadHistory(QUuid requestID, CancellationToken token)
 {
     QPointer<ConversationStore> self(this);
     if (token.isCancelled()) {
@@ -153,7 +151,7 @@ QCoro::Task<void> ConversationStore::loadHistory(QUuid requestID, std::optional<
     }
     m_historyVoiceRecords.insert(voices);
     m_historyImageRecords.insert(images);
-    mergeInitialHistory(page->history, page->totalCount, replacesLiveMessagesBefore);
+    mergeInitialHistory(page->history, page->totalCount);
     m_loadedHistoryDeviceIMEI = deviceIMEI;
     m_historySnapshotDate = snapshot;
     m_historyPage = 1;
@@ -275,10 +273,8 @@ QList<ConversationMessage> ConversationStore::messages(const ChatHistoryItem &it
     return rows;
 }
 
-void ConversationStore::mergeInitialHistory(const QList<ChatHistoryItem> &items, std::optional<qint64> totalCount,
-                                            std::optional<QDateTime> replacesLiveMessagesBefore)
+void ConversationStore::mergeInitialHistory(const QList<ChatHistoryItem> &items, std::optional<qint64> totalCount)
 {
-    Q_UNUSED(replacesLiveMessagesBefore) // every request is an ordinary one
     m_loadedHistoryItemIDs.clear();
     for (const ChatHistoryItem &item : items)
         m_loadedHistoryItemIDs.insert(item.id);
