@@ -10,10 +10,16 @@ namespace quorril::PrivateFiles {
 
 bool makePrivateDirectory(const QString &path)
 {
-    QDir dir(path);
-    if (!dir.exists() && !QDir().mkpath(path))
-        return false;
-    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    // Every folder made here is private from its creation on, parents included.
+    QStringList missing;
+    for (QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath()); !QFileInfo::exists(folder);
+         folder = QFileInfo(folder).path())
+        missing.prepend(folder);
+    for (const QString &folder : std::as_const(missing))
+        if (!QDir().mkdir(folder, ownerOnly) && !QFileInfo(folder).isDir())
+            return false;
+    return QFile::setPermissions(path, ownerOnly);
 }
 
 bool writeAtomically(const QString &path, const QByteArray &data, QString *error)

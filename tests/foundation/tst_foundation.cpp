@@ -2,11 +2,13 @@
 #include "foundation/CancellationToken.h"
 #include "foundation/JsonCoding.h"
 #include "foundation/ManualClock.h"
+#include "foundation/PrivateFiles.h"
 #include "foundation/ServiceEndpoints.h"
 
 #include "TestSupport.h"
 
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace quorril;
@@ -116,6 +118,16 @@ private Q_SLOTS:
         QFETCH(QString, url);
         QFETCH(bool, allowed);
         QCOMPARE(ServiceEndpoints::isAllowed(QUrl(url)), allowed);
+    }
+
+    void privateFilesAndTheFoldersMadeForThemAreTheUsersAlone()
+    {
+        QTemporaryDir root;
+        const QString file = root.filePath(QStringLiteral("a/b/c/data.json"));
+        QVERIFY(PrivateFiles::writeAtomically(file, "{}"));
+        QCOMPARE(hushwend::test::posixMode(file), 0600);
+        for (const char *folder : {"a", "a/b", "a/b/c"})
+            QCOMPARE(hushwend::test::posixMode(root.filePath(QString::fromLatin1(folder))), 0700);
     }
 };
 
