@@ -2,6 +2,7 @@
 
 #include "ConversationMediaFolder.h"
 #include "ConversationMediaText.h"
+#include "audio/WavEncoder.h"
 #include "foundation/PrivateFiles.h"
 
 #include <QCoroFuture>
@@ -11,7 +12,6 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QUuid>
-#include <QtEndian>
 
 #include <cmath>
 
@@ -209,35 +209,7 @@ ConversationVoiceStore::ConversationVoiceStore(std::optional<QString> rootDirect
 
 QByteArray ConversationVoiceStore::wavData(const QByteArray &pcmData)
 {
-    constexpr quint32 sampleRate = 24'000;
-    constexpr quint16 channels = 1;
-    constexpr quint16 bitsPerSample = 16;
-    QByteArray data;
-    data.reserve(44 + pcmData.size());
-    auto put32 = [&](quint32 value) {
-        char bytes[4];
-        qToLittleEndian(value, bytes);
-        data.append(bytes, 4);
-    };
-    auto put16 = [&](quint16 value) {
-        char bytes[2];
-        qToLittleEndian(value, bytes);
-        data.append(bytes, 2);
-    };
-    data.append("RIFF");
-    put32(quint32(36 + pcmData.size()));
-    data.append("WAVEfmt ");
-    put32(16);
-    put16(1);
-    put16(channels);
-    put32(sampleRate);
-    put32(sampleRate * channels * bitsPerSample / 8);
-    put16(channels * bitsPerSample / 8);
-    put16(bitsPerSample);
-    data.append("data");
-    put32(quint32(pcmData.size()));
-    data.append(pcmData);
-    return data;
+    return WavEncoder::encode(pcmData, 24'000, 1, 16); // the reply speech: 24 kHz mono 16-bit
 }
 
 QString ConversationVoiceStore::deviceDirectory(const QString &deviceIMEI) const

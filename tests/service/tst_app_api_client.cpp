@@ -15,6 +15,7 @@ using namespace quorril;
 using hushwend::local::LocalService;
 using hushwend::local::RestReply;
 using hushwend::test::awaitResult;
+using hushwend::test::failureOf;
 
 Q_DECLARE_METATYPE(hushwend::local::RestReply)
 
@@ -24,18 +25,6 @@ const QString kProbe = QStringLiteral("/probe");
 RestReply raw(const QByteArray &body, int status = 200)
 {
     return RestReply::http(status, body);
-}
-
-// Runs `task` and returns the error it failed with, or none when it succeeded.
-template <typename T>
-std::optional<AppAPIError> failureOf(QCoro::Task<T> &&task)
-{
-    try {
-        awaitResult(std::move(task));
-    } catch (const AppAPIError &error) {
-        return error;
-    }
-    return std::nullopt;
 }
 } // namespace
 
@@ -95,7 +84,7 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(qint64, value);
         m_service.scriptReply("GET", kProbe, reply);
-        const auto error = failureOf(m_client->request<EmailOTPChallenge>(kProbe, "GET", {}, false));
+        const auto error = failureOf<AppAPIError>(m_client->request<EmailOTPChallenge>(kProbe, "GET", {}, false));
         QVERIFY(error);
         QCOMPARE(int(error->kind()), kind);
         QCOMPARE(error->value(), value);
@@ -116,7 +105,7 @@ private Q_SLOTS:
         const quint16 port = closed.serverPort();
         closed.close();
         AppAPIClient client([] { return std::nullopt; }, QUrl(QStringLiteral("http://127.0.0.1:%1/app-api").arg(port)));
-        const auto error = failureOf(client.request<EmailOTPChallenge>(kProbe, "GET", {}, false));
+        const auto error = failureOf<AppAPIError>(client.request<EmailOTPChallenge>(kProbe, "GET", {}, false));
         QVERIFY(error);
         QCOMPARE(error->kind(), AppAPIError::Kind::networkUnavailable);
     }
@@ -164,8 +153,8 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, token);
         m_token = token;
         const auto error = jsonForm
-            ? failureOf(m_client->requestJSON<ChatHistoryPage>(kProbe, "POST", ChatHistoryRequest{}, true))
-            : failureOf(m_client->request<EmailOTPChallenge>(kProbe, "GET", {}, true));
+            ? failureOf<AppAPIError>(m_client->requestJSON<ChatHistoryPage>(kProbe, "POST", ChatHistoryRequest{}, true))
+            : failureOf<AppAPIError>(m_client->request<EmailOTPChallenge>(kProbe, "GET", {}, true));
         QVERIFY(error);
         QCOMPARE(error->kind(), AppAPIError::Kind::missingToken);
         QVERIFY(m_service.receivedRequests().isEmpty());
@@ -266,7 +255,7 @@ private Q_SLOTS:
         m_service.scriptReply("POST", path, RestReply::success(QJsonObject{
             {"audios", full}, {"totalCount", 450}, {"currentPage", 1}, {"pageSize", 200}}));
         m_service.scriptReply("POST", path, RestReply::http(502));
-        const auto error = failureOf(m_client->fetchAllBuddhaSutraRecitationAudios());
+        const auto error = failureOf<AppAPIError>(m_client->fetchAllBuddhaSutraRecitationAudios());
         QVERIFY(error);
         QCOMPARE(error->kind(), AppAPIError::Kind::httpStatus);
         QCOMPARE(error->value(), 502);
@@ -296,7 +285,7 @@ private Q_SLOTS:
         QCOMPARE(request.header("userToken"), QByteArray("token-123"));
 
         m_service.scriptReply("GET", path, RestReply::success(QJsonValue::Null));
-        QCOMPARE(failureOf(m_client->fetchZavuriConversationImage(ZavuriConversationImageKind(kind), "42"))->kind(),
+        QCOMPARE(failureOf<AppAPIError>(m_client->fetchZavuriConversationImage(ZavuriConversationImageKind(kind), "42"))->kind(),
                  AppAPIError::Kind::missingData);
     }
 
@@ -312,7 +301,7 @@ private Q_SLOTS:
                                     {"audioQueryType", 1}}));
 
         m_service.scriptReply("POST", path, RestReply::success(QJsonObject{{"result", "true"}}));
-        QCOMPARE(failureOf(m_client->skipToNextMusicAndPlay(body))->kind(), AppAPIError::Kind::invalidResponse);
+        QCOMPARE(failureOf<AppAPIError>(m_client->skipToNextMusicAndPlay(body))->kind(), AppAPIError::Kind::invalidResponse);
     }
 };
 

@@ -20,22 +20,12 @@
 using namespace quorril;
 using hushwend::local::RestReply;
 using hushwend::test::awaitResult;
+using hushwend::test::failureOf;
 using hushwend::test::SignedInAccount;
 
 namespace {
 const QString kInstancesPath = QStringLiteral("/user/getAllUserVirtualHdInstanceInfos");
 const QString kSelected = QStringLiteral("quorril.selectedCharacter");
-
-template <typename T>
-std::optional<AppAPIError> apiFailureOf(QCoro::Task<T> &&task)
-{
-    try {
-        awaitResult(std::move(task));
-    } catch (const AppAPIError &error) {
-        return error;
-    }
-    return std::nullopt;
-}
 
 QStringList s_messages;
 void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
@@ -234,7 +224,7 @@ private Q_SLOTS:
     {
         auto manager = makeManager();
         awaitResult(manager->sendOTP(QStringLiteral("sage@example.com")));
-        const auto error = apiFailureOf(manager->login(QStringLiteral("sage@example.com"), QStringLiteral("000000x")));
+        const auto error = failureOf<AppAPIError>(manager->login(QStringLiteral("sage@example.com"), QStringLiteral("000000x")));
         QCOMPARE(error, std::optional(AppAPIError::serverCode(2212)));
         QVERIFY(!manager->isAuthenticated());
         QCOMPARE(m_signOuts, 0);
@@ -246,7 +236,7 @@ private Q_SLOTS:
         m_account->signIn(*manager);
         QFile::remove(sessionFile());
         m_account->service.clearReceived();
-        const auto error = apiFailureOf(manager->fetchChatHistoryPage("860000000000108", m_account->clock.now(), 1));
+        const auto error = failureOf<AppAPIError>(manager->fetchChatHistoryPage("860000000000108", m_account->clock.now(), 1));
         QCOMPARE(error->kind(), AppAPIError::Kind::missingToken);
         QVERIFY(m_account->service.receivedRequests().isEmpty());
         QVERIFY(!manager->isAuthenticated());
@@ -264,7 +254,7 @@ private Q_SLOTS:
         QProcess::execute(QStringLiteral("chattr"), {"-i", sessionFile()});
         QVERIFY(stillThere);
         m_account->service.clearReceived();
-        const auto error = apiFailureOf(manager->apiClient().request<QList<VirtualCharacterInfo>>(
+        const auto error = failureOf<AppAPIError>(manager->apiClient().request<QList<VirtualCharacterInfo>>(
             kInstancesPath, "GET", {}, true));
         QCOMPARE(error->kind(), AppAPIError::Kind::missingToken);
         QVERIFY(m_account->service.receivedRequests().isEmpty());
@@ -376,7 +366,7 @@ private Q_SLOTS:
 
         m_account->service.scriptReply("POST", path, page(full));
         m_account->service.scriptReply("POST", path, RestReply::http(401));
-        QCOMPARE(apiFailureOf(manager->fetchMeditationGuidances(AppLanguage::english))->kind(),
+        QCOMPARE(failureOf<AppAPIError>(manager->fetchMeditationGuidances(AppLanguage::english))->kind(),
                  AppAPIError::Kind::authenticationRequired);
         QVERIFY(!manager->isAuthenticated());
     }
@@ -385,14 +375,14 @@ private Q_SLOTS:
     {
         auto manager = makeManager();
         const QString path = QStringLiteral("/ai/agent/skipToNextMusicAndPlay");
-        QCOMPARE(apiFailureOf(manager->skipToNextMusicAndPlay(PetCharacter::corwinThale, 0))->kind(),
+        QCOMPARE(failureOf<AppAPIError>(manager->skipToNextMusicAndPlay(PetCharacter::corwinThale, 0))->kind(),
                  AppAPIError::Kind::authenticationRequired);
         QCOMPARE(m_signOuts, 0);
 
         m_account->service.scriptReply("GET", kInstancesPath,
                                        instancesReply({instance("KXRVO108", " 108 "), instance("KXRVO104", "")}));
         m_account->signIn(*manager);
-        QCOMPARE(apiFailureOf(manager->skipToNextMusicAndPlay(PetCharacter::aldricVenn, 0))->kind(),
+        QCOMPARE(failureOf<AppAPIError>(manager->skipToNextMusicAndPlay(PetCharacter::aldricVenn, 0))->kind(),
                  AppAPIError::Kind::missingDeviceIdentifier);
         QVERIFY(m_account->service.receivedRequests(path).isEmpty());
         QVERIFY(manager->isAuthenticated());
@@ -407,7 +397,7 @@ private Q_SLOTS:
     void imageRejectionSignsOut()
     {
         auto manager = makeManager();
-        QCOMPARE(apiFailureOf(manager->fetchZavuriConversationImage(ZavuriConversationImageKind::dailyAlmanac, "1"))->kind(),
+        QCOMPARE(failureOf<AppAPIError>(manager->fetchZavuriConversationImage(ZavuriConversationImageKind::dailyAlmanac, "1"))->kind(),
                  AppAPIError::Kind::authenticationRequired);
         QCOMPARE(m_signOuts, 0);
         m_account->signIn(*manager);
@@ -415,7 +405,7 @@ private Q_SLOTS:
                                                                             "860000000000108"));
         QVERIFY(info.imageURL);
         m_account->service.scriptReply("GET", "/ai/agent/getZavuriDailyAlmanacImage", RestReply::failure(2227, "x"));
-        QCOMPARE(apiFailureOf(manager->fetchZavuriConversationImage(ZavuriConversationImageKind::dailyAlmanac, "1"))->kind(),
+        QCOMPARE(failureOf<AppAPIError>(manager->fetchZavuriConversationImage(ZavuriConversationImageKind::dailyAlmanac, "1"))->kind(),
                  AppAPIError::Kind::authenticationRequired);
         QVERIFY(!manager->isAuthenticated());
         QCOMPARE(m_signOuts, 1);

@@ -41,4 +41,16 @@ inline void awaitResult(QCoro::Task<void> &&task)
         std::rethrow_exception(failure);
 }
 
+// Runs `task` and returns the `Error` it failed with, or none when it succeeded.
+template <typename Error, typename T>
+std::optional<Error> failureOf(QCoro::Task<T> &&task)
+{
+    try {
+        awaitResult(std::move(task));
+    } catch (const Error &error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
 } // namespace hushwend::test

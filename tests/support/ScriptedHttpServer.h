@@ -23,7 +23,7 @@ public:
         int status = 200;
         QByteArray body;
         bool announceLength = true;
-        std::optional<qint64> announcedLength; // the body's size unless set
+        std::optional<qint64> announcedLength = std::nullopt; // the body's size unless set
         qsizetype initialBytes = -1;           // -1: the whole body at once
     };
 
