@@ -24,15 +24,19 @@ function(hushwend_add_test name)
   endif()
 endfunction()
 
-# hushwend_add_subsystem(<target> URI <Qml.Uri> [LIBS ...] [RESOURCES ...])
+# hushwend_add_subsystem(<target> URI <Qml.Uri> [EXCLUDE <file>...] [LIBS ...] [RESOURCES ...])
 #   One static library from every .h/.cpp in the folder (several developers can
 #   add files to one folder without touching this list) and, when URI is given,
 #   a static QML module with every .qml file in it. The program links the
-#   module's plugin and imports it (see Quorril/app).
+#   module's plugin and imports it (see Quorril/app). EXCLUDE names files of the
+#   folder that are not part of the library (the program's main.cpp).
 function(hushwend_add_subsystem target)
-  cmake_parse_arguments(S "" "URI" "LIBS;RESOURCES" ${ARGN})
+  cmake_parse_arguments(S "" "URI" "EXCLUDE;LIBS;RESOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
                                       ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(excluded ${S_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   qt_add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/Quorril)
   target_link_libraries(${target} PUBLIC quorril_foundation ${S_LIBS})

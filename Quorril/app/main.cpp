@@ -1,7 +1,7 @@
-#include "shell/ProgramFeatureFactory.h"
-#include "shell/AppDelegate.h"
-#include "shell/QuorrilApp.h"
-#include "shell/TerminationSignals.h"
+#include "app/ProgramFeatureFactory.h"
+#include "app/AppDelegate.h"
+#include "app/QuorrilApp.h"
+#include "app/TerminationSignals.h"
 #include "foundation/Preferences.h"
 #include "update/AppUpdateManager.h"
 

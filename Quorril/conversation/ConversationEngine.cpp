@@ -7,12 +7,13 @@
 
 namespace quorril {
 
-ConversationEngine::ConversationEngine(AuthenticationManager &account, QObject *parent)
+ConversationEngine::ConversationEngine(AuthenticationManager &account, TextChatIdentityProviding &identity,
+                                       QObject *parent)
     : QObject(parent)
     , m_account(account)
     , m_player(std::make_shared<ConversationSpeechPlayer>(std::make_unique<ConversationAudioPlayer>()))
 {
-    m_store = std::make_unique<ConversationStore>(std::make_shared<TextChatWebSocketClient>(), &account, &account,
+    m_store = std::make_unique<ConversationStore>(std::make_shared<TextChatWebSocketClient>(), &identity, &account,
                                                   Preferences::standard(), m_player, &m_voiceStore, &account,
                                                   &m_imageStore, ZavuriImagePollingConfiguration{}, Clock::system());
 }

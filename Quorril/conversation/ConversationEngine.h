@@ -11,14 +11,16 @@
 namespace quorril {
 
 class AuthenticationManager;
+class TextChatIdentityProviding;
 
 // The conversation as the application builds it at launch: its own chat
 // client and speech player, the per-device voice and image stores, and the
-// store with the account as identity, history and image provider.
+// store with the account as history and image provider and the identity the
+// shell supplies.
 class ConversationEngine : public QObject {
     Q_OBJECT
 public:
-    explicit ConversationEngine(AuthenticationManager &account, QObject *parent = nullptr);
+    ConversationEngine(AuthenticationManager &account, TextChatIdentityProviding &identity, QObject *parent = nullptr);
     ~ConversationEngine() override;
 
     ConversationStore &store() { return *m_store; }

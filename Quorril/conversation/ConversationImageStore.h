@@ -1,8 +1,8 @@
 #pragma once
 
 #include "SerialExecutor.h"
-#include "ZavuriConversationImageInfo.h"
-#include "ZavuriConversationImageKind.h"
+#include "service/ZavuriConversationImageInfo.h"
+#include "service/ZavuriConversationImageKind.h"
 #include "service/ContentRecords.h"
 
 #include <QCoro/QCoroTask>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ZavuriConversationImageInfo.h"
-#include "ZavuriConversationImageKind.h"
+#include "service/ZavuriConversationImageInfo.h"
+#include "service/ZavuriConversationImageKind.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "ConversationStore.h"
 
 #include "ConversationActivityState.h"
-#include "app/l10n/AppLanguage.h"
-#include "app/l10n/L10n.h"
+#include "l10n/AppLanguage.h"
+#include "l10n/L10n.h"
 #include "characters/PetCharacterPlugin.h"
 #include "foundation/Preferences.h"
 

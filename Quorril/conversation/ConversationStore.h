@@ -7,7 +7,7 @@
 #include "TextChatIdentityProviding.h"
 #include "TextChatServing.h"
 #include "ZavuriImagePollingConfiguration.h"
-#include "app/l10n/L10nKey.h"
+#include "l10n/L10nKey.h"
 #include "characters/PetCharacter.h"
 #include "foundation/CancellationToken.h"
 #include "foundation/Clock.h"

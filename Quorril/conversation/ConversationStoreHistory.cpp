@@ -1,8 +1,8 @@
 // History paging and the merge of history pages into the conversation.
 #include "ConversationMediaText.h"
 #include "ConversationStore.h"
-#include "app/l10n/AppLanguage.h"
-#include "app/l10n/L10n.h"
+#include "l10n/AppLanguage.h"
+#include "l10n/L10n.h"
 #include "service/AppAPIError.h"
 
 #include <QRegularExpression>

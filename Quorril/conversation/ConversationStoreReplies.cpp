@@ -1,8 +1,8 @@
 // The incoming half of the conversation: the streamed reply's text, speech,
 // chat item id and generated image.
 #include "ConversationStore.h"
-#include "app/l10n/AppLanguage.h"
-#include "app/l10n/L10n.h"
+#include "l10n/AppLanguage.h"
+#include "l10n/L10n.h"
 
 #include <cmath>
 

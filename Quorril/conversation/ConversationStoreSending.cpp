@@ -1,8 +1,8 @@
 // Sending typed, queued and spoken questions, and the message-list rules
 // that go with them.
 #include "ConversationStore.h"
-#include "app/l10n/AppLanguage.h"
-#include "app/l10n/L10n.h"
+#include "l10n/AppLanguage.h"
+#include "l10n/L10n.h"
 
 #include <QCoroSignal>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZavuriConversationImageKind.h"
+#include "service/ZavuriConversationImageKind.h"
 
 #include <QByteArray>
 #include <QDebug>

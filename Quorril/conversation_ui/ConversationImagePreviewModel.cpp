@@ -1,7 +1,7 @@
 #include "ConversationImagePreviewModel.h"
 
 #include "ConversationImageDownloader.h"
-#include "app/l10n/L10n.h"
+#include "l10n/L10n.h"
 #include "foundation/Clock.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ConversationImagePreviewModel.h"
-#include "app/l10n/AppLanguage.h"
+#include "l10n/AppLanguage.h"
 
 #include <QObject>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "PetAlphaMask.h"
 #include "PetHitTestState.h"
 #include "PetPanel.h"
-#include "app/kit/AppNotificationNames.h"
+#include "kit/AppNotificationNames.h"
 #include "foundation/AppNotificationCenter.h"
 
 #include <QGuiApplication>

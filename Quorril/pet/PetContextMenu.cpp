@@ -1,7 +1,7 @@
 #include "PetContextMenu.h"
 
 #include "PetViewModel.h"
-#include "app/l10n/L10n.h"
+#include "l10n/L10n.h"
 
 #include <QActionGroup>
 #include <QMenu>

@@ -4,7 +4,7 @@
 
 #include "PetAppearancePreferences.h"
 #include "PetContextMenu.h"
-#include "app/l10n/L10n.h"
+#include "l10n/L10n.h"
 #include "foundation/Preferences.h"
 #include "platform/autostart/LaunchAtLoginService.h"
 #include "reminders/DailyAlmanacReminderDeliveryCenter.h"

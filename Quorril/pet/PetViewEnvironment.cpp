@@ -1,17 +1,12 @@
 #include "PetViewEnvironment.h"
 
 #include "PetAppearancePreferences.h"
-#include "app/kit/AppFeatureActivity.h"
-#include "app/l10n/AppLanguage.h"
-#include "conversation/ConversationActivityState.h"
-#include "conversation_ui/ConversationImagePreviewPresenter.h"
 #include "foundation/AppNotificationCenter.h"
 #include "foundation/Clock.h"
 #include "foundation/Preferences.h"
+#include "kit/AppFeatureActivity.h"
 #include "platform/autostart/LaunchAtLoginService.h"
 #include "reminders/DailyAlmanacReminderDeliveryCenter.h"
-#include "service/AuthenticationManager.h"
-#include "update/AppUpdateManager.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -19,7 +14,15 @@
 
 namespace quorril {
 
-PetViewEnvironment PetViewEnvironment::standard()
+namespace {
+std::function<PetViewEnvironment()> &installedStandard()
+{
+    static std::function<PetViewEnvironment()> make;
+    return make;
+}
+} // namespace
+
+PetViewEnvironment PetViewEnvironment::local()
 {
     PetViewEnvironment env;
     env.clock = &Clock::system();
@@ -32,52 +35,21 @@ PetViewEnvironment PetViewEnvironment::standard()
                                                                          : QGuiApplication::desktopFileName();
     static LaunchAtLoginService launchAtLogin(appId);
     env.launchAtLogin = &launchAtLogin;
-
-    env.isAuthenticated = [] { return AuthenticationManager::shared().isAuthenticated(); };
-    env.requireAuthentication = [](std::function<void()> action) {
-        AuthenticationManager::shared().requireAuthentication(std::move(action));
-    };
-    env.requireAuthenticationForCharacter = [](PetCharacter character, std::function<void()> action) {
-        AuthenticationManager::shared().requireAuthentication(character, std::move(action));
-    };
-    env.selectCharacterInfo = [](PetCharacter character) {
-        auto &account = AuthenticationManager::shared();
-        account.setCurrentCharacterInfo(account.characterInfo(character));
-    };
-    env.signOut = [] { AuthenticationManager::shared().clearSession(); };
-    env.isReplying = [] { return ConversationActivityState::shared().isReplying(); };
-    env.hasAvailableUpdate = [] { return AppUpdateManager::shared().hasAvailableUpdate(); };
-    env.canStartAvailableUpdate = [] { return AppUpdateManager::shared().canStartAvailableUpdate(); };
-    env.updateButtonTitleKey = [] {
-        switch (AppUpdateManager::shared().phase()) {
-        case AppUpdateManager::Phase::downloading:
-            return L10nKey::appUpdateButtonDownloading;
-        case AppUpdateManager::Phase::preparing:
-            return L10nKey::appUpdateButtonUnpacking;
-        default:
-            return L10nKey::appUpdateAvailable;
-        }
-    };
     // The application shell decides whether quitting is allowed right now.
     env.quit = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
     env.random = [] { return QRandomGenerator::global()->generateDouble(); };
-    env.openImagePreview = [](const QUrl &url, const QString &title, const QString &titleIcon,
-                              const QString &suggestedFileName) {
-        ConversationImagePreviewPresenter::shared().present(url, title, titleIcon, suggestedFileName,
-                                                            AppLanguage::displayed(Preferences::standard(),
-                                                                                   AppLanguage::systemPreferredLanguages()));
-    };
-    env.observeExternalState = [](QObject *context, std::function<void()> changed) {
-        auto &account = AuthenticationManager::shared();
-        QObject::connect(&account, &AuthenticationManager::isAuthenticatedChanged, context, changed);
-        auto &activity = ConversationActivityState::shared();
-        QObject::connect(&activity, &ConversationActivityState::isReplyingChanged, context, changed);
-        auto &update = AppUpdateManager::shared();
-        QObject::connect(&update, &AppUpdateManager::availableUpdateChanged, context, changed);
-        QObject::connect(&update, &AppUpdateManager::phaseChanged, context, changed);
-        QObject::connect(&update, &AppUpdateManager::stateChanged, context, changed);
-    };
     return env;
+}
+
+PetViewEnvironment PetViewEnvironment::standard()
+{
+    const auto &make = installedStandard();
+    return make ? make() : local();
+}
+
+void PetViewEnvironment::setStandard(std::function<PetViewEnvironment()> make)
+{
+    installedStandard() = std::move(make);
 }
 
 } // namespace quorril

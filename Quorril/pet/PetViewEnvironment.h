@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/l10n/L10nKey.h"
+#include "l10n/L10nKey.h"
 #include "characters/PetCharacter.h"
 
 #include <QString>
@@ -17,9 +17,10 @@ class LaunchAtLoginService;
 class PetAppearancePreferences;
 class Preferences;
 
-// What the pet view reads and calls outside itself. standard() wires the
-// process-wide objects (account, update manager, conversation activity, image
-// preview); tests fill in their own.
+// What the pet view reads and calls outside itself. The pet fills in its own
+// process-wide objects (local()); the shell adds the account, the update
+// manager, the conversation activity and the image preview and installs the
+// result as standard(); tests fill in their own.
 struct PetViewEnvironment {
     Clock *clock = nullptr;
     Preferences *preferences = nullptr;
@@ -51,7 +52,12 @@ struct PetViewEnvironment {
     // Called with a callback to run whenever any of the above may read differently.
     std::function<void(QObject *context, std::function<void()> changed)> observeExternalState;
 
+    // The pet's own objects; the callbacks into other subsystems stay empty.
+    static PetViewEnvironment local();
+    // What a view model built without an environment (as PetView.qml builds
+    // it) runs against: what the shell installed, else local().
     static PetViewEnvironment standard();
+    static void setStandard(std::function<PetViewEnvironment()> make);
 };
 
 } // namespace quorril

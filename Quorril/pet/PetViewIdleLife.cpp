@@ -1,7 +1,7 @@
 // PetViewModel: blinking and the long-idle sleep timer.
 #include "PetViewModel.h"
 
-#include "app/kit/AppFeatureActivity.h"
+#include "kit/AppFeatureActivity.h"
 #include "foundation/Clock.h"
 #include "reminders/DailyAlmanacReminderDeliveryCenter.h"
 

@@ -1,9 +1,9 @@
 #include "PetViewModel.h"
 
 #include "PetAppearancePreferences.h"
-#include "app/kit/AppFeatureActivity.h"
-#include "app/kit/AppNotificationNames.h"
-#include "app/l10n/L10n.h"
+#include "kit/AppFeatureActivity.h"
+#include "kit/AppNotificationNames.h"
+#include "l10n/L10n.h"
 #include "foundation/AppNotificationCenter.h"
 #include "foundation/Clock.h"
 #include "foundation/Preferences.h"

@@ -4,7 +4,7 @@
 #include "PetIdleMotion.h"
 #include "PetToast.h"
 #include "PetViewEnvironment.h"
-#include "app/l10n/AppLanguage.h"
+#include "l10n/AppLanguage.h"
 #include "characters/PetCharacterPlugin.h"
 #include "foundation/CancellationToken.h"
 

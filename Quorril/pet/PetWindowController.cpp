@@ -9,7 +9,7 @@
 #include "PetPlaceholderArtwork.h"
 #include "PetPositionStore.h"
 #include "PetWindowGeometry.h"
-#include "app/kit/AppNotificationNames.h"
+#include "kit/AppNotificationNames.h"
 #include "characters/PetCharacter.h"
 #include "characters/PetCharacterPlugin.h"
 #include "characters/PetCharacterSkin.h"

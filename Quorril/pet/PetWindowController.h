@@ -2,7 +2,7 @@
 
 #include "PetPanel.h"
 #include "PetScreenEdge.h"
-#include "app/kit/AppFeatureControllers.h"
+#include "PetWindowControlling.h"
 #include "platform/x11/ScreenInfo.h"
 
 #include <QDateTime>

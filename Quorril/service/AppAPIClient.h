@@ -4,8 +4,8 @@
 #include "AppAPIError.h"
 #include "ContentRecords.h"
 #include "ServiceJson.h"
-#include "conversation/ZavuriConversationImageInfo.h"
-#include "conversation/ZavuriConversationImageKind.h"
+#include "ZavuriConversationImageInfo.h"
+#include "ZavuriConversationImageKind.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "AuthenticationManager.h"
 
-#include "app/kit/AppNotificationNames.h"
-#include "app/l10n/L10nKey.h"
+#include "kit/AppNotificationNames.h"
+#include "l10n/L10nKey.h"
 #include "foundation/AppNotificationCenter.h"
 #include "foundation/Clock.h"
 #include "characters/PetCharacterPlugin.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccountControlling.h"
 #include "AccountRecords.h"
 #include "AppAPIClient.h"
 #include "ConversationHistoryProviding.h"
@@ -7,8 +8,6 @@
 #include "MeditationGuidanceServing.h"
 #include "MusicPlayerServing.h"
 #include "ZavuriConversationImageProviding.h"
-#include "app/kit/AppFeatureControllers.h"
-#include "conversation/TextChatIdentityProviding.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -34,7 +33,6 @@ struct AuthenticationLoginResult {
 // reach the REST service. Main thread only. Every published value notifies on
 // every assignment, also when it does not change.
 class AuthenticationManager : public QObject,
-                              public TextChatIdentityProviding,
                               public ConversationHistoryProviding,
                               public ZavuriConversationImageProviding,
                               public MeditationGuidanceServing,
@@ -93,7 +91,9 @@ public:
     void resumePendingAction();
 
     // The service facade.
-    QCoro::Task<std::optional<QString>> currentDeviceIMEI() override;
+    // The device identity for a chat request: the current instance's imei,
+    // after fetching the instances once when none is selected.
+    QCoro::Task<std::optional<QString>> currentDeviceIMEI();
     QCoro::Task<ChatHistoryPage> fetchChatHistoryPage(QString deviceIMEI, QDateTime snapshotDate,
                                                       qint64 page) override;
     QCoro::Task<ZavuriConversationImageInfo> fetchZavuriConversationImage(ZavuriConversationImageKind kind,

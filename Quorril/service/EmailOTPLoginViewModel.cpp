@@ -3,7 +3,7 @@
 #include "AppAPIError.h"
 #include "AuthenticationManager.h"
 #include "LoginFocusCoordinator.h"
-#include "app/l10n/L10n.h"
+#include "l10n/L10n.h"
 #include "foundation/Clock.h"
 #include "foundation/Icons.h"
 #include "foundation/Preferences.h"

@@ -2,8 +2,8 @@
 
 #include "AuthenticationManager.h"
 #include "EmailOTPLoginViewModel.h"
-#include "app/kit/AppFeatureActivity.h"
-#include "app/kit/VantelleConversationTheme.h"
+#include "kit/AppFeatureActivity.h"
+#include "kit/VantelleConversationTheme.h"
 #include "foundation/Clock.h"
 #include "platform/x11/X11Window.h"
 

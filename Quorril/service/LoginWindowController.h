@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LoginFocusCoordinator.h"
-#include "app/kit/AppFeatureControllers.h"
+#include "LoginWindowControlling.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ContentRecords.h"
-#include "app/l10n/AppLanguage.h"
+#include "l10n/AppLanguage.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "conversation/ZavuriConversationImageInfo.h"
-#include "conversation/ZavuriConversationImageKind.h"
+#include "ZavuriConversationImageInfo.h"
+#include "ZavuriConversationImageKind.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

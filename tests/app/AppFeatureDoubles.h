@@ -1,9 +1,8 @@
 #pragma once
 
-#include "app/kit/AppFeatureActivity.h"
-#include "app/kit/AppFeatureControllers.h"
-#include "app/shell/AppDelegate.h"
-#include "app/shell/AppFeatureFactory.h"
+#include "kit/AppFeatureActivity.h"
+#include "app/AppDelegate.h"
+#include "app/AppFeatureFactory.h"
 #include "foundation/AppNotificationCenter.h"
 #include "foundation/ManualClock.h"
 #include "foundation/Preferences.h"

@@ -1,6 +1,6 @@
 #include "AppFeatureDoubles.h"
 
-#include "app/kit/AppNotificationNames.h"
+#include "kit/AppNotificationNames.h"
 
 #include "TestSupport.h"
 

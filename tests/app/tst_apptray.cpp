@@ -1,9 +1,9 @@
 #include "AppFeatureDoubles.h"
 
-#include "app/l10n/AppLanguage.h"
-#include "app/shell/AppTrayMenu.h"
-#include "app/shell/QuorrilApp.h"
-#include "app/shell/TerminationSignals.h"
+#include "l10n/AppLanguage.h"
+#include "app/AppTrayMenu.h"
+#include "app/QuorrilApp.h"
+#include "app/TerminationSignals.h"
 #include "foundation/Preferences.h"
 
 #include "TestSupport.h"

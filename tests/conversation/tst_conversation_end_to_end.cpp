@@ -2,6 +2,7 @@
 // the real chat client and account, the real media stores.
 #include "FakeConversationAccount.h"
 #include "SignedInAccount.h"
+#include "app/AccountChatIdentity.h"
 #include "audio/SharedOpusDecoder.h"
 #include "conversation/ConversationStore.h"
 #include "conversation/TextChatWebSocketClient.h"
@@ -22,6 +23,7 @@ class TestConversationEndToEnd : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<SignedInAccount> m_account;
     std::unique_ptr<AuthenticationManager> m_manager;
+    std::unique_ptr<AccountChatIdentity> m_identity;
     std::unique_ptr<ConversationVoiceStore> m_voices;
     std::unique_ptr<ConversationImageStore> m_images;
     std::unique_ptr<ConversationStore> m_store;
@@ -37,12 +39,13 @@ private Q_SLOTS:
         QVERIFY(m_account->start());
         m_manager = m_account->makeManager();
         m_account->signIn(*m_manager);
+        m_identity = std::make_unique<AccountChatIdentity>(*m_manager);
         m_voices = std::make_unique<ConversationVoiceStore>(m_dir.filePath(QStringLiteral("voices")));
         m_images = std::make_unique<ConversationImageStore>(m_dir.filePath(QStringLiteral("images")));
         auto client = std::make_shared<TextChatWebSocketClient>(
             TextChatWebSocketConfiguration{m_account->service.chatUrl()}, SharedOpusDecoder::shared(),
             m_account->clock);
-        m_store = std::make_unique<ConversationStore>(client, m_manager.get(), m_manager.get(),
+        m_store = std::make_unique<ConversationStore>(client, m_identity.get(), m_manager.get(),
                                                       Preferences::standard(),
                                                       std::make_shared<FakeConversationAudioPlayer>(), m_voices.get(),
                                                       m_manager.get(), m_images.get(),
@@ -51,6 +54,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         m_store.reset();
+        m_identity.reset();
         m_manager.reset();
         m_account.reset();
     }

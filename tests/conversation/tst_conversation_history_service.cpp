@@ -3,6 +3,7 @@
 #include "FakeConversationAccount.h"
 #include "ScriptedTextChatClient.h"
 #include "SignedInAccount.h"
+#include "app/AccountChatIdentity.h"
 #include "conversation/ConversationStore.h"
 #include "foundation/Preferences.h"
 
@@ -25,6 +26,7 @@ class TestConversationHistoryService : public QObject {
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<SignedInAccount> m_account;
     std::unique_ptr<AuthenticationManager> m_manager;
+    std::unique_ptr<AccountChatIdentity> m_identity;
     std::unique_ptr<ConversationVoiceStore> m_voices;
     std::unique_ptr<ConversationImageStore> m_images;
     std::unique_ptr<ConversationStore> m_store;
@@ -62,18 +64,20 @@ private Q_SLOTS:
         m_manager = m_account->makeManager();
         m_account->signIn(*m_manager);
         QVERIFY(m_manager->isAuthenticated());
+        m_identity = std::make_unique<AccountChatIdentity>(*m_manager);
         m_device = m_manager->normalizedCurrentCharacterIMEI().value_or(QString());
         QVERIFY(!m_device.isEmpty());
         m_voices = std::make_unique<ConversationVoiceStore>(m_dir->filePath(QStringLiteral("voices")));
         m_images = std::make_unique<ConversationImageStore>(m_dir->filePath(QStringLiteral("images")));
         m_store = std::make_unique<ConversationStore>(
-            std::make_shared<ScriptedTextChatClient>(), m_manager.get(), m_manager.get(), Preferences::standard(),
+            std::make_shared<ScriptedTextChatClient>(), m_identity.get(), m_manager.get(), Preferences::standard(),
             std::make_shared<FakeConversationAudioPlayer>(), m_voices.get(), m_manager.get(), m_images.get(),
             ZavuriImagePollingConfiguration{}, m_account->clock);
     }
     void cleanup()
     {
         m_store.reset();
+        m_identity.reset();
         m_manager.reset();
         m_account.reset();
     }

@@ -1,5 +1,5 @@
 #include "conversation/ConversationMessage.h"
-#include "conversation/LossyDecoding.h"
+#include "service/LossyDecoding.h"
 
 #include <QJsonDocument>
 #include <QTest>

@@ -1,5 +1,5 @@
 #include "ConversationStoreFixture.h"
-#include "app/l10n/L10n.h"
+#include "l10n/L10n.h"
 #include "characters/PetCharacterPlugin.h"
 #include "conversation/ConversationActivityState.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/kit/AppFeatureActivity.h"
-#include "app/kit/AppNotificationNames.h"
+#include "kit/AppFeatureActivity.h"
+#include "kit/AppNotificationNames.h"
 #include "foundation/AppNotificationCenter.h"
 #include "foundation/ManualClock.h"
 #include "foundation/Preferences.h"

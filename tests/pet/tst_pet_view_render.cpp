@@ -1,4 +1,4 @@
-#include "app/kit/AppNotificationNames.h"
+#include "kit/AppNotificationNames.h"
 #include "foundation/AppNotificationCenter.h"
 #include "foundation/Preferences.h"
 #include "pet/PetAppearancePreferences.h"

@@ -5,8 +5,8 @@
 #include "ContentRoutes.h"
 #include "SignedInAccount.h"
 #include "TestSupport.h"
-#include "app/kit/AppNotificationNames.h"
-#include "app/l10n/L10nKey.h"
+#include "kit/AppNotificationNames.h"
+#include "l10n/L10nKey.h"
 #include "foundation/AppNotificationCenter.h"
 #include "foundation/Preferences.h"
 

@@ -4,7 +4,7 @@
 #include "AwaitResult.h"
 #include "SignedInAccount.h"
 #include "TestSupport.h"
-#include "app/l10n/L10n.h"
+#include "l10n/L10n.h"
 #include "foundation/Preferences.h"
 #include "service/EmailOTPLoginViewModel.h"
 #include "service/LoginFocusCoordinator.h"

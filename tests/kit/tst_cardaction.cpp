@@ -1,4 +1,4 @@
-#include "app/kit/VantelleConversationTheme.h"
+#include "kit/VantelleConversationTheme.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -6,6 +6,7 @@
 #include "service/LoginWindowController.h"
 
 #include "ConversationWindowAdapter.h"
+#include "PetViewStandardEnvironment.h"
 
 namespace quorril {
 
@@ -22,6 +23,7 @@ ReminderDeliveryClearing *ProgramFeatureFactory::reminderDeliveries() { return &
 // The pet panel.
 std::unique_ptr<PetWindowControlling> ProgramFeatureFactory::makePetWindowController()
 {
+    installStandardPetViewEnvironment();
     return std::make_unique<PetWindowController>();
 }
 

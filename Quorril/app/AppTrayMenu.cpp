@@ -2,9 +2,9 @@
 
 #include "AppDelegate.h"
 #include "TrayIconImage.h"
-#include "app/l10n/AppLanguage.h"
-#include "app/l10n/L10n.h"
-#include "app/l10n/LanguageSetting.h"
+#include "l10n/AppLanguage.h"
+#include "l10n/L10n.h"
+#include "l10n/LanguageSetting.h"
 #include "foundation/Preferences.h"
 #include "update/AppVersion.h"
 

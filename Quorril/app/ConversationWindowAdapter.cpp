@@ -7,7 +7,8 @@ namespace quorril {
 
 ConversationWindowAdapter::ConversationWindowAdapter(AuthenticationManager &account)
     : m_account(account)
-    , m_engine(std::make_unique<ConversationEngine>(account))
+    , m_identity(account)
+    , m_engine(std::make_unique<ConversationEngine>(account, m_identity))
 {
     ConversationEngine *engine = m_engine.get();
     // The conversation follows the selected character and the sign-in state.

@@ -2,7 +2,7 @@
 
 #include "AppDelegate.h"
 #include "AppTrayMenu.h"
-#include "app/kit/AppFeatureActivity.h"
+#include "kit/AppFeatureActivity.h"
 #include "foundation/AppNotificationCenter.h"
 
 #include <QGuiApplication>

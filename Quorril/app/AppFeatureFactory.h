@@ -1,6 +1,17 @@
 #pragma once
 
-#include "app/kit/AppFeatureControllers.h"
+#include "AppUpdateWindowControlling.h"
+#include "ConversationWindowControlling.h"
+#include "DailyAlmanacReminderScheduling.h"
+#include "DailyAlmanacReminderScoping.h"
+#include "DailyAlmanacReminderWindowControlling.h"
+#include "FortuneFormWindowControlling.h"
+#include "MeditationWindowControlling.h"
+#include "MusicPlayerWindowControlling.h"
+#include "ReminderDeliveryClearing.h"
+#include "pet/PetWindowControlling.h"
+#include "service/AccountControlling.h"
+#include "service/LoginWindowControlling.h"
 
 #include <memory>
 
@@ -8,6 +19,12 @@ namespace quorril {
 
 class AppUpdateManager;
 
+// What the application delegate calls on each feature it owns is one
+// `…Controlling` interface per feature: in this folder, or beside the class
+// that implements it directly (the account, sign-in, the pet panel). A
+// feature below the shell never includes this folder; where its controller
+// does not implement the interface itself, a small adapter here does.
+//
 // Builds the features that the application delegate owns, in the order of
 // start-up. A feature that does not exist (yet) is answered with nullptr and
 // the delegate runs without it.

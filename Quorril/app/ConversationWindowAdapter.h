@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/kit/AppFeatureControllers.h"
+#include "AccountChatIdentity.h"
+#include "ConversationWindowControlling.h"
 #include "conversation/ConversationEngine.h"
 
 #include <memory>
@@ -27,6 +28,7 @@ public:
 
 private:
     AuthenticationManager &m_account;
+    AccountChatIdentity m_identity;
     std::unique_ptr<ConversationEngine> m_engine;
     bool m_isVisible = false;
 };

@@ -1,6 +1,6 @@
-#include "app/kit/AppFeatureActivity.h"
-#include "app/kit/AppNotificationNames.h"
-#include "app/kit/IMEIScopedStorage.h"
+#include "kit/AppFeatureActivity.h"
+#include "kit/AppNotificationNames.h"
+#include "kit/IMEIScopedStorage.h"
 #include "foundation/AppNotificationCenter.h"
 #include "foundation/ManualClock.h"
 

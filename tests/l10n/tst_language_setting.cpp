@@ -1,4 +1,4 @@
-#include "app/l10n/LanguageSetting.h"
+#include "l10n/LanguageSetting.h"
 #include "foundation/Preferences.h"
 
 #include "TestSupport.h"

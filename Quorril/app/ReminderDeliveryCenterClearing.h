@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/kit/AppFeatureControllers.h"
+#include "ReminderDeliveryClearing.h"
 
 namespace quorril {
 

@@ -1,7 +1,7 @@
 #include "AppDelegate.h"
 
-#include "app/kit/AppFeatureActivity.h"
-#include "app/kit/AppNotificationNames.h"
+#include "kit/AppFeatureActivity.h"
+#include "kit/AppNotificationNames.h"
 #include "foundation/AppNotificationCenter.h"
 #include "update/AppUpdateManager.h"
 

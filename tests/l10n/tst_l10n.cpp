@@ -1,5 +1,5 @@
-#include "app/l10n/L10n.h"
-#include "app/l10n/L10nTexts.h"
+#include "l10n/L10n.h"
+#include "l10n/L10nTexts.h"
 #include "foundation/Preferences.h"
 
 #include <QRegularExpression>

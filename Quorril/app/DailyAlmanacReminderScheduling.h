@@ -1,0 +1,12 @@
+#pragma once
+
+namespace quorril {
+
+class DailyAlmanacReminderScheduling {
+public:
+    virtual ~DailyAlmanacReminderScheduling() = default;
+    virtual void start() = 0;
+    virtual void stop() = 0;
+};
+
+} // namespace quorril
