@@ -1,6 +1,5 @@
 import QtQuick
-import Quorril.AppKit
-import Quorril.ConversationUi
+import Quorril.Ui
 
 // A card-action plate with a symbol and a title, used by the hover strip and the card.
 Item {

@@ -1,6 +1,5 @@
 import QtQuick
-import Quorril.AppKit
-import Quorril.ConversationUi
+import Quorril.Ui
 import Quorril.Pet
 
 // The interaction card: glyph, title, prompt, close button and the

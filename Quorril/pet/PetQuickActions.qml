@@ -1,5 +1,5 @@
 import QtQuick
-import Quorril.AppKit
+import Quorril.Ui
 import Quorril.Pet
 
 // The hover strip: the character's hover actions on a white rounded plate.

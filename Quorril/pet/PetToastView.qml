@@ -1,6 +1,5 @@
 import QtQuick
-import Quorril.AppKit
-import Quorril.ConversationUi
+import Quorril.Ui
 import Quorril.Pet
 
 // A short message in a capsule above the character.

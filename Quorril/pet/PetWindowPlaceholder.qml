@@ -1,11 +1,12 @@
 import QtQuick
+import Quorril.Pet
 
 // Stands in for the pet view: the character image where the pet view draws
 // it (a 246 pt box, bottom 44 pt above the panel's bottom, drawn at 0.75 x
 // the size factor), nothing else.
 Item {
     id: root
-    property QtObject hitTestState
+    property PetHitTestState hitTestState
     readonly property real characterScale: hitTestState ? hitTestState.characterScale : 1.0
 
     Image {

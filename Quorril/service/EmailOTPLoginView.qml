@@ -1,15 +1,16 @@
 import QtQuick
+import Quorril.Service
+import Quorril.Ui
 
 // The sign-in panel's content: the e-mail step and the six-cell code step.
-// Everything it shows and does lives in `viewModel` (EmailOTPLoginViewModel).
+// Everything it shows and does lives in `viewModel`.
 Rectangle {
     id: root
-    required property QtObject viewModel
-    required property QtObject theme
+    required property EmailOTPLoginViewModel viewModel
 
     width: 470
     height: 300
-    color: theme.white
+    color: VantelleTheme.white
 
     function focusField(field) {
         if (field === "email")
@@ -50,9 +51,11 @@ Rectangle {
         id: header
         width: parent.width
         height: 54
-        Image {
-            source: root.viewModel.icon("leaf.fill")
-            sourceSize: Qt.size(13, 13)
+        SymbolImage {
+            name: "leaf.fill"
+            color: VantelleTheme.bronze
+            width: 13
+            height: 13
             x: 24
             anchors.verticalCenter: parent.verticalCenter
             rotation: -18
@@ -63,18 +66,19 @@ Rectangle {
             width: 28; height: 28; radius: 14
             x: parent.width - 24 - width
             anchors.verticalCenter: parent.verticalCenter
-            color: root.theme.warmSurface
+            color: VantelleTheme.warmSurface
             Accessible.role: Accessible.Button
             Accessible.name: root.viewModel.texts.close
-            Image {
+            SymbolImage {
                 anchors.centerIn: parent
-                source: root.viewModel.icon("xmark")
-                sourceSize: Qt.size(10, 10)
-                opacity: 0.7
+                name: "xmark"
+                color: VantelleTheme.secondaryInk
+                width: 10
+                height: 10
             }
             MouseArea { anchors.fill: parent; onClicked: root.viewModel.close() }
         }
-        Rectangle { width: parent.width; height: 1; anchors.bottom: parent.bottom; color: root.theme.separator }
+        Rectangle { width: parent.width; height: 1; anchors.bottom: parent.bottom; color: VantelleTheme.separator }
     }
 
     Column {
@@ -90,7 +94,7 @@ Rectangle {
             font.family: "serif"
             font.pixelSize: 27
             font.weight: Font.DemiBold
-            color: root.theme.ink
+            color: VantelleTheme.ink
             elide: Text.ElideRight
             width: parent.width
         }
@@ -99,8 +103,6 @@ Rectangle {
             visible: root.viewModel.statusKind === "success"
             kind: "success"
             message: root.viewModel.statusMessage
-            viewModel: root.viewModel
-            theme: root.theme
             width: parent.width
         }
 
@@ -115,13 +117,15 @@ Rectangle {
                 width: parent.width
                 height: 46
                 radius: 12
-                color: root.theme.warmSurface
-                border.color: emailField.activeFocus ? root.theme.withOpacity(root.theme.bronze, 0.7) : root.theme.warmBorder
+                color: VantelleTheme.warmSurface
+                border.color: emailField.activeFocus ? VantelleTheme.withOpacity(VantelleTheme.bronze, 0.7) : VantelleTheme.warmBorder
                 border.width: emailField.activeFocus ? 1.2 : 0.8
-                Image {
+                SymbolImage {
                     id: envelope
-                    source: root.viewModel.icon("envelope")
-                    sourceSize: Qt.size(13, 13)
+                    name: "envelope"
+                    color: VantelleTheme.bronze
+                    width: 13
+                    height: 13
                     x: 14
                     anchors.verticalCenter: parent.verticalCenter
                 }
@@ -134,8 +138,8 @@ Rectangle {
                     anchors.rightMargin: 14
                     anchors.verticalCenter: parent.verticalCenter
                     font.pixelSize: 14
-                    color: root.theme.textInputForeground
-                    selectionColor: root.theme.textInputTint
+                    color: VantelleTheme.textInputForeground
+                    selectionColor: VantelleTheme.textInputTint
                     clip: true
                     text: root.viewModel.email
                     onTextEdited: root.viewModel.email = text
@@ -144,7 +148,7 @@ Rectangle {
                         visible: emailField.text.length === 0
                         text: root.viewModel.texts.emailPlaceholder
                         font: emailField.font
-                        color: root.theme.withOpacity(root.theme.secondaryInk, 0.72)
+                        color: VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.72)
                     }
                 }
             }
@@ -152,7 +156,6 @@ Rectangle {
             PrimaryButton {
                 objectName: "primaryButton"
                 width: parent.width
-                theme: root.theme
                 title: root.viewModel.emailPrimaryButtonTitle
                 busy: root.viewModel.isSendingCode
                 enabled: !root.viewModel.isSendingCode
@@ -162,7 +165,6 @@ Rectangle {
             LinkText {
                 visible: root.viewModel.showsBackToOTPLink
                 text: root.viewModel.texts.backToOTP
-                theme: root.theme
                 onClicked: root.viewModel.returnToExistingCode()
             }
         }
@@ -186,13 +188,12 @@ Rectangle {
                     minimumPixelSize: 9
                     width: parent.width - changeLink.width - 8
                     elide: Text.ElideRight
-                    color: root.theme.secondaryInk
+                    color: VantelleTheme.secondaryInk
                 }
                 LinkText {
                     id: changeLink
                     anchors.right: parent.right
                     text: root.viewModel.texts.changeEmail
-                    theme: root.theme
                     onClicked: root.viewModel.changeEmail()
                 }
             }
@@ -210,8 +211,8 @@ Rectangle {
                             width: (otpStep.width - 40) / 6
                             height: 48
                             radius: 10
-                            color: root.theme.warmSurface
-                            border.color: isNext ? root.theme.withOpacity(root.theme.bronze, 0.75) : root.theme.warmBorder
+                            color: VantelleTheme.warmSurface
+                            border.color: isNext ? VantelleTheme.withOpacity(VantelleTheme.bronze, 0.75) : VantelleTheme.warmBorder
                             border.width: index === root.viewModel.otp.length ? 1.2 : 0.8
                             Text {
                                 anchors.centerIn: parent
@@ -219,7 +220,7 @@ Rectangle {
                                 font.pixelSize: 20
                                 font.weight: Font.DemiBold
                                 font.family: "monospace"
-                                color: root.theme.ink
+                                color: VantelleTheme.ink
                             }
                         }
                     }
@@ -244,7 +245,7 @@ Rectangle {
                 Text {
                     text: root.viewModel.texts.validFiveMinutes
                     font.pixelSize: 11
-                    color: root.theme.secondaryInk
+                    color: VantelleTheme.secondaryInk
                 }
                 Text {
                     id: resend
@@ -253,7 +254,7 @@ Rectangle {
                     text: root.viewModel.resendTitle
                     font.pixelSize: 11
                     font.weight: Font.DemiBold
-                    color: root.viewModel.canResend ? root.theme.bronze : root.theme.withOpacity(root.theme.secondaryInk, 0.55)
+                    color: root.viewModel.canResend ? VantelleTheme.bronze : VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.55)
                     MouseArea {
                         anchors.fill: parent
                         enabled: root.viewModel.resendEnabled
@@ -266,12 +267,12 @@ Rectangle {
                 visible: root.viewModel.isLoggingIn
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 7
-                Spinner { color: root.theme.bronze; anchors.verticalCenter: parent.verticalCenter }
+                Spinner { color: VantelleTheme.bronze; anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     text: root.viewModel.texts.loggingIn
                     font.pixelSize: 12
                     font.weight: Font.Medium
-                    color: root.theme.bronze
+                    color: VantelleTheme.bronze
                 }
             }
         }
@@ -280,8 +281,6 @@ Rectangle {
             visible: root.viewModel.statusKind === "error"
             kind: "error"
             message: root.viewModel.statusMessage
-            viewModel: root.viewModel
-            theme: root.theme
             width: parent.width
         }
     }

@@ -5,7 +5,6 @@
 #include "LoginFocusCoordinator.h"
 #include "l10n/L10n.h"
 #include "foundation/Clock.h"
-#include "foundation/Icons.h"
 #include "foundation/Preferences.h"
 
 #include <QRegularExpression>
@@ -318,11 +317,6 @@ void EmailOTPLoginViewModel::changeEmail()
     m_email = m_challengeEmail;
     setStatus(StatusKind::none, {});
     focus(QString::fromLatin1("email"));
-}
-
-QUrl EmailOTPLoginViewModel::icon(const QString &symbolName) const
-{
-    return Icons::source(symbolName);
 }
 
 void EmailOTPLoginViewModel::retire()

@@ -8,7 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QUrl>
+#include <QtQml/qqmlregistration.h>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -26,6 +26,8 @@ class LoginFocusCoordinator;
 // property notifies through changed().
 class EmailOTPLoginViewModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The sign-in window builds its view model.")
     Q_PROPERTY(QString step READ stepName NOTIFY changed)
     Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY changed)
     Q_PROPERTY(QString otp READ otp WRITE setOtp NOTIFY changed)
@@ -95,7 +97,6 @@ public:
     Q_INVOKABLE void returnToExistingCode();
     Q_INVOKABLE void changeEmail();
     Q_INVOKABLE void close();
-    Q_INVOKABLE QUrl icon(const QString &symbolName) const;
     // The window installed a newer view: stop ticking and go once no request is in flight.
     void retire();
 

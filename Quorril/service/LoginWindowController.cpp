@@ -3,7 +3,6 @@
 #include "AuthenticationManager.h"
 #include "EmailOTPLoginViewModel.h"
 #include "kit/AppFeatureActivity.h"
-#include "kit/VantelleConversationTheme.h"
 #include "foundation/Clock.h"
 #include "platform/x11/X11Window.h"
 
@@ -25,7 +24,6 @@ LoginWindowController::LoginWindowController(AuthenticationManager &authenticati
     , m_authentication(authentication)
     , m_clock(clock)
     , m_panel(new QQuickView())
-    , m_theme(new VantelleThemeObject(this))
 {
     m_panel->engine()->addImportPath(QStringLiteral("qrc:/")); // where static modules keep their qmldir
     m_panel->setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -53,8 +51,7 @@ void LoginWindowController::installLoginView()
         if (self)
             self->close(completed);
     }, this);
-    m_panel->setInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(m_viewModel)},
-                                   {QStringLiteral("theme"), QVariant::fromValue<QObject *>(m_theme)}});
+    m_panel->setInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(m_viewModel)}});
     m_panel->setSource(QUrl(QStringLiteral("qrc:/Quorril/Service/EmailOTPLoginView.qml")));
     if (m_panel->status() == QQuickView::Error)
         qWarning() << "sign-in view failed to load:" << m_panel->errors();

@@ -13,7 +13,6 @@ namespace quorril {
 class AuthenticationManager;
 class Clock;
 class EmailOTPLoginViewModel;
-class VantelleThemeObject;
 
 // Owns the sign-in panel: a 470 x 300 frameless window that floats above
 // other windows on every desktop and is moved by its background. Closing it
@@ -47,7 +46,6 @@ private:
     Clock &m_clock;
     LoginFocusCoordinator m_focusCoordinator;
     QQuickView *m_panel;
-    VantelleThemeObject *m_theme;
     QPointer<EmailOTPLoginViewModel> m_viewModel;
 };
 

@@ -7,5 +7,5 @@ hushwend_add_test(tst_image_preview_model
 # The preview window itself, under X.
 hushwend_add_test(tst_image_preview_window
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_image_preview_window.cpp
-  LIBS quorril_conversation_ui quorril_conversation_uiplugin quorril_kitplugin quorril_l10nplugin
+  LIBS quorril_conversation_ui quorril_conversation_uiplugin quorril_uiplugin quorril_l10nplugin
   WINDOW)

@@ -204,7 +204,7 @@ private Q_SLOTS:
 };
 
 Q_IMPORT_QML_PLUGIN(Quorril_PetPlugin)
-Q_IMPORT_QML_PLUGIN(Quorril_AppKitPlugin)
+Q_IMPORT_QML_PLUGIN(Quorril_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_L10nPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_ConversationUiPlugin)
 QTEST_MAIN(TestPetWindowX11)

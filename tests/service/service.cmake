@@ -6,5 +6,5 @@ foreach(name app_api_client service_records encrypted_session_store authenticati
 endforeach()
 if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/tst_login_window.cpp)
   hushwend_add_test(tst_login_window SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_login_window.cpp
-                    LIBS ${HUSHWEND_SERVICE_TEST_LIBS} quorril_serviceplugin WINDOW)
+                    LIBS ${HUSHWEND_SERVICE_TEST_LIBS} quorril_serviceplugin quorril_uiplugin WINDOW)
 endif()

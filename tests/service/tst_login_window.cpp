@@ -19,6 +19,7 @@
 #include <QTest>
 
 Q_IMPORT_QML_PLUGIN(Quorril_ServicePlugin)
+Q_IMPORT_QML_PLUGIN(Quorril_UiPlugin)
 
 using namespace quorril;
 using namespace std::chrono_literals;

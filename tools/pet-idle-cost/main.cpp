@@ -9,7 +9,7 @@
 #include <QSGRendererInterface>
 
 Q_IMPORT_QML_PLUGIN(Quorril_PetPlugin)
-Q_IMPORT_QML_PLUGIN(Quorril_AppKitPlugin)
+Q_IMPORT_QML_PLUGIN(Quorril_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_L10nPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_ConversationUiPlugin)
 

@@ -1,4 +1,4 @@
-#include "kit/VantelleConversationTheme.h"
+#include "ui/VantelleConversationTheme.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(Quorril_AppKitPlugin)
+Q_IMPORT_QML_PLUGIN(Quorril_UiPlugin)
 
 using namespace quorril;
 
@@ -20,7 +20,7 @@ private Q_SLOTS:
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Quorril.AppKit\n"
+        component.setData("import QtQuick\nimport Quorril.Ui\n"
                           "VantelleCardActionButton { width: 160; height: 40; text: \"Hi\" }",
                           QUrl("qrc:/test/Button.qml"));
         std::unique_ptr<QObject> object(component.create());

@@ -1,5 +1,5 @@
 import QtQuick
-import Quorril.AppKit
+import Quorril.Ui
 
 // The plate behind a card-action button: a softly tinted rounded rectangle
 // that darkens while pressed. Put the label inside; it is drawn in bronze.

@@ -1,16 +1,16 @@
 import QtQuick
+import Quorril.Ui
 
-// The sign-in view's bronze primary button.
+// A bronze primary button: a title, with a spinner before it while busy.
 Rectangle {
     id: button
-    required property QtObject theme
     property string title
     property bool busy: false
     signal clicked()
 
     height: 44
     radius: 12
-    color: button.theme.withOpacity(button.theme.bronze, !enabled ? 0.38 : area.pressed ? 0.82 : 1.0)
+    color: VantelleTheme.withOpacity(VantelleTheme.bronze, !enabled ? 0.38 : area.pressed ? 0.82 : 1.0)
 
     Row {
         anchors.centerIn: parent

@@ -1,2 +1,2 @@
 hushwend_add_test(tst_app_card_action SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_cardaction.cpp
-                  LIBS quorril_kit quorril_kitplugin Qt6::Quick)
+                  LIBS quorril_ui quorril_uiplugin Qt6::Quick)

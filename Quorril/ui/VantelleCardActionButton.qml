@@ -1,5 +1,5 @@
 import QtQuick
-import Quorril.AppKit
+import Quorril.Ui
 
 // A card-action button: the whole plate, not only the label, takes the press.
 Item {

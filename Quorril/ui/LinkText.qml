@@ -1,13 +1,13 @@
 import QtQuick
+import Quorril.Ui
 
-// A plain bronze text link of the sign-in view.
+// A plain bronze text link.
 Text {
     id: link
-    required property QtObject theme
     signal clicked()
 
     font.pixelSize: 11
     font.weight: Font.Medium
-    color: link.theme.bronze
+    color: VantelleTheme.bronze
     MouseArea { anchors.fill: parent; onClicked: link.clicked() }
 }

@@ -1,18 +1,17 @@
 import QtQuick
+import Quorril.Ui
 
-// The sign-in view's success or error banner.
+// A success or error banner: a symbol and the message in the banner's tone.
 Rectangle {
     id: banner
     required property string kind
     required property string message
-    required property QtObject viewModel
-    required property QtObject theme
-    readonly property color tone: kind === "error" ? Qt.rgba(0.66, 0.20, 0.16, 1) : theme.bronze
+    readonly property color tone: kind === "error" ? Qt.rgba(0.66, 0.20, 0.16, 1) : VantelleTheme.bronze
 
     objectName: kind + "Banner"
     height: row.height + 18
     radius: 10
-    color: kind === "error" ? Qt.rgba(1, 0.23, 0.19, 0.07) : theme.withOpacity(theme.bronze, 0.07)
+    color: kind === "error" ? Qt.rgba(1, 0.23, 0.19, 0.07) : VantelleTheme.withOpacity(VantelleTheme.bronze, 0.07)
 
     Row {
         id: row
@@ -20,9 +19,11 @@ Rectangle {
         y: 9
         width: parent.width - 22
         spacing: 8
-        Image {
-            source: banner.viewModel.icon(banner.kind === "error" ? "exclamationmark.circle.fill" : "checkmark.circle.fill")
-            sourceSize: Qt.size(13, 13)
+        SymbolImage {
+            name: banner.kind === "error" ? "exclamationmark.circle.fill" : "checkmark.circle.fill"
+            color: banner.tone
+            width: 13
+            height: 13
         }
         Text {
             objectName: "bannerMessage"
