@@ -52,6 +52,7 @@ Rectangle {
         width: parent.width
         height: 54
         SymbolImage {
+            objectName: "leafSymbol"
             name: "leaf.fill"
             color: VantelleTheme.bronze
             width: 13
@@ -122,6 +123,7 @@ Rectangle {
                 border.width: emailField.activeFocus ? 1.2 : 0.8
                 SymbolImage {
                     id: envelope
+                    objectName: "envelopeSymbol"
                     name: "envelope"
                     color: VantelleTheme.bronze
                     width: 13

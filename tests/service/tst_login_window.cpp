@@ -1,6 +1,8 @@
 // The sign-in panel on a real X server: opened by the sign-in gate, 470 x 300,
 // above other windows on every desktop, movable by its background, both steps
-// in English and Chinese, and the pending action's fate on each way out.
+// in English and Chinese with their symbols in colour, and the pending
+// action's fate on each way out. With HUSHWEND_SCREENSHOT_DIR set it also
+// writes a picture of both steps in both languages.
 #include "AwaitResult.h"
 #include "SignedInAccount.h"
 #include "TestSupport.h"
@@ -10,6 +12,7 @@
 #include "service/EmailOTPLoginViewModel.h"
 #include "service/LoginWindowController.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlExtensionPlugin>
@@ -51,6 +54,30 @@ class TestLoginWindow : public QObject {
             for (int x = 0; x < image.width(); x += 2)
                 colours.insert(image.pixel(x, y));
         return int(colours.size());
+    }
+
+    // The darkest pixel under an item: the colour its symbol is drawn in.
+    QColor darkestPixelUnder(const char *name) const
+    {
+        const QImage image = m_controller->panel()->grabWindow();
+        QQuickItem *symbol = item(name);
+        const QRect area = symbol->mapRectToScene(symbol->boundingRect()).toAlignedRect() & image.rect();
+        QColor darkest = Qt::white;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (const QColor c = image.pixelColor(x, y); c.lightness() < darkest.lightness())
+                    darkest = c;
+        return darkest;
+    }
+
+    // Bronze and the error tone are warm; black or grey is not.
+    static bool isWarm(const QColor &c) { return c.red() - c.blue() > 30; }
+
+    void shoot(const QString &name) const
+    {
+        const QString dir = qEnvironmentVariable("HUSHWEND_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            m_controller->panel()->grabWindow().save(QDir(dir).filePath(name + QStringLiteral(".png")));
     }
 
     static void typeText(QWindow *window, const QString &text)
@@ -138,6 +165,10 @@ private Q_SLOTS:
         QVERIFY(item("emailStep")->isVisible());
         QCOMPARE(textOf("title"), L10n::text(L10nKey::authTitle, appLanguage));
         QTRY_VERIFY(colourCount() > 8);
+        // The leaf and the envelope are bronze.
+        QTRY_VERIFY2(isWarm(darkestPixelUnder("leafSymbol")), qPrintable(darkestPixelUnder("leafSymbol").name()));
+        QVERIFY2(isWarm(darkestPixelUnder("envelopeSymbol")), qPrintable(darkestPixelUnder("envelopeSymbol").name()));
+        shoot(QStringLiteral("login-email-") + language);
 
         EmailOTPLoginViewModel *model = m_controller->viewModel();
         model->setEmail("sage@example.com");
@@ -148,6 +179,7 @@ private Q_SLOTS:
         QCOMPARE(textOf("otpSentTo"), L10n::format(L10nKey::authOTPSentTo, appLanguage, {"sage@example.com"}));
         QCOMPARE(textOf("resendButton"), L10n::format(L10nKey::authResendCountdown, appLanguage, {90}));
         QTRY_VERIFY(colourCount() > 8);
+        shoot(QStringLiteral("login-otp-") + language);
     }
 
     void typingGoesToTheFocusedField()
