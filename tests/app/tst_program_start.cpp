@@ -1,0 +1,90 @@
+#include "LocalService.h"
+#include "XdoTool.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+// The real start-up path: every QML module the program imports is linked and
+// loads, the pet window appears, and SIGTERM ends the program cleanly.
+class TestProgramStart : public QObject {
+    Q_OBJECT
+
+    static QProcessEnvironment privateEnvironment(const QString &home, const hushwend::local::LocalService &service)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
+        environment.remove(QStringLiteral("HUSHWEND_PREFERENCES_FILE"));
+        environment.insert(QStringLiteral("HUSHWEND_API_BASE_URL"), service.restBaseUrl().toString());
+        environment.insert(QStringLiteral("HUSHWEND_CHAT_URL"), service.chatUrl().toString());
+        // Messages go to the pipe we read, not to the journal.
+        environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+        environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+        return environment;
+    }
+
+    static bool petWindowIsMapped(qint64 pid)
+    {
+        return hushwend::test::xdotool(
+            QStringLiteral("search --all --onlyvisible --pid %1 --name ^Hushwend$").arg(pid));
+    }
+
+    // Lines that the QML engine prints for a load, binding or type error.
+    static QStringList qmlComplaints(const QString &output)
+    {
+        static const QRegularExpression complaint(QStringLiteral(
+            "qml:|\\.qml|QML|ReferenceError|TypeError|SyntaxError|Cannot assign|Unable to assign|is not a type"
+            "|is not installed|Binding loop|Cannot read property|failed to load"));
+        QStringList lines;
+        for (const QString &line : output.split(QLatin1Char('\n')))
+            if (line.contains(complaint))
+                lines.append(line);
+        return lines;
+    }
+
+private Q_SLOTS:
+    void startsShowsThePetAndQuitsOnSigterm()
+    {
+        hushwend::local::LocalService service;
+        QVERIFY(service.start());
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+
+        QProcess program;
+        program.setProcessEnvironment(privateEnvironment(home.path(), service));
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(HUSHWEND_PROGRAM), QStringList());
+        QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
+        const qint64 pid = program.processId();
+        QString collected;
+        auto output = [&program, &collected] {
+            collected += QString::fromLocal8Bit(program.readAll());
+            return collected;
+        };
+
+        QTRY_VERIFY_WITH_TIMEOUT(petWindowIsMapped(pid) || program.state() == QProcess::NotRunning, 30000);
+        QVERIFY2(program.state() == QProcess::Running, qPrintable(output()));
+        QVERIFY2(petWindowIsMapped(pid), qPrintable(output()));
+        // It talks to the service it was pointed at.
+        QTRY_VERIFY_WITH_TIMEOUT(!service.receivedRequests(QStringLiteral("/config/getVersion")).isEmpty(), 10000);
+
+        QCOMPARE(::kill(pid_t(pid), SIGTERM), 0);
+        // Polled so that the service answers while the program shuts down.
+        QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, 20000);
+        const QString all = output();
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit, qPrintable(all));
+        QVERIFY2(program.exitCode() == 0, qPrintable(all));
+        const QStringList complaints = qmlComplaints(all);
+        QVERIFY2(complaints.isEmpty(), qPrintable(complaints.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgramStart)
+#include "tst_program_start.moc"
