@@ -1,6 +1,7 @@
 #include "AppTrayMenu.h"
 
 #include "AppDelegate.h"
+#include "AppLog.h"
 #include "TrayIconImage.h"
 #include "l10n/AppLanguage.h"
 #include "l10n/L10n.h"
@@ -9,11 +10,8 @@
 #include "update/AppVersion.h"
 
 #include <QActionGroup>
-#include <QLoggingCategory>
 #include <QMenu>
 #include <QSystemTrayIcon>
-
-Q_LOGGING_CATEGORY(lcTray, "hushwend.tray")
 
 namespace quorril {
 
@@ -67,7 +65,7 @@ AppTrayMenu::~AppTrayMenu() = default;
 void AppTrayMenu::show()
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable())
-        qCInfo(lcTray) << "No system tray is available; the pet's context menu offers the same choices.";
+        qCInfo(lcApp) << "No system tray is available; the pet's context menu offers the same choices.";
     m_trayIcon->show();
 }
 

@@ -1,6 +1,7 @@
 #include "TerminationSignals.h"
 
-#include <QLoggingCategory>
+#include "AppLog.h"
+
 #include <QSocketNotifier>
 #include <csignal>
 #include <fcntl.h>
@@ -27,7 +28,7 @@ TerminationSignals::TerminationSignals(QObject *parent)
     : QObject(parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_sockets) != 0) {
-        qWarning("Cannot watch for termination signals: socketpair failed");
+        qCWarning(lcApp) << "cannot watch for termination signals: socketpair failed";
         return;
     }
     ::fcntl(g_sockets[0], F_SETFL, ::fcntl(g_sockets[0], F_GETFL) | O_NONBLOCK);

@@ -1,5 +1,6 @@
 #include "PCMStreamingAudioPlayer.h"
 
+#include "AudioLog.h"
 #include "PCMLeadingSilencePolicy.h"
 #include "foundation/Clock.h"
 #include "platform/audio/QtPcmOutput.h"
@@ -243,6 +244,8 @@ void PCMStreamingAudioPlayer::stop()
 
 void PCMStreamingAudioPlayer::fail(const AudioStreamError &error)
 {
+    if (error.kind() != AudioStreamError::Kind::cancelled)
+        qCWarning(lcAudio).noquote() << "streamed speech failed:" << error.logText();
     dropDownloader();
     m_progressTimer->stop();
     m_output->reset();

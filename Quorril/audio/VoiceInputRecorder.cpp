@@ -1,4 +1,5 @@
 #include "VoiceInputRecorder.h"
+#include "AudioLog.h"
 
 #include "MP3Encoder.h"
 #include "WavFileRecorder.h"
@@ -122,6 +123,10 @@ void VoiceInputRecorder::finishRecording()
 
 void VoiceInputRecorder::fail(VoiceInputRecorderError error)
 {
+    if (error == VoiceInputRecorderError::recordingTooShort)
+        qCInfo(lcAudio) << "voice recording too short";
+    else
+        qCWarning(lcAudio) << "voice recording failed:" << error;
     m_state = VoiceInputRecorderState::failed;
     m_error = error;
     Q_EMIT stateChanged();

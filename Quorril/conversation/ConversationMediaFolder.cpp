@@ -1,5 +1,6 @@
 #include "ConversationMediaFolder.h"
 
+#include "ConversationLog.h"
 #include "ConversationMediaText.h"
 #include "foundation/PrivateFiles.h"
 
@@ -21,30 +22,45 @@ QString indexPath(const QString &folder)
 QString forDevice(const QString &root, const QString &deviceIMEI)
 {
     const QString path = QDir(root).filePath(ConversationMediaText::safeComponent(deviceIMEI));
-    return PrivateFiles::makePrivateDirectory(path) ? path : QString();
+    if (PrivateFiles::makePrivateDirectory(path))
+        return path;
+    qCWarning(lcConversation).noquote() << "cannot create the media folder" << root;
+    return QString();
 }
 
 std::optional<IndexJson> readIndex(const QString &folder)
 {
     QFile file(indexPath(folder));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
         return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcConversation).noquote() << "media index unreadable:" << file.fileName() << file.errorString();
+        return std::nullopt;
+    }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
     const QJsonValue entries = document.object().value(QStringLiteral("entries"));
     const QJsonValue pending = document.object().value(QStringLiteral("pending"));
-    if (!entries.isObject() || !pending.isArray())
+    if (error.error != QJsonParseError::NoError || !entries.isObject() || !pending.isArray()) {
+        logDamagedIndex(folder);
         return std::nullopt;
+    }
     return IndexJson{entries.toObject(), pending.toArray()};
+}
+
+void logDamagedIndex(const QString &folder)
+{
+    qCWarning(lcConversation).noquote() << "media index damaged, starting over:" << indexPath(folder);
 }
 
 bool writeIndex(const QString &folder, const IndexJson &index)
 {
     // QJsonObject keeps its keys sorted, so every object is written in key order.
     const QJsonObject root{{QStringLiteral("entries"), index.entries}, {QStringLiteral("pending"), index.pending}};
-    return PrivateFiles::writeAtomically(indexPath(folder), QJsonDocument(root).toJson(QJsonDocument::Compact));
+    if (PrivateFiles::writeAtomically(indexPath(folder), QJsonDocument(root).toJson(QJsonDocument::Compact)))
+        return true;
+    qCWarning(lcConversation).noquote() << "cannot write the media index" << indexPath(folder);
+    return false;
 }
 
 } // namespace quorril::ConversationMediaFolder

@@ -25,4 +25,20 @@ std::optional<IndexJson> readIndex(const QString &folder);
 // Replaces the index in one step; false when it could not be written.
 bool writeIndex(const QString &folder, const IndexJson &index);
 
+void logDamagedIndex(const QString &folder);
+
+// The index as the store decodes it; empty when there is none, or when it is
+// damaged (the store then starts over, which is logged).
+template <typename Index, typename Decode>
+Index loadIndex(const QString &folder, Decode decode)
+{
+    const std::optional<IndexJson> json = readIndex(folder);
+    if (!json)
+        return Index{};
+    if (std::optional<Index> index = decode(*json))
+        return std::move(*index);
+    logDamagedIndex(folder);
+    return Index{};
+}
+
 } // namespace quorril::ConversationMediaFolder

@@ -1,5 +1,6 @@
 // Sending typed, queued and spoken questions, and the message-list rules
 // that go with them.
+#include "ConversationLog.h"
 #include "ConversationStore.h"
 #include "l10n/AppLanguage.h"
 #include "l10n/L10n.h"
@@ -133,7 +134,8 @@ QCoro::Task<void> ConversationStore::sendQuestion(Question question, QString tex
     } catch (const TextChatSocketException &error) {
         failedAtAll = true;
         failure = messageKey(error.error());
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        qCWarning(lcConversation) << "chat request failed:" << error.what();
         failedAtAll = true;
         failure = L10nKey::chatConnectionError;
     }

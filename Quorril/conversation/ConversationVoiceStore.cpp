@@ -115,8 +115,7 @@ ConversationMediaFolder::IndexJson encodeIndex(const Index &index)
 
 Index loadIndex(const QString &directory)
 {
-    const auto json = ConversationMediaFolder::readIndex(directory);
-    return json ? decodeIndex(*json).value_or(Index{}) : Index{};
+    return ConversationMediaFolder::loadIndex<Index>(directory, decodeIndex);
 }
 
 void saveIndex(const Index &index, const QString &directory)

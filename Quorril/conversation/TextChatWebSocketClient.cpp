@@ -1,10 +1,12 @@
 #include "TextChatWebSocketClient.h"
 
+#include "ConversationLog.h"
 #include "TextChatSocketChannel.h"
 #include "TextChatStreamSession.h"
 #include "TextChatWireFormat.h"
 #include "audio/SharedOpusDecoder.h"
 #include "foundation/Clock.h"
+#include "foundation/FoundationLog.h"
 #include "foundation/ServiceEndpoints.h"
 
 #include <algorithm>
@@ -118,8 +120,11 @@ QCoro::Task<void> TextChatWebSocketClient::perform(OutgoingRequest request, QStr
     if (!networkRequest)
         throw TextChatSocketException(TextChatSocketError::missingDeviceIMEI);
     // Plain ws only towards this machine; anything else must be wss.
-    if (!ServiceEndpoints::isAllowed(m_configuration.endpoint))
+    const QString address = loggableAddress(m_configuration.endpoint);
+    if (!ServiceEndpoints::isAllowed(m_configuration.endpoint)) {
+        qCWarning(lcConversation).noquote() << "chat address refused (plain ws off this machine):" << address;
         throw TextChatSocketException(TextChatSocketError::connectionFailed);
+    }
 
     auto channel = std::make_unique<TextChatSocketChannel>();
     const QUuid socketKey = QUuid::createUuid();
@@ -140,6 +145,9 @@ QCoro::Task<void> TextChatWebSocketClient::perform(OutgoingRequest request, QStr
     std::exception_ptr failure;
     try {
         co_await exchange(state, std::move(request));
+    } catch (const TextChatSocketException &error) {
+        qCWarning(lcConversation).noquote() << "chat request to" << address << "failed:" << debugName(error.error());
+        failure = std::current_exception();
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,6 +1,7 @@
 #include "ConversationImageDownloader.h"
 
 #include <QFile>
+#include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -35,7 +36,11 @@ QNetworkReply *ConversationImageDownloader::fetch(const QUrl &url, QObject *cont
     if (url.isLocalFile()) {
         Result result;
         QFile file(url.toLocalFile());
-        if (file.open(QIODevice::ReadOnly) && file.size() <= m_byteLimit) {
+        if (!file.open(QIODevice::ReadOnly)) {
+            result.failure = file.errorString();
+        } else if (file.size() > m_byteLimit) {
+            result.failure = QStringLiteral("larger than %1 bytes").arg(m_byteLimit);
+        } else {
             result.bytes = file.readAll();
             result.ok = true;
         }
@@ -43,7 +48,9 @@ QNetworkReply *ConversationImageDownloader::fetch(const QUrl &url, QObject *cont
         return nullptr;
     }
     if (!isSupported(url)) {
-        completion(Result{});
+        Result refused;
+        refused.failure = QStringLiteral("address refused (scheme %1)").arg(url.scheme());
+        completion(refused);
         return nullptr;
     }
 
@@ -56,8 +63,10 @@ QNetworkReply *ConversationImageDownloader::fetch(const QUrl &url, QObject *cont
     QNetworkReply *reply = m_network->get(request);
     const qint64 limit = m_byteLimit;
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit](qint64 received, qint64 total) {
-        if (received > limit || total > limit)
+        if (received > limit || total > limit) {
+            reply->setProperty("tooLarge", true);
             reply->abort();
+        }
     });
     QPointer<QObject> guard(context);
     connect(reply, &QNetworkReply::finished, reply, [reply, guard, completion, limit] {
@@ -69,6 +78,14 @@ QNetworkReply *ConversationImageDownloader::fetch(const QUrl &url, QObject *cont
         if (reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299) {
             result.bytes = reply->readAll();
             result.ok = result.bytes.size() <= limit;
+        }
+        if (!result.ok) {
+            // Not the reply's errorString(): it repeats the address with its signed query.
+            result.failure = reply->property("tooLarge").toBool() || result.bytes.size() > limit
+                ? QStringLiteral("larger than %1 bytes").arg(limit)
+                : QStringLiteral("HTTP %1, %2")
+                      .arg(status)
+                      .arg(QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error())));
         }
         completion(result);
     });

@@ -20,6 +20,8 @@ public:
     struct Result {
         bool ok = false;
         QByteArray bytes;
+        // Why it failed, for a log line: never the address or its query.
+        QString failure;
     };
     using Completion = std::function<void(const Result &)>;
 

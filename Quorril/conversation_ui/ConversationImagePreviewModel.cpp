@@ -1,6 +1,7 @@
 #include "ConversationImagePreviewModel.h"
 
 #include "ConversationImageDownloader.h"
+#include "ConversationUiLog.h"
 #include "l10n/L10n.h"
 #include "foundation/Clock.h"
 
@@ -160,12 +161,16 @@ void ConversationImagePreviewModel::saveImage(const QString &folder)
         if (!self)
             return;
         bool ok = result.ok;
+        if (!ok)
+            qCWarning(lcConversationUi).noquote() << "cannot save the image:" << result.failure;
         if (ok) {
             QDir().mkpath(directory);
             QSaveFile file(path);
             ok = file.open(QIODevice::WriteOnly) && file.write(result.bytes) == result.bytes.size() && file.commit();
             if (ok)
                 self->m_lastSavedPath = path;
+            else
+                qCWarning(lcConversationUi).noquote() << "cannot save the image as" << path << file.errorString();
         }
         QMetaObject::invokeMethod(self, [self, generation, ok] {
             if (self)

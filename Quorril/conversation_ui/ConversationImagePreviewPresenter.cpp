@@ -1,6 +1,7 @@
 #include "ConversationImagePreviewPresenter.h"
 
 #include "ConversationImagePreviewModel.h"
+#include "ConversationUiLog.h"
 #include "foundation/Clock.h"
 
 #include <QQmlEngine>
@@ -61,7 +62,7 @@ void ConversationImagePreviewPresenter::present(const QUrl &url, const QString &
     view->setInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject *>(model)}});
     view->setSource(QUrl(QStringLiteral("qrc:/Quorril/ConversationUi/ConversationImagePreviewView.qml")));
     if (view->status() == QQuickView::Error)
-        qWarning() << "image preview failed to load:" << view->errors();
+        qCWarning(lcConversationUi) << "image preview failed to load:" << view->errors();
     if (QQuickItem *root = view->rootObject()) {
         connect(root, SIGNAL(closeRequested()), this, SLOT(close()));
         QPointer<QQuickView> guard(view);

@@ -2,7 +2,9 @@
 
 #include "ConversationImageDownloader.h"
 #include "ConversationRemoteImageCache.h"
+#include "ConversationUiLog.h"
 #include "foundation/Clock.h"
+#include "foundation/FoundationLog.h"
 
 #include <QImageReader>
 #include <QNetworkReply>
@@ -73,14 +75,14 @@ void ConversationRemoteImageLoader::load()
                 self,
                 [self, url, generation, attempt, result] {
                     if (self)
-                        self->finishTry(url, generation, attempt, result.ok, result.bytes);
+                        self->finishTry(url, generation, attempt, result.ok, result.bytes, result.failure);
                 },
                 Qt::QueuedConnection);
         });
 }
 
 void ConversationRemoteImageLoader::finishTry(const QUrl &url, quint64 generation, int attempt, bool ok,
-                                              const QByteArray &bytes)
+                                              const QByteArray &bytes, const QString &failure)
 {
     if (generation != m_generation || url != m_url)
         return;
@@ -93,17 +95,19 @@ void ConversationRemoteImageLoader::finishTry(const QUrl &url, quint64 generatio
         image = reader.read();
     }
     if (image.isNull()) {
-        handleFailure(attempt, generation);
+        handleFailure(attempt, generation, ok ? QStringLiteral("not a readable image") : failure);
         return;
     }
     ConversationRemoteImageCache::shared().insert(url, image);
     setState(State::loaded, image);
 }
 
-void ConversationRemoteImageLoader::handleFailure(int currentAttempt, quint64 generation)
+void ConversationRemoteImageLoader::handleFailure(int currentAttempt, quint64 generation, const QString &failure)
 {
     m_attempt = currentAttempt + 1;
     if (m_attempt > 2) {
+        qCWarning(lcConversationUi).noquote() << "image not shown after" << m_attempt << "tries:" << loggableAddress(m_url)
+                                              << failure;
         setState(State::failed);
         return;
     }

@@ -51,8 +51,10 @@ Q_SIGNALS:
 private:
     void setState(State state, const QImage &image = {});
     void cancelTask();
-    void finishTry(const QUrl &url, quint64 generation, int attempt, bool ok, const QByteArray &bytes);
-    void handleFailure(int currentAttempt, quint64 generation);
+    void finishTry(const QUrl &url, quint64 generation, int attempt, bool ok, const QByteArray &bytes,
+                   const QString &failure);
+    // `failure` says why, for the log line of the last try.
+    void handleFailure(int currentAttempt, quint64 generation, const QString &failure);
 
     Clock *m_clock;
     QUrl m_url;

@@ -1,15 +1,13 @@
 #include "Preferences.h"
 
+#include "FoundationLog.h"
 #include "PrivateFiles.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLoggingCategory>
 #include <QStandardPaths>
-
-Q_LOGGING_CATEGORY(lcPreferences, "Preferences")
 
 namespace quorril {
 
@@ -59,7 +57,7 @@ void Preferences::load()
     m_quarantinedPath = m_filePath + ".corrupt-" + QDateTime::currentDateTimeUtc().toString("yyyyMMddThhmmss");
     if (!QFile::rename(m_filePath, m_quarantinedPath))
         m_quarantinedPath.clear();
-    qCWarning(lcPreferences) << "preferences file unreadable, starting with defaults; kept aside as"
+    qCWarning(lcFoundation) << "preferences file unreadable, starting with defaults; kept aside as"
                              << m_quarantinedPath;
 }
 
@@ -168,7 +166,7 @@ bool Preferences::write()
     QString error;
     if (!PrivateFiles::writeAtomically(m_filePath, QJsonDocument(m_values).toJson(QJsonDocument::Indented), &error)) {
         m_lastWriteError = error;
-        qCWarning(lcPreferences) << "could not save preferences:" << error;
+        qCWarning(lcFoundation) << "could not save preferences:" << error;
         return false;
     }
     m_lastWriteError.clear();

@@ -1,5 +1,6 @@
 #include "ServiceEndpoints.h"
 
+#include "FoundationLog.h"
 #include "Preferences.h"
 
 #include <QHostAddress>
@@ -15,9 +16,15 @@ QUrl pick(const char *environmentName, const Preferences &preferences, const QSt
     const QUrl fromEnvironment(qEnvironmentVariable(environmentName));
     if (fromEnvironment.isValid() && isAllowed(fromEnvironment))
         return fromEnvironment;
+    if (!fromEnvironment.isEmpty())
+        qCWarning(lcFoundation).noquote() << environmentName << "ignored (https/wss, or http/ws on loopback only):"
+                                          << loggableAddress(fromEnvironment);
     const QUrl fromPreferences(preferences.string(key));
     if (fromPreferences.isValid() && isAllowed(fromPreferences))
         return fromPreferences;
+    if (!fromPreferences.isEmpty())
+        qCWarning(lcFoundation).noquote() << "preference" << key << "ignored (https/wss, or http/ws on loopback only):"
+                                          << loggableAddress(fromPreferences);
     return fallback;
 }
 } // namespace

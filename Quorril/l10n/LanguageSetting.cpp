@@ -1,15 +1,10 @@
 #include "LanguageSetting.h"
 
 #include "L10n.h"
+#include "L10nLog.h"
 #include "foundation/Preferences.h"
 
-#include <QLoggingCategory>
-
 namespace quorril {
-
-namespace {
-Q_LOGGING_CATEGORY(lcL10n, "hushwend.l10n")
-} // namespace
 
 LanguageSetting::LanguageSetting(Preferences &preferences, PreferredLanguages preferredLanguages, QObject *parent)
     : QObject(parent)

@@ -5,6 +5,7 @@
 #include "PetAlphaMask.h"
 #include "PetAppearancePreferences.h"
 #include "PetHitTestState.h"
+#include "PetLog.h"
 #include "PetPanel.h"
 #include "PetPlaceholderArtwork.h"
 #include "PetPositionStore.h"
@@ -121,7 +122,7 @@ void PetWindowController::loadViews()
     m_panel->setInitialProperties({{QStringLiteral("hitTestState"), QVariant::fromValue<QObject *>(m_hitTestState)}});
     m_panel->setSource(m_env.petViewUrl);
     if (m_panel->status() == QQuickView::Error)
-        qWarning() << "pet view failed to load:" << m_panel->errors();
+        qCWarning(lcPet) << "pet view failed to load:" << m_panel->errors();
     m_edgeIndicatorPanel->setSource(m_env.indicatorViewUrl);
 }
 

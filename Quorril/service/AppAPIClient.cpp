@@ -1,5 +1,6 @@
 #include "AppAPIClient.h"
 
+#include "ServiceLog.h"
 #include "foundation/JsonCoding.h"
 #include "foundation/ServiceEndpoints.h"
 
@@ -98,6 +99,11 @@ QNetworkRequest AppAPIClient::buildJSONRequest(const QString &path, bool require
 QByteArray AppAPIClient::encodeBody(const QJsonObject &body)
 {
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+void AppAPIClient::logFailure(const QString &method, const QString &path, const AppAPIError &error)
+{
+    qCWarning(lcService).noquote() << "REST" << method << path << "failed:" << error.description();
 }
 
 QCoro::Task<AppAPIClient::RawEnvelope> AppAPIClient::perform(QNetworkRequest request, QByteArray method,

@@ -41,19 +41,29 @@ public:
     template <typename T>
     QCoro::Task<T> request(QString path, QString method, QueryItems queryItems, bool requiresAuthentication)
     {
-        const QNetworkRequest request = buildQueryRequest(path, queryItems, requiresAuthentication);
-        const QByteArray body = method == QLatin1String("POST") ? QByteArray("") : QByteArray();
-        const RawEnvelope envelope = co_await perform(request, method.toLatin1(), body);
-        co_return unwrap<T>(envelope);
+        try {
+            const QNetworkRequest request = buildQueryRequest(path, queryItems, requiresAuthentication);
+            const QByteArray body = method == QLatin1String("POST") ? QByteArray("") : QByteArray();
+            const RawEnvelope envelope = co_await perform(request, method.toLatin1(), body);
+            co_return unwrap<T>(envelope);
+        } catch (const AppAPIError &error) {
+            logFailure(method, path, error);
+            throw;
+        }
     }
 
     // The body record (anything with toJson()) travels as a JSON body.
     template <typename T, typename Body>
     QCoro::Task<T> requestJSON(QString path, QString method, Body body, bool requiresAuthentication)
     {
-        const QNetworkRequest request = buildJSONRequest(path, requiresAuthentication);
-        const RawEnvelope envelope = co_await perform(request, method.toLatin1(), encodeBody(body.toJson()));
-        co_return unwrap<T>(envelope);
+        try {
+            const QNetworkRequest request = buildJSONRequest(path, requiresAuthentication);
+            const RawEnvelope envelope = co_await perform(request, method.toLatin1(), encodeBody(body.toJson()));
+            co_return unwrap<T>(envelope);
+        } catch (const AppAPIError &error) {
+            logFailure(method, path, error);
+            throw;
+        }
     }
 
     // Pages through a listing from page 1, posting `body` with its page set,
@@ -97,6 +107,9 @@ private:
                                       bool requiresAuthentication) const;
     QNetworkRequest buildJSONRequest(const QString &path, bool requiresAuthentication) const;
     static QByteArray encodeBody(const QJsonObject &body);
+    // The method, the path (never the query, which can hold an address or a
+    // one-time code) and the error's kind.
+    static void logFailure(const QString &method, const QString &path, const AppAPIError &error);
     QCoro::Task<RawEnvelope> perform(QNetworkRequest request, QByteArray method, QByteArray body);
 
     // The data is decoded before the code is looked at: data of the wrong shape

@@ -1,6 +1,7 @@
 #include "EncryptedSessionStore.h"
 
 #include "AppAPIError.h"
+#include "ServiceLog.h"
 #include "ServiceJson.h"
 #include "foundation/JsonCoding.h"
 #include "foundation/Preferences.h"
@@ -27,6 +28,12 @@ namespace quorril {
 namespace {
 constexpr int kNonceSize = 12;
 constexpr int kTagSize = 16;
+[[noreturn]] void failStorage(const char *what, const QString &path)
+{
+    qCWarning(lcService).noquote() << what << path;
+    throw AuthenticationStorageError();
+}
+
 const QString kFallbackApplicationIdentifier = QStringLiteral("com.hushwend.Hushwend");
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
@@ -188,29 +195,40 @@ std::optional<PersistedAuthenticationSession> EncryptedSessionStore::load() cons
 {
     std::lock_guard guard(m_lock);
     QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
         return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcService).noquote() << "session file unreadable:" << m_filePath << file.errorString();
+        return std::nullopt;
+    }
     const auto plaintext = open(file.readAll(), m_encryptionKey);
-    if (!plaintext)
+    if (!plaintext) {
+        qCWarning(lcService).noquote() << "session file does not open with this machine's key:" << m_filePath;
         return std::nullopt;
+    }
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(*plaintext, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return PersistedAuthenticationSession::fromJson(document.object());
+    std::optional<PersistedAuthenticationSession> session;
+    if (error.error == QJsonParseError::NoError && document.isObject())
+        session = PersistedAuthenticationSession::fromJson(document.object());
+    if (!session)
+        qCWarning(lcService).noquote() << "session file holds no valid session:" << m_filePath;
+    return session;
 }
 
 void EncryptedSessionStore::save(const PersistedAuthenticationSession &session)
 {
     std::lock_guard guard(m_lock);
     if (!PrivateFiles::makePrivateDirectory(m_directoryPath))
-        throw AuthenticationStorageError();
+        failStorage("cannot create the session folder", m_directoryPath);
     const QByteArray json = QJsonDocument(session.toJson()).toJson(QJsonDocument::Compact);
     const auto sealed = seal(json, m_encryptionKey);
-    if (!sealed || !PrivateFiles::writeAtomically(m_filePath, *sealed))
-        throw AuthenticationStorageError();
+    if (!sealed)
+        failStorage("cannot encrypt the session for", m_filePath);
+    if (!PrivateFiles::writeAtomically(m_filePath, *sealed))
+        failStorage("cannot write the session file", m_filePath);
     if (!QFile::setPermissions(m_filePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw AuthenticationStorageError();
+        failStorage("cannot make the session file private", m_filePath);
 }
 
 void EncryptedSessionStore::deleteSession()
@@ -219,7 +237,7 @@ void EncryptedSessionStore::deleteSession()
     if (!QFile::exists(m_filePath))
         return;
     if (!QFile::remove(m_filePath))
-        throw AuthenticationStorageError();
+        failStorage("cannot remove the session file", m_filePath);
 }
 
 } // namespace quorril

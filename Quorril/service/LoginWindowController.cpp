@@ -2,6 +2,7 @@
 
 #include "AuthenticationManager.h"
 #include "EmailOTPLoginViewModel.h"
+#include "ServiceLog.h"
 #include "kit/AppFeatureActivity.h"
 #include "foundation/Clock.h"
 #include "platform/x11/X11Window.h"
@@ -54,7 +55,7 @@ void LoginWindowController::installLoginView()
     m_panel->setInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(m_viewModel)}});
     m_panel->setSource(QUrl(QStringLiteral("qrc:/Quorril/Service/EmailOTPLoginView.qml")));
     if (m_panel->status() == QQuickView::Error)
-        qWarning() << "sign-in view failed to load:" << m_panel->errors();
+        qCWarning(lcService) << "sign-in view failed to load:" << m_panel->errors();
 }
 
 void LoginWindowController::show()

@@ -2,13 +2,12 @@
 
 #include "AppUpdateAPIClient.h"
 #include "AppVersion.h"
+#include "UpdateLog.h"
 #include "foundation/Clock.h"
 #include "foundation/Preferences.h"
 #include "foundation/ServiceEndpoints.h"
 
 #include <QPointer>
-
-Q_LOGGING_CATEGORY(lcAppUpdate, "AppUpdate")
 
 namespace quorril {
 
@@ -53,6 +52,8 @@ QCoro::Task<std::optional<AppUpdateInfo>> AppUpdateManager::checkForUpdates()
         const bool valid = info->isValidUpdate();
         setAvailableUpdate(valid ? std::optional(*info) : std::nullopt);
         setSavedForcedUpdate(valid && info->isForceUpdate ? std::optional(*info) : std::nullopt);
+    } else if (const auto *error = std::get_if<AppUpdateError>(&result)) {
+        qCWarning(lcUpdate).noquote() << "update check failed:" << error->description();
     }
     setPhase(Phase::idle);
     co_return m_availableUpdate;
@@ -85,7 +86,7 @@ void AppUpdateManager::prepareAvailableUpdate()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            qCCritical(lcAppUpdate) << "Update package preparation failed:" << "installationFailed";
+            qCCritical(lcUpdate) << "Update package preparation failed:" << "installationFailed";
             m_hasUpdateTask = false;
             setPhase(Phase::idle);
             if (onPreparationFailed)

@@ -3,14 +3,11 @@
 #include "AppUpdateChecking.h"
 #include "AppUpdateInfo.h"
 
-#include <QLoggingCategory>
 #include <QObject>
 #include <QCoro/QCoroTask>
 #include <functional>
 #include <memory>
 #include <optional>
-
-Q_DECLARE_LOGGING_CATEGORY(lcAppUpdate)
 
 namespace quorril {
 

@@ -1,4 +1,5 @@
 #include "ChatEndpoint.h"
+#include "LogCapture.h"
 #include "SpeechSynthesizer.h"
 #include "TestSupport.h"
 #include "audio/SharedOpusDecoder.h"
@@ -418,6 +419,7 @@ private Q_SLOTS:
         QFETCH(int, advanceMs);
         QFETCH(TextChatSocketError, error);
         QFETCH(int, closeCode);
+        hushwend::test::LogCapture log("hushwend.conversation");
         auto run = ask();
         QVERIFY(waitForFrames(0, 1));
         m_server->play(0, reply);
@@ -434,6 +436,9 @@ private Q_SLOTS:
         if (closeCode != -1)
             QCOMPARE(closeCodeOf(0), closeCode);
         QCOMPARE(m_client->openSocketCount(), 0);
+        QCOMPARE(log.messages().size(), 1);
+        QVERIFY2(log.text().contains("chat request to " + m_server->url().toString() + " failed: " + debugName(error)),
+                 qPrintable(log.text()));
     }
 
     void noSocketWithoutUsableEndpointOrIdentity()

@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "TestSupport.h"
 #include "conversation/ConversationImageStore.h"
 
@@ -210,8 +211,10 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("{\"entries\":{\"a\":{\"kind\":\"unknown\",\"info\":{},\"createdAt\":1}},\"pending\":[]}");
         file.close();
+        hushwend::test::LogCapture log("hushwend.conversation");
         QVERIFY(m_store->recordsNow({item("a", "x")}, kDevice).isEmpty());
         QVERIFY(indexFile().value("entries").toObject().isEmpty());
+        QVERIFY2(log.text().contains("media index damaged"), qPrintable(log.text()));
     }
 };
 

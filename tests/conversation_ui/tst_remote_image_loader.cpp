@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "TestSupport.h"
 #include "conversation_ui/ConversationImageDownloader.h"
 #include "conversation_ui/ConversationRemoteImageCache.h"
@@ -97,6 +98,18 @@ class TestRemoteImageLoader : public QObject {
     {
         return QTest::qWaitFor([&] { return loader.state() == state; }, 5000);
     }
+    // Loads, lets both pauses between the three tries pass, and waits for the failure.
+    static bool loadUntilFailed(ConversationRemoteImageLoader &loader, ManualClock &clock)
+    {
+        loader.load();
+        if (!QTest::qWaitFor([&] { return loader.attempt() == 1; }, 5000))
+            return false;
+        clock.advance(400ms);
+        if (!QTest::qWaitFor([&] { return loader.attempt() == 2; }, 5000))
+            return false;
+        clock.advance(800ms);
+        return waitForState(loader, State::failed);
+    }
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_server.start()); }
@@ -162,6 +175,16 @@ private Q_SLOTS:
         QCOMPARE(requestsFor(name), 4);
     }
 
+    void failureLogLeavesOutTheSignedQuery()
+    {
+        hushwend::test::LogCapture log("hushwend.conversation_ui");
+        ManualClock clock;
+        ConversationRemoteImageLoader loader(imageUrl(QStringLiteral("signed.png?Signature=s3cr3t")), clock);
+        QVERIFY(loadUntilFailed(loader, clock));
+        QVERIFY2(log.text().contains(imageUrl(QStringLiteral("signed.png")).toString()), qPrintable(log.text()));
+        QVERIFY2(!log.text().contains(QLatin1String("s3cr3t")), qPrintable(log.text()));
+    }
+
     void staleResultIsDroppedWhenTheUrlChanges()
     {
         route(QStringLiteral("slow.png"), Reply{200, pngBytes(Qt::blue), 300});
@@ -195,12 +218,7 @@ private Q_SLOTS:
         QFETCH(QUrl, url);
         ManualClock clock;
         ConversationRemoteImageLoader loader(url, clock);
-        loader.load();
-        QVERIFY(QTest::qWaitFor([&] { return loader.attempt() == 1; }, 2000));
-        clock.advance(400ms);
-        QVERIFY(QTest::qWaitFor([&] { return loader.attempt() == 2; }, 2000));
-        clock.advance(800ms);
-        QVERIFY(waitForState(loader, State::failed));
+        QVERIFY(loadUntilFailed(loader, clock));
     }
 
     void localFileLoads()

@@ -3,6 +3,7 @@
 #include "ContentRoutes.h"
 #include "LocalService.h"
 #include "AwaitResult.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 #include "service/AppAPIClient.h"
 
@@ -84,10 +85,27 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(qint64, value);
         m_service.scriptReply("GET", kProbe, reply);
+        hushwend::test::LogCapture log("hushwend.service");
         const auto error = failureOf<AppAPIError>(m_client->request<EmailOTPChallenge>(kProbe, "GET", {}, false));
         QVERIFY(error);
         QCOMPARE(int(error->kind()), kind);
         QCOMPARE(error->value(), value);
+        // One line per failed call, naming the call and the error.
+        QCOMPARE(log.messages().size(), 1);
+        QVERIFY2(log.text().contains("GET /probe failed: " + error->description()), qPrintable(log.text()));
+    }
+
+    void failureLogLeavesOutQueryAndToken()
+    {
+        m_service.scriptReply("POST", kProbe, RestReply::failure(2212, "wrong code for sage@example.com"));
+        hushwend::test::LogCapture log("hushwend.service");
+        const auto error = failureOf<AppAPIError>(m_client->request<EmailOTPChallenge>(
+            kProbe, "POST", {{"email", "sage@example.com"}, {"code", "482913"}}, true));
+        QVERIFY(error);
+        QCOMPARE(log.messages().size(), 1);
+        for (const char *secret : {"sage@example.com", "sage%40example.com", "482913", "token-123"})
+            QVERIFY2(!log.text().contains(QLatin1String(secret)), qPrintable(log.text()));
+        QVERIFY2(log.text().contains("serverCode(2212)"), qPrintable(log.text()));
     }
 
     void successReturnsTheData()

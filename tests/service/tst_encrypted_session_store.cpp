@@ -1,5 +1,6 @@
 // The session file: layout, sealing, tampering, another machine, permissions,
 // and that an independent AES-GCM implementation opens it with the same key.
+#include "LogCapture.h"
 #include "TestSupport.h"
 #include "foundation/Preferences.h"
 #include "service/AppAPIError.h"
@@ -127,8 +128,10 @@ private Q_SLOTS:
         const int at = offset < 0 ? int(file.size()) - 1 : offset;
         file[at] = char(file.at(at) ^ 0x01);
         writeFile(s.filePath(), file);
+        hushwend::test::LogCapture log("hushwend.service");
         QVERIFY(!s.load());
         QVERIFY2(QFile::exists(s.filePath()), "loading never deletes the file");
+        QCOMPARE(log.messages().size(), 1);
     }
 
     void shortOrForeignFiles_data()
@@ -205,7 +208,10 @@ private Q_SLOTS:
         const QString blocked = m_dir.filePath("blocked");
         writeFile(blocked, "x");
         EncryptedSessionStore s({blocked, kMachine, {}});
+        hushwend::test::LogCapture log("hushwend.service");
         QVERIFY_THROWS_EXCEPTION(AuthenticationStorageError, s.save(sampleSession()));
+        QCOMPARE(log.messages().size(), 1);
+        QVERIFY2(log.text().contains("cannot create the session folder"), qPrintable(log.text()));
     }
 
     void machineIdentityPrefersMachineId()

@@ -25,6 +25,16 @@ public:
 
     Kind kind() const { return m_kind; }
     QString detail() const { return m_detail; }
+    // For log lines: the kind's name, and the detail unless it may hold the
+    // address (network errors name the address with its signed query).
+    QString logText() const
+    {
+        static const char *const names[] = {"invalidResponse", "audioTooLarge", "unsupportedAddress", "transport",
+                                            "cancelled", "emptyResponse", "invalidPCMData", "invalidMediaData",
+                                            "outputFailed"};
+        const QString name = QString::fromLatin1(names[int(m_kind)]);
+        return m_kind == Kind::transport || m_detail.isEmpty() ? name : name + QStringLiteral(": ") + m_detail;
+    }
     const char *what() const noexcept override { return "audio stream failed"; }
     bool operator==(const AudioStreamError &other) const { return m_kind == other.m_kind; }
 

@@ -1,6 +1,7 @@
 #include "QtPcmInput.h"
 
 #include "PcmCaptureDevice.h"
+#include "platform/PlatformLog.h"
 
 #include <QAudioFormat>
 #include <QMediaDevices>
@@ -39,8 +40,10 @@ bool QtPcmInput::start()
     if (m_source)
         return true;
     const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull())
+    if (device.isNull()) {
+        qCWarning(lcPlatform) << "no audio input device";
         return false;
+    }
     QAudioFormat format;
     format.setSampleRate(sampleRate);
     format.setChannelCount(1);
@@ -51,6 +54,7 @@ bool QtPcmInput::start()
     m_source = std::make_unique<QAudioSource>(device, format);
     m_source->start(m_device.get());
     if (m_source->error() != QAudio::NoError || m_source->state() == QAudio::StoppedState) {
+        qCWarning(lcPlatform).noquote() << "audio input" << device.description() << "did not open:" << m_source->error();
         m_source.reset();
         m_device.reset();
         return false;
@@ -59,6 +63,7 @@ bool QtPcmInput::start()
     connect(m_source.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {
         if (state != QAudio::StoppedState || !m_source || m_source->error() == QAudio::NoError)
             return;
+        qCWarning(lcPlatform) << "audio input failed while recording:" << m_source->error();
         // Not deleted here: we are inside the source's own signal.
         m_source->disconnect(this);
         m_source.release()->deleteLater();

@@ -1,6 +1,7 @@
 #include "QtPcmOutput.h"
 
 #include "PcmQueueDevice.h"
+#include "platform/PlatformLog.h"
 
 #include <QAudioFormat>
 #include <QMediaDevices>
@@ -23,6 +24,7 @@ bool QtPcmOutput::openSink()
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull()) {
         m_error = QStringLiteral("No audio output device");
+        qCWarning(lcPlatform) << "no audio output device";
         return false;
     }
     QAudioFormat format;
@@ -34,6 +36,7 @@ bool QtPcmOutput::openSink()
     m_sink->start(m_queue.get());
     if (m_sink->error() != QAudio::NoError || m_sink->state() == QAudio::StoppedState) {
         m_error = QStringLiteral("The audio output could not be opened");
+        qCWarning(lcPlatform).noquote() << "audio output" << device.description() << "did not open:" << m_sink->error();
         m_sink.reset();
         return false;
     }

@@ -1,6 +1,7 @@
 #include "StreamingMediaPlayer.h"
 
 #include "QtPcmOutput.h"
+#include "platform/PlatformLog.h"
 
 #include <mpg123.h>
 
@@ -206,6 +207,8 @@ void StreamingMediaPlayer::fail(const AudioStreamError &error)
 {
     if (m_status == Status::failed)
         return;
+    if (error.kind() != AudioStreamError::Kind::cancelled)
+        qCWarning(lcPlatform).noquote() << "streamed playback failed:" << error.logText();
     m_error = error;
     m_status = Status::failed;
     m_pump.stop();

@@ -1,5 +1,7 @@
 #include "LaunchAtLoginService.h"
 
+#include "platform/PlatformLog.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,14 @@
 namespace quorril {
 
 namespace {
+bool fail(QString *error, const QString &reason)
+{
+    qCWarning(lcPlatform).noquote() << "autostart entry not changed:" << reason;
+    if (error)
+        *error = reason;
+    return false;
+}
+
 QString configHome()
 {
     const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
@@ -96,17 +106,11 @@ LaunchAtLoginService::Status LaunchAtLoginService::status() const
 
 bool LaunchAtLoginService::registerApp(QString *error)
 {
-    if (m_executable.isEmpty() || !QFileInfo(m_executable).isAbsolute()) {
-        if (error)
-            *error = QStringLiteral("program path unknown");
-        return false;
-    }
+    if (m_executable.isEmpty() || !QFileInfo(m_executable).isAbsolute())
+        return fail(error, QStringLiteral("program path unknown"));
     const QString path = entryPath();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        if (error)
-            *error = QStringLiteral("cannot create %1").arg(QFileInfo(path).absolutePath());
-        return false;
-    }
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return fail(error, QStringLiteral("cannot create %1").arg(QFileInfo(path).absolutePath()));
     QByteArray content;
     content += "[Desktop Entry]\n";
     content += "Type=Application\n";
@@ -115,11 +119,8 @@ bool LaunchAtLoginService::registerApp(QString *error)
     content += "Terminal=false\n";
     content += "X-GNOME-Autostart-enabled=true\n";
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+        return fail(error, file.errorString());
     return true;
 }
 
@@ -128,11 +129,8 @@ bool LaunchAtLoginService::unregisterApp(QString *error)
     QFile file(entryPath());
     if (!file.exists())
         return true;
-    if (!file.remove()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+    if (!file.remove())
+        return fail(error, file.errorString());
     return true;
 }
 

@@ -1,11 +1,13 @@
 #include "InputRegion.h"
 
 #include "X11Window.h"
+#include "platform/PlatformLog.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWindow>
+#include <utility>
 #include <xcb/xcb.h>
 
 namespace quorril {
@@ -41,6 +43,9 @@ void InputRegion::apply()
         return;
     }
     if (!X11Window::isCompositing()) {
+        static bool told = false;
+        if (!std::exchange(told, true))
+            qCWarning(lcPlatform) << "no compositing manager: the pet cannot be transparent and is cut out by a mask";
         m_window->setMask(m_region.isEmpty() ? QRegion(-1, -1, 1, 1) : m_region);
         m_usesMask = true;
     } else if (m_usesMask) {

@@ -1,6 +1,7 @@
 #include "MouseDownMonitor.h"
 
 #include "X11Window.h"
+#include "platform/PlatformLog.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -44,15 +45,19 @@ void MouseDownMonitor::selectRawEvents()
     if (!c)
         return;
     const xcb_query_extension_reply_t *extension = xcb_get_extension_data(c, &xcb_input_id);
-    if (!extension || !extension->present)
+    if (!extension || !extension->present) {
+        qCWarning(lcPlatform) << "X server without XInput: clicks in other windows go unnoticed";
         return;
+    }
     xcb_input_xi_query_version_reply_t *version =
         xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr);
     const bool usable = version && (version->major_version > 2
                                     || (version->major_version == 2 && version->minor_version >= 1));
     free(version);
-    if (!usable)
+    if (!usable) {
+        qCWarning(lcPlatform) << "X server without XInput 2.1: clicks in other windows go unnoticed";
         return;
+    }
     struct {
         xcb_input_event_mask_t header;
         uint32_t mask;
