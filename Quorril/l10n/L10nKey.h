@@ -7,8 +7,8 @@
 
 namespace quorril {
 
-// One case per fixed text. The raw value of a key is its case name; keyNames in
-// L10nKey.cpp lists the names in the order of the cases.
+// One case per fixed text, numbered from 0 without gaps. The raw value of a key
+// is its case name: the build reads the names from this enum (L10nKey.cpp).
 enum class L10nKey {
     // menus, sign-in, the pet, the characters and the updater
     returnToCorner,

@@ -72,6 +72,30 @@ private Q_SLOTS:
         QVERIFY(!l10nKeyFromRawValue(u""));
     }
 
+    // The build reads the names from the enum; the keys on either side of each
+    // area's comment show that no name is shifted, dropped or made up there.
+    void keyNamesAreTheCaseNames_data()
+    {
+        QTest::addColumn<L10nKey>("key");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("last of the app area") << L10nKey::appUpdateInstallFailed << "appUpdateInstallFailed";
+        QTest::newRow("first of the conversation area") << L10nKey::historySignInPrompt << "historySignInPrompt";
+        QTest::newRow("last of the conversation area") << L10nKey::responseDefault << "responseDefault";
+        QTest::newRow("first of the guidance area") << L10nKey::conversationStartersTitle << "conversationStartersTitle";
+        QTest::newRow("last of the guidance area") << L10nKey::corwinStarterDaoManagement << "corwinStarterDaoManagement";
+        QTest::newRow("first of the meditation area") << L10nKey::meditateReply << "meditateReply";
+        QTest::newRow("last of the meditation area")
+            << L10nKey::musicPlayerAllSutraCategories << "musicPlayerAllSutraCategories";
+        QTest::newRow("first of the fortune area") << L10nKey::dailyFortuneTitle << "dailyFortuneTitle";
+    }
+    void keyNamesAreTheCaseNames()
+    {
+        QFETCH(L10nKey, key);
+        QFETCH(QString, name);
+        QCOMPARE(rawValue(key), name);
+        QCOMPARE(l10nKeyFromRawValue(name), std::optional(key));
+    }
+
     void lookupFallsBackToEnglishThenRawValue()
     {
         const L10nTable english {{L10nKey::quit, "Quit"}, {L10nKey::signOut, "Sign Out"}};
