@@ -6,6 +6,7 @@
 #include "service/LoginWindowController.h"
 
 #include "ConversationWindowAdapter.h"
+#include "FortuneFormWindowAdapter.h"
 #include "PetViewStandardEnvironment.h"
 
 namespace quorril {
@@ -43,8 +44,14 @@ std::unique_ptr<LoginWindowControlling> ProgramFeatureFactory::makeLoginWindowCo
 }
 
 // Fortune forms.
-std::unique_ptr<FortuneFormWindowControlling> ProgramFeatureFactory::makeDailyFortuneWindowController(FortunePromptSubmission) { return nullptr; }
-std::unique_ptr<FortuneFormWindowControlling> ProgramFeatureFactory::makeFortuneTellingWindowController(FortunePromptSubmission) { return nullptr; }
+std::unique_ptr<FortuneFormWindowControlling> ProgramFeatureFactory::makeDailyFortuneWindowController(FortunePromptSubmission onSubmit)
+{
+    return FortuneFormWindowAdapter::makeDailyFortune(std::move(onSubmit));
+}
+std::unique_ptr<FortuneFormWindowControlling> ProgramFeatureFactory::makeFortuneTellingWindowController(FortunePromptSubmission onSubmit)
+{
+    return FortuneFormWindowAdapter::makeFortuneTelling(std::move(onSubmit));
+}
 
 // Music.
 std::unique_ptr<MusicPlayerWindowControlling> ProgramFeatureFactory::makeMusicPlayerWindowController() { return nullptr; }

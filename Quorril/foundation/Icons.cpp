@@ -41,6 +41,17 @@ const QHash<QString, QString> &symbolFiles()
         {QStringLiteral("text.book.closed.fill"), QStringLiteral("book-text")},
         {QStringLiteral("sparkles"), QStringLiteral("sparkles")},
         {QStringLiteral("circle.lefthalf.filled"), QStringLiteral("contrast")},
+        // The fortune forms.
+        {QStringLiteral("person.text.rectangle"), QStringLiteral("id-card")},
+        {QStringLiteral("circle"), QStringLiteral("circle")},
+        {QStringLiteral("plus.circle"), QStringLiteral("circle-plus")},
+        {QStringLiteral("bookmark"), QStringLiteral("bookmark")},
+        {QStringLiteral("plus"), QStringLiteral("plus")},
+        {QStringLiteral("lock.shield"), QStringLiteral("shield-lock")},
+        {QStringLiteral("moon.stars.fill"), QStringLiteral("moon-star")},
+        {QStringLiteral("calendar.badge.clock"), QStringLiteral("calendar-clock")},
+        {QStringLiteral("scope"), QStringLiteral("crosshair")},
+        {QStringLiteral("clock"), QStringLiteral("clock")},
     };
     return map;
 }

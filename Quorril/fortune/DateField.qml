@@ -1,0 +1,192 @@
+import QtQuick
+import QtQuick.Controls
+import Quorril.AppKit
+import Quorril.ConversationUi
+import Quorril.Fortune
+import Quorril.L10n
+
+// A day typed as yyyy-MM-dd or picked from a month calendar. A day after
+// `maximumProvider()` (when given) cannot be picked; typed text that is not a
+// day, or too late, gives way to the current value again.
+Item {
+    id: field
+    property int year: 1990
+    property int month: 1
+    property int day: 1
+    // A function giving {year, month, day} of the latest day allowed, asked anew each time.
+    property var maximumProvider: null
+    readonly property alias input: input
+    readonly property alias calendarOpen: popup.opened
+    signal picked(int year, int month, int day)
+
+    implicitWidth: 170
+    implicitHeight: 36
+
+    function latest() { return maximumProvider ? maximumProvider() : null }
+    function isTooLate(y, m, d) {
+        const max = latest()
+        return max !== null && DateTimeInput.isAfter(y, m, d, max.year, max.month, max.day)
+    }
+    function restoreText() {
+        input.text = Qt.binding(() => DateTimeInput.formatDate(field.year, field.month, field.day))
+    }
+    function choose(y, m, d) {
+        if (!isTooLate(y, m, d))
+            picked(y, m, d)
+        restoreText()
+    }
+    function commitText() {
+        const parsed = DateTimeInput.parseDate(input.text)
+        if (parsed.valid)
+            choose(parsed.year, parsed.month, parsed.day)
+        else
+            restoreText()
+    }
+
+    FortuneTextField {
+        id: input
+        objectName: "dateInput"
+        anchors.fill: parent
+        rightPadding: 34
+        text: DateTimeInput.formatDate(field.year, field.month, field.day)
+        inputMethodHints: Qt.ImhDate | Qt.ImhPreferNumbers
+        onAccepted: field.commitText()
+        onEditingFinished: field.commitText()
+        Keys.onDownPressed: popup.open()
+    }
+    Item {
+        objectName: "calendarButton"
+        width: 34
+        height: parent.height
+        anchors.right: parent.right
+        Accessible.role: Accessible.Button
+        Accessible.name: Texts.text("dailyFortuneBirthDate")
+        SymbolImage {
+            anchors.centerIn: parent
+            name: "calendar"
+            color: VantelleTheme.bronze
+            width: 14
+            height: 14
+        }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: popup.opened ? popup.close() : popup.open()
+        }
+    }
+
+    Popup {
+        id: popup
+        y: field.height + 4
+        padding: 10
+        // The month shown: starts at the field's month.
+        property int shownYear: field.year
+        property int shownMonth: field.month
+        onAboutToShow: {
+            shownYear = field.year
+            shownMonth = field.month
+        }
+        background: Rectangle {
+            radius: 10
+            color: VantelleTheme.white
+            border.color: VantelleTheme.warmBorder
+            border.width: 0.8
+        }
+        function step(months) {
+            const index = shownYear * 12 + (shownMonth - 1) + months
+            if (index < 12)
+                return
+            shownYear = Math.floor(index / 12)
+            shownMonth = index % 12 + 1
+        }
+        contentItem: Column {
+            spacing: 6
+            Item {
+                width: grid.width
+                height: 26
+                Row {
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    CalendarStep { text: "«"; onClicked: popup.step(-12) }
+                    CalendarStep { text: "‹"; onClicked: popup.step(-1) }
+                }
+                Text {
+                    objectName: "shownMonth"
+                    anchors.centerIn: parent
+                    text: DateTimeInput.formatDate(popup.shownYear, popup.shownMonth, 1).slice(0, -3)
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    color: VantelleTheme.ink
+                }
+                Row {
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    CalendarStep { text: "›"; onClicked: popup.step(1) }
+                    CalendarStep { text: "»"; onClicked: popup.step(12) }
+                }
+            }
+            DayOfWeekRow {
+                width: grid.width
+                locale: grid.locale
+                delegate: Text {
+                    required property string shortName
+                    text: shortName
+                    font.pixelSize: 10
+                    color: VantelleTheme.secondaryInk
+                    horizontalAlignment: Text.AlignHCenter
+                }
+            }
+            MonthGrid {
+                id: grid
+                objectName: "monthGrid"
+                width: 7 * 30
+                height: 6 * 26
+                year: popup.shownYear
+                month: popup.shownMonth - 1
+                locale: Qt.locale(Texts.chinese ? "zh_CN" : "en_US")
+                delegate: Rectangle {
+                    required property int year
+                    required property int month
+                    required property int day
+                    readonly property bool inMonth: month === popup.shownMonth - 1
+                    readonly property bool chosen: year === field.year && month + 1 === field.month && day === field.day
+                    readonly property bool allowed: !field.isTooLate(year, month + 1, day)
+                    implicitWidth: 30
+                    implicitHeight: 26
+                    radius: 7
+                    color: chosen ? VantelleTheme.bronze : "transparent"
+                    Text {
+                        anchors.centerIn: parent
+                        text: parent.day
+                        font.pixelSize: 11
+                        color: parent.chosen ? VantelleTheme.white : VantelleTheme.ink
+                        opacity: !parent.allowed ? 0.25 : (parent.inMonth ? 1 : 0.45)
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        enabled: parent.allowed
+                        onClicked: {
+                            field.choose(parent.year, parent.month + 1, parent.day)
+                            popup.close()
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    component CalendarStep: Text {
+        signal clicked()
+        width: 22
+        height: 22
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        font.pixelSize: 15
+        color: VantelleTheme.bronze
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: parent.clicked()
+        }
+    }
+}

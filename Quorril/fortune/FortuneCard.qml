@@ -1,0 +1,64 @@
+import QtQuick
+import Quorril.AppKit
+import Quorril.ConversationUi
+
+// A white card with a titled label above its content and a soft shadow below.
+Item {
+    id: card
+    property string title
+    property string symbol
+    default property alias content: body.data
+
+    implicitHeight: column.implicitHeight + 32
+
+    // Translucent layers stand in for a blurred shadow (no shader effects here):
+    // each one a little larger and fainter, the whole 4 points down.
+    Repeater {
+        model: 4
+        Rectangle {
+            required property int index
+            x: -index * 1.5
+            y: 4 - index * 1.5 + index
+            width: card.width + index * 3
+            height: card.height + index * 3
+            radius: 15 + index * 1.5
+            color: VantelleTheme.withOpacity(VantelleTheme.shadow, 0.35 * [0.3, 0.2, 0.12, 0.07][index])
+        }
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 15
+        color: VantelleTheme.white
+        border.color: VantelleTheme.warmBorder
+        border.width: 0.8
+    }
+    Column {
+        id: column
+        x: 16
+        y: 16
+        width: card.width - 32
+        spacing: 14
+        Row {
+            spacing: 6
+            SymbolImage {
+                name: card.symbol
+                color: VantelleTheme.ink
+                width: 15
+                height: 15
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                text: card.title
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                color: VantelleTheme.ink
+            }
+        }
+        Column {
+            id: body
+            width: parent.width
+            spacing: 0
+        }
+    }
+}

@@ -1,0 +1,33 @@
+import QtQuick
+import Quorril.L10n
+
+// Equal choice chips in one row (gender, period): `choices` holds
+// {id, titleKey} maps; choosing the chosen one again changes nothing.
+Row {
+    id: choiceRow
+    property var choices: []
+    property string chosen
+    signal choose(string id)
+
+    width: parent ? parent.width : implicitWidth
+    spacing: 8
+
+    Repeater {
+        model: choiceRow.choices
+        FortuneChip {
+            required property var modelData
+            objectName: "choice_" + modelData.id
+            width: (choiceRow.width - (choiceRow.choices.length - 1) * choiceRow.spacing) / choiceRow.choices.length
+            minimumHeight: 34
+            fontSize: 11.5
+            leftPadding: 4
+            rightPadding: 4
+            fillOpacity: 0.07
+            borderOpacity: 0.26
+            symbol: "circle"
+            text: Texts.text(modelData.titleKey)
+            selected: choiceRow.chosen === modelData.id
+            onClicked: choiceRow.choose(modelData.id)
+        }
+    }
+}

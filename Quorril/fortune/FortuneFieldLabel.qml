@@ -1,0 +1,10 @@
+import QtQuick
+import Quorril.AppKit
+
+// The small caption above a field or a group of chips.
+Text {
+    textFormat: Text.PlainText
+    font.pixelSize: 11
+    font.weight: Font.DemiBold
+    color: VantelleTheme.secondaryInk
+}

@@ -1,0 +1,376 @@
+import QtQuick
+import QtQuick.Controls
+import Quorril.AppKit
+import Quorril.ConversationUi
+import Quorril.Fortune
+import Quorril.L10n
+
+// What both fortune forms look like: a fixed header, the scrolling cards
+// (birth details, any cards of the form's own, the focus card) and a fixed
+// footer with the privacy note and the submit button. Everything it shows and
+// changes lives in `form`.
+Rectangle {
+    id: root
+    required property FortuneFormModel form
+    property string titleKey
+    property string subtitleKey
+    property string headerSymbol
+    property string focusTitleKey
+    property string focusHintKey
+    property string focusSymbol
+    property string placeholderKey
+    property string submitTitleKey
+    property string selectionRequiredKey
+    property real topicMinimumWidth: 116
+    // Cards between the birth details and the focus card.
+    default property alias extraCards: extra.data
+
+    color: VantelleTheme.white
+
+    // The header.
+    Rectangle {
+        id: header
+        objectName: "header"
+        width: parent.width
+        height: Math.max(82, headerRow.implicitHeight + 16)
+        color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.72)
+        z: 1
+        Row {
+            id: headerRow
+            x: 24
+            width: parent.width - 48
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 13
+            Rectangle {
+                width: 42
+                height: 42
+                radius: 21
+                color: VantelleTheme.bronze
+                anchors.verticalCenter: parent.verticalCenter
+                Text {
+                    objectName: "glyph"
+                    anchors.centerIn: parent
+                    text: Texts.text(root.form.glyphKey)
+                    textFormat: Text.PlainText
+                    font.family: "serif"
+                    font.pixelSize: Texts.chinese ? 14 : 8
+                    font.weight: Font.DemiBold
+                    color: VantelleTheme.white
+                }
+            }
+            Column {
+                width: headerRow.width - 42 - 24 - 2 * headerRow.spacing - 2
+                spacing: 3
+                anchors.verticalCenter: parent.verticalCenter
+                Text {
+                    objectName: "title"
+                    width: parent.width
+                    text: Texts.text(root.form.nameKey) + " · " + Texts.text(root.titleKey)
+                    textFormat: Text.PlainText
+                    font.pixelSize: 18
+                    font.weight: Font.DemiBold
+                    color: VantelleTheme.ink
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 14
+                }
+                Text {
+                    objectName: "subtitle"
+                    width: parent.width
+                    text: Texts.text(root.subtitleKey)
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: VantelleTheme.secondaryInk
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                }
+            }
+            SymbolImage {
+                name: root.headerSymbol
+                color: VantelleTheme.bronzeHighlight
+                width: 24
+                height: 24
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+        Rectangle { width: parent.width; height: 1; anchors.bottom: parent.bottom; color: VantelleTheme.separator }
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "scroller"
+        anchors.top: header.bottom
+        anchors.bottom: footer.top
+        width: parent.width
+        clip: true
+        contentWidth: width
+        contentHeight: cards.implicitHeight + 40
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+        Column {
+            id: cards
+            x: 24
+            y: 20
+            width: scroller.width - 48
+            spacing: 16
+
+            FortuneCard {
+                objectName: "birthDetailsCard"
+                width: cards.width
+                title: Texts.text("dailyFortuneBirthDetails")
+                symbol: "person.text.rectangle"
+                Column {
+                    width: parent.width
+                    spacing: 15
+                    Column {
+                        width: parent.width
+                        spacing: 7
+                        FortuneFieldLabel { text: Texts.text("dailyFortuneGender") }
+                        FortuneChoiceRow {
+                            objectName: "genderRow"
+                            choices: [{ id: "male", titleKey: "dailyFortuneMale" }, { id: "female", titleKey: "dailyFortuneFemale" }]
+                            chosen: root.form.gender
+                            onChoose: (id) => root.form.chooseGender(id)
+                        }
+                    }
+                    Rectangle { width: parent.width; height: 1; color: VantelleTheme.separator }
+                    Row {
+                        width: parent.width
+                        spacing: 18
+                        Column {
+                            width: (parent.width - parent.spacing) / 2
+                            spacing: 7
+                            FortuneFieldLabel { text: Texts.text("dailyFortuneBirthDate") }
+                            DateField {
+                                objectName: "birthDateField"
+                                width: Math.min(parent.width, 200)
+                                year: root.form.birthYear
+                                month: root.form.birthMonth
+                                day: root.form.birthDay
+                                maximumProvider: () => root.form.latestBirthDate()
+                                onPicked: (y, m, d) => root.form.setBirthDate(y, m, d)
+                            }
+                        }
+                        Column {
+                            width: (parent.width - parent.spacing) / 2
+                            spacing: 7
+                            FortuneFieldLabel { text: Texts.text("dailyFortuneBirthTime") }
+                            TimeField {
+                                objectName: "birthTimeField"
+                                width: Math.min(parent.width, 140)
+                                hour: root.form.birthHour
+                                minute: root.form.birthMinute
+                                onPicked: (h, m) => root.form.setBirthTime(h, m)
+                            }
+                        }
+                    }
+                }
+            }
+
+            Column {
+                id: extra
+                width: cards.width
+                spacing: 16
+                visible: children.length > 0
+            }
+
+            FortuneCard {
+                objectName: "focusCard"
+                width: cards.width
+                title: Texts.text(root.focusTitleKey)
+                symbol: root.focusSymbol
+                Column {
+                    width: parent.width
+                    spacing: 13
+                    Text {
+                        width: parent.width
+                        text: Texts.text(root.focusHintKey)
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 12
+                        color: VantelleTheme.secondaryInk
+                    }
+                    TopicGrid {
+                        id: presetGrid
+                        objectName: "presetGrid"
+                        width: parent.width
+                        minimumCellWidth: root.topicMinimumWidth
+                        model: root.form.topics
+                        delegate: FortuneChip {
+                            required property var modelData
+                            width: presetGrid.cellWidth
+                            text: Texts.text(modelData.titleKey)
+                            symbol: "plus.circle"
+                            selected: root.form.selectedTopicIDs.indexOf(modelData.id) >= 0
+                            onClicked: root.form.toggleTopic(modelData.id)
+                        }
+                    }
+                    FortuneFieldLabel {
+                        objectName: "savedTagsLabel"
+                        visible: root.form.savedCustomTopics.length > 0
+                        text: Texts.text("dailyFortuneSavedTags")
+                    }
+                    TopicGrid {
+                        id: savedGrid
+                        objectName: "savedGrid"
+                        visible: root.form.savedCustomTopics.length > 0
+                        width: parent.width
+                        minimumCellWidth: root.topicMinimumWidth
+                        model: root.form.savedCustomTopics
+                        delegate: SavedTopicChip {
+                            required property string modelData
+                            width: savedGrid.cellWidth
+                            text: modelData
+                            selected: root.form.selectedCustomTopics.indexOf(modelData) >= 0
+                            onClicked: root.form.toggleCustomTopic(modelData)
+                            onDeleteClicked: root.form.removeCustomTopic(modelData)
+                        }
+                    }
+                    Rectangle { width: parent.width; height: 1; color: VantelleTheme.separator }
+                    Column {
+                        width: parent.width
+                        spacing: 7
+                        FortuneFieldLabel { text: Texts.text("dailyFortuneCustomFocus") }
+                        Row {
+                            width: parent.width
+                            spacing: 8
+                            FortuneTextField {
+                                id: topicField
+                                objectName: "customTopicField"
+                                width: parent.width - addTag.width - parent.spacing
+                                text: root.form.customTopicDraft
+                                placeholderText: Texts.text(root.placeholderKey)
+                                onTextEdited: root.form.customTopicDraft = text
+                                onAccepted: root.form.addCustomTopic()
+                            }
+                            Item {
+                                id: addTag
+                                objectName: "addTag"
+                                width: addLabel.implicitWidth + 22
+                                height: 36
+                                enabled: root.form.canAddCustomTopic
+                                opacity: enabled ? 1 : 0.45
+                                Accessible.role: Accessible.Button
+                                Accessible.name: Texts.text("dailyFortuneAddTag")
+                                VantelleCardActionSurface { anchors.fill: parent }
+                                Row {
+                                    id: addLabel
+                                    anchors.centerIn: parent
+                                    spacing: 5
+                                    SymbolImage {
+                                        name: "plus"
+                                        color: VantelleTheme.bronze
+                                        width: 11
+                                        height: 11
+                                        anchors.verticalCenter: parent.verticalCenter
+                                    }
+                                    Text {
+                                        text: Texts.text("dailyFortuneAddTag")
+                                        font.pixelSize: 11
+                                        font.weight: Font.DemiBold
+                                        color: VantelleTheme.bronze
+                                    }
+                                }
+                                MouseArea {
+                                    anchors.fill: parent
+                                    cursorShape: Qt.PointingHandCursor
+                                    onClicked: root.form.addCustomTopic()
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // The footer.
+    Rectangle {
+        id: footer
+        objectName: "footer"
+        width: parent.width
+        height: Math.max(68, privacy.implicitHeight + 24)
+        anchors.bottom: parent.bottom
+        color: VantelleTheme.white
+        Rectangle { anchors.fill: parent; color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.5) }
+        Rectangle { width: parent.width; height: 1; color: VantelleTheme.separator }
+        Row {
+            id: privacy
+            x: 24
+            width: parent.width - 48 - submit.width - 12
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 5
+            SymbolImage {
+                name: "lock.shield"
+                color: VantelleTheme.secondaryInk
+                width: 12
+                height: 12
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                width: parent.width - 17
+                text: Texts.text("dailyFortunePrivacyNote")
+                textFormat: Text.PlainText
+                font.pixelSize: 11
+                color: VantelleTheme.secondaryInk
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+        Rectangle {
+            id: submit
+            objectName: "submitButton"
+            readonly property bool enabledState: root.form.canSubmit
+            readonly property string hint: Texts.text(enabledState ? root.submitTitleKey : root.selectionRequiredKey)
+            width: submitLabel.implicitWidth + 36
+            height: 38
+            radius: 10
+            anchors.right: parent.right
+            anchors.rightMargin: 24
+            anchors.verticalCenter: parent.verticalCenter
+            color: enabledState ? VantelleTheme.bronze : VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.36)
+            Accessible.role: Accessible.Button
+            Accessible.name: Texts.text(root.submitTitleKey)
+            Accessible.description: hint
+            Row {
+                id: submitLabel
+                anchors.centerIn: parent
+                spacing: 7
+                SymbolImage {
+                    name: "sparkles"
+                    color: VantelleTheme.white
+                    width: 13
+                    height: 13
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Text {
+                    text: Texts.text(root.submitTitleKey)
+                    textFormat: Text.PlainText
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    color: VantelleTheme.white
+                }
+            }
+            // Hover shows the hint also while the button is disabled; a click acts only when enabled.
+            MouseArea {
+                id: submitArea
+                objectName: "submitArea"
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: submit.enabledState ? Qt.PointingHandCursor : Qt.ArrowCursor
+                onClicked: if (submit.enabledState) root.form.submit()
+            }
+            ToolTip {
+                objectName: "submitHint"
+                visible: submitArea.containsMouse
+                delay: 400
+                text: submit.hint
+            }
+        }
+    }
+}

@@ -1,0 +1,283 @@
+// Both fortune windows on a real X server: sizes, the adaptive topic grid,
+// feature activity, the submit hint on hover, the date field's refusal of a
+// future day and the order of hiding and handing on at submission.
+// With HUSHWEND_SCREENSHOT_DIR set, it also saves pictures of both forms.
+#include "TestSupport.h"
+#include "kit/AppFeatureActivity.h"
+#include "conversation/ConversationActivityState.h"
+#include "fortune/DailyFortuneWindowController.h"
+#include "fortune/FortuneTellingWindowController.h"
+#include "foundation/ManualClock.h"
+#include "foundation/Preferences.h"
+
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Quorril_FortunePlugin)
+Q_IMPORT_QML_PLUGIN(Quorril_AppKitPlugin)
+Q_IMPORT_QML_PLUGIN(Quorril_L10nPlugin)
+Q_IMPORT_QML_PLUGIN(Quorril_ConversationUiPlugin)
+
+using namespace quorril;
+using Feature = AppFeatureActivity::Feature;
+
+class TestFortuneWindows : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    ManualClock m_clock{QDateTime(QDate(2026, 12, 14), QTime(10, 0), Qt::UTC)};
+    std::optional<QString> m_imei = QStringLiteral("8600");
+    int m_submissions = 0;
+    QString m_prompt;
+
+    FortuneFormWindowEnvironment environment()
+    {
+        return {[this](PetCharacter) { return m_imei; }, &Preferences::standard(),
+                &ConversationActivityState::shared(), &m_clock};
+    }
+
+    std::unique_ptr<DailyFortuneWindowController> dailyWindow()
+    {
+        return std::make_unique<DailyFortuneWindowController>(
+            L10nKey::dailyFortuneCalculate, environment(), [this](const DailyFortuneRequest &request, AppLanguage language) {
+                m_prompt = request.prompt(language);
+                ++m_submissions;
+            });
+    }
+
+    std::unique_ptr<FortuneTellingWindowController> tellingWindow()
+    {
+        return std::make_unique<FortuneTellingWindowController>(
+            environment(), [this](const FortuneTellingRequest &request, AppLanguage language) {
+                m_prompt = request.prompt(language);
+                ++m_submissions;
+            });
+    }
+
+    static QQuickItem *item(FortuneFormWindow &window, const char *name)
+    {
+        QQuickItem *root = window.window()->rootObject();
+        return root ? root->findChild<QQuickItem *>(QString::fromLatin1(name)) : nullptr;
+    }
+
+    static void showAndWait(FortuneFormWindow &window, PetCharacter character = PetCharacter::corwinThale)
+    {
+        window.show(character);
+        QVERIFY(QTest::qWaitForWindowExposed(window.window()));
+        QVERIFY2(window.window()->rootObject(), "the form did not load");
+    }
+
+    static QPoint centreOf(QQuickItem *item)
+    {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { hushwend::test::isolateUserFolders(m_home); }
+
+    void init()
+    {
+        Preferences::standard().setString("quorril.language", "english");
+        m_submissions = 0;
+        m_prompt.clear();
+        m_imei = QStringLiteral("8600");
+        ConversationActivityState::shared().setReplying(false);
+    }
+
+    void sizesAndActivity()
+    {
+        auto daily = dailyWindow();
+        auto telling = tellingWindow();
+        QVERIFY(!daily->window()->isVisible());
+        showAndWait(*daily);
+        showAndWait(*telling);
+        QCOMPARE(daily->window()->size(), QSize(620, 720));
+        QCOMPARE(daily->window()->minimumSize(), QSize(560, 620));
+        QCOMPARE(telling->window()->size(), QSize(640, 760));
+        QCOMPARE(telling->window()->minimumSize(), QSize(570, 640));
+        QVERIFY(AppFeatureActivity::shared().isActive(Feature::dailyFortune));
+        QVERIFY(AppFeatureActivity::shared().isActive(Feature::fortuneTelling));
+
+        // A second showing rebuilds the form in place.
+        FortuneFormModel *first = daily->form();
+        const QPoint position = daily->window()->position();
+        daily->show(PetCharacter::aldricVenn);
+        QVERIFY(daily->form() != first);
+        QCOMPARE(daily->form()->character(), PetCharacter(PetCharacter::aldricVenn));
+        QCOMPARE(daily->window()->position(), position);
+
+        // Closed by the window's own close: inactive, nothing handed on.
+        daily->window()->close();
+        QTRY_VERIFY(!daily->window()->isVisible());
+        QVERIFY(!AppFeatureActivity::shared().isActive(Feature::dailyFortune));
+        telling->close();
+        QVERIFY(!AppFeatureActivity::shared().isActive(Feature::fortuneTelling));
+        QCOMPARE(m_submissions, 0);
+    }
+
+    void topicGridColumns_data()
+    {
+        QTest::addColumn<bool>("telling");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("daily at its minimum") << false << 560 << 3;
+        QTest::newRow("daily at its first size") << false << 620 << 4;
+        QTest::newRow("daily wide") << false << 900 << 6;
+        QTest::newRow("telling at its minimum") << true << 570 << 3;
+        QTest::newRow("telling at its first size") << true << 640 << 4;
+    }
+
+    void topicGridColumns()
+    {
+        QFETCH(bool, telling);
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        Preferences::standard().setStringList(
+            telling ? "quorril.fortuneTelling.customTopics.imei.8600" : "quorril.dailyFortune.customTopics.imei.8600",
+            {"rent"});
+        std::unique_ptr<FortuneFormWindow> window;
+        if (telling)
+            window = tellingWindow();
+        else
+            window = dailyWindow();
+        showAndWait(*window);
+        window->window()->resize(width, 700);
+        QTRY_COMPARE(item(*window, "presetGrid")->property("columns").toInt(), columns);
+        QCOMPARE(item(*window, "savedGrid")->property("columns").toInt(), columns);
+        QVERIFY(item(*window, "savedGrid")->isVisible());
+        window->close();
+    }
+
+    // Hovering the disabled button tells what is missing; once the form is
+    // complete the hint is the button's title.
+    void submitHintOnHover()
+    {
+        auto window = tellingWindow();
+        showAndWait(*window);
+        QQuickItem *submit = item(*window, "submitButton");
+        QObject *hint = submit->findChild<QObject *>("submitHint");
+        QVERIFY(hint);
+        QTest::mouseMove(window->window(), centreOf(submit));
+        QTRY_VERIFY(hint->property("visible").toBool());
+        QCOMPARE(hint->property("text").toString(),
+                 QStringLiteral("Choose a gender, fortune telling period, and at least one focus area."));
+        QTest::mouseClick(window->window(), Qt::LeftButton, {}, centreOf(submit));
+        QCOMPARE(m_submissions, 0);
+
+        auto *form = window->tellingForm();
+        form->chooseGender("female");
+        form->choosePeriod("thisYear");
+        form->toggleTopic("family");
+        QCOMPARE(hint->property("text").toString(), QStringLiteral("Start Fortune Telling"));
+        window->close();
+    }
+
+    // A day after today is refused from the keyboard; a past day is taken.
+    void dateFieldRefusesFutureDays()
+    {
+        auto window = dailyWindow();
+        showAndWait(*window);
+        QVERIFY(QTest::qWaitForWindowActive(window->window()));
+        QQuickItem *input = item(*window, "dateInput");
+        QVERIFY(input);
+        auto typeDate = [&](const char *text) {
+            QMetaObject::invokeMethod(input, "forceActiveFocus");
+            QMetaObject::invokeMethod(input, "selectAll");
+            for (const char *c = text; *c; ++c)
+                QTest::keyClick(window->window(), *c);
+            QTest::keyClick(window->window(), Qt::Key_Return);
+        };
+        typeDate("2026-12-15");
+        QCOMPARE(window->form()->birthYear(), 1990);
+        QCOMPARE(input->property("text").toString(), QStringLiteral("1990-01-01"));
+        typeDate("2026-02-30");
+        QCOMPARE(input->property("text").toString(), QStringLiteral("1990-01-01"));
+        typeDate("1985-07-02");
+        QCOMPARE(window->form()->birthMonth(), 7);
+        QCOMPARE(input->property("text").toString(), QStringLiteral("1985-07-02"));
+        window->close();
+    }
+
+    // Submitting hides the window and marks it inactive before the request
+    // goes on, once per press.
+    void submissionHidesThenHandsOn()
+    {
+        bool visibleAtSubmission = true;
+        bool activeAtSubmission = true;
+        DailyFortuneWindowController *raw = nullptr;
+        auto window = std::make_unique<DailyFortuneWindowController>(
+            L10nKey::fortuneReminderSaveProfile, environment(),
+            [&](const DailyFortuneRequest &request, AppLanguage language) {
+                visibleAtSubmission = raw->window()->isVisible();
+                activeAtSubmission = AppFeatureActivity::shared().isActive(Feature::dailyFortune);
+                m_prompt = request.prompt(language);
+                ++m_submissions;
+            });
+        raw = window.get();
+        showAndWait(*window);
+        auto *form = window->dailyForm();
+        form->chooseGender("male");
+        form->toggleTopic("travel");
+        QTest::mouseClick(window->window(), Qt::LeftButton, {}, centreOf(item(*window, "submitButton")));
+        QCOMPARE(m_submissions, 1);
+        QVERIFY(!visibleAtSubmission);
+        QVERIFY(!activeAtSubmission);
+        QVERIFY(m_prompt.contains(QStringLiteral("focusing on Travel Precautions.")));
+    }
+
+    void screenshots()
+    {
+        const QString folder = qEnvironmentVariable("HUSHWEND_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("set HUSHWEND_SCREENSHOT_DIR to save screenshots");
+        Preferences::standard().setStringList("quorril.dailyFortune.customTopics.imei.8600",
+                                              {"signing a lease", "搬家", "A rather long topic that will not fit"});
+        Preferences::standard().setStringList("quorril.fortuneTelling.customTopics.imei.8600",
+                                              {"changing jobs", "家庭规划"});
+        for (const char *language : {"english", "chinese"}) {
+            Preferences::standard().setString("quorril.language", language);
+            for (bool telling : {false, true}) {
+                std::unique_ptr<FortuneFormWindow> window;
+                if (telling)
+                    window = tellingWindow();
+                else
+                    window = dailyWindow();
+                showAndWait(*window);
+                window->form()->chooseGender("female");
+                window->form()->toggleTopic("love");
+                window->form()->toggleCustomTopic(telling ? "changing jobs" : "搬家");
+                const QSize minimum = window->window()->minimumSize();
+                for (const QSize size : {minimum, QSize(minimum.width() + 260, minimum.height() + 80)}) {
+                    window->window()->resize(size);
+                    QTest::qWait(300);
+                    const QString name = QStringLiteral("%1/%2-%3-%4.png")
+                                             .arg(folder, telling ? "telling" : "daily", language)
+                                             .arg(size.width());
+                    QVERIFY(window->window()->grabWindow().save(name));
+                }
+                // The bottom of the focus card, and the calendar of the date field.
+                QQuickItem *scroller = item(*window, "scroller");
+                scroller->setProperty("contentY", scroller->property("contentHeight").toReal() -
+                                                      scroller->property("height").toReal());
+                QTest::qWait(200);
+                QVERIFY(window->window()->grabWindow().save(
+                    QStringLiteral("%1/%2-%3-bottom.png").arg(folder, telling ? "telling" : "daily", language)));
+                scroller->setProperty("contentY", 0);
+                QMetaObject::invokeMethod(item(*window, "birthDateField")->findChild<QObject *>("dateInput"),
+                                          "forceActiveFocus");
+                QTest::keyClick(window->window(), Qt::Key_Down);
+                QTest::qWait(300);
+                QVERIFY(window->window()->grabWindow().save(
+                    QStringLiteral("%1/%2-%3-calendar.png").arg(folder, telling ? "telling" : "daily", language)));
+                window->close();
+            }
+        }
+    }
+};
+
+QTEST_MAIN(TestFortuneWindows)
+#include "tst_fortune_windows.moc"
