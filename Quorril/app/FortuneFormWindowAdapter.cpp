@@ -17,24 +17,26 @@ void FortuneFormWindowAdapter::show(PetCharacter character) { m_window->show(cha
 
 void FortuneFormWindowAdapter::orderOut() { m_window->close(); }
 
-std::unique_ptr<FortuneFormWindowAdapter> FortuneFormWindowAdapter::makeDailyFortune(FortunePromptSubmission onSubmit)
+std::unique_ptr<FortuneFormWindowAdapter> FortuneFormWindowAdapter::makeDailyFortune(FortunePromptSubmission onSubmit,
+                                                                             AuthenticationManager &account)
 {
     auto submitted = [onSubmit = std::move(onSubmit)](const DailyFortuneRequest &request, AppLanguage language) {
         if (onSubmit)
             onSubmit([request, language] { return request.prompt(language); });
     };
     return std::make_unique<FortuneFormWindowAdapter>(std::make_unique<DailyFortuneWindowController>(
-        L10nKey::dailyFortuneCalculate, AuthenticationManager::shared(), submitted));
+        L10nKey::dailyFortuneCalculate, account, submitted));
 }
 
-std::unique_ptr<FortuneFormWindowAdapter> FortuneFormWindowAdapter::makeFortuneTelling(FortunePromptSubmission onSubmit)
+std::unique_ptr<FortuneFormWindowAdapter> FortuneFormWindowAdapter::makeFortuneTelling(FortunePromptSubmission onSubmit,
+                                                                               AuthenticationManager &account)
 {
     auto submitted = [onSubmit = std::move(onSubmit)](const FortuneTellingRequest &request, AppLanguage language) {
         if (onSubmit)
             onSubmit([request, language] { return request.prompt(language); });
     };
     return std::make_unique<FortuneFormWindowAdapter>(
-        std::make_unique<FortuneTellingWindowController>(AuthenticationManager::shared(), submitted));
+        std::make_unique<FortuneTellingWindowController>(account, submitted));
 }
 
 } // namespace quorril

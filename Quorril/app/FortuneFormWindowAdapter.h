@@ -6,6 +6,7 @@
 
 namespace quorril {
 
+class AuthenticationManager;
 class FortuneFormWindow;
 
 // A fortune window as the delegate sees it.
@@ -21,8 +22,10 @@ public:
 
     // The pet's daily-fortune window and the fortune-telling window, each
     // handing its prompt to `onSubmit`, which renders it when it is sent.
-    static std::unique_ptr<FortuneFormWindowAdapter> makeDailyFortune(FortunePromptSubmission onSubmit);
-    static std::unique_ptr<FortuneFormWindowAdapter> makeFortuneTelling(FortunePromptSubmission onSubmit);
+    static std::unique_ptr<FortuneFormWindowAdapter> makeDailyFortune(FortunePromptSubmission onSubmit,
+                                                                      AuthenticationManager &account);
+    static std::unique_ptr<FortuneFormWindowAdapter> makeFortuneTelling(FortunePromptSubmission onSubmit,
+                                                                        AuthenticationManager &account);
 
 private:
     std::unique_ptr<FortuneFormWindow> m_window;

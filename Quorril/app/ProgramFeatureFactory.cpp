@@ -46,11 +46,11 @@ std::unique_ptr<LoginWindowControlling> ProgramFeatureFactory::makeLoginWindowCo
 // Fortune forms.
 std::unique_ptr<FortuneFormWindowControlling> ProgramFeatureFactory::makeDailyFortuneWindowController(FortunePromptSubmission onSubmit)
 {
-    return FortuneFormWindowAdapter::makeDailyFortune(std::move(onSubmit));
+    return FortuneFormWindowAdapter::makeDailyFortune(std::move(onSubmit), AuthenticationManager::shared());
 }
 std::unique_ptr<FortuneFormWindowControlling> ProgramFeatureFactory::makeFortuneTellingWindowController(FortunePromptSubmission onSubmit)
 {
-    return FortuneFormWindowAdapter::makeFortuneTelling(std::move(onSubmit));
+    return FortuneFormWindowAdapter::makeFortuneTelling(std::move(onSubmit), AuthenticationManager::shared());
 }
 
 // Music.

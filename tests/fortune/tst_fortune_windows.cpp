@@ -11,6 +11,7 @@
 #include "foundation/Preferences.h"
 
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,6 +94,7 @@ private Q_SLOTS:
         auto daily = dailyWindow();
         auto telling = tellingWindow();
         QVERIFY(!daily->window()->isVisible());
+        QSignalSpy writes(&Preferences::standard(), &Preferences::valueChanged);
         showAndWait(*daily);
         showAndWait(*telling);
         QCOMPARE(daily->window()->size(), QSize(620, 720));
@@ -117,6 +119,7 @@ private Q_SLOTS:
         telling->close();
         QVERIFY(!AppFeatureActivity::shared().isActive(Feature::fortuneTelling));
         QCOMPARE(m_submissions, 0);
+        QCOMPARE(writes.count(), 0); // opening and closing store nothing
     }
 
     void topicGridColumns_data()
