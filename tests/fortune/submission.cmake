@@ -1,11 +1,11 @@
 # A submitted form through the application delegate into the conversation,
 # against the local service.
-if(TARGET quorril_appshell)
+if(TARGET quorril_app)
   hushwend_add_test(tst_fortune_submission
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_fortune_submission.cpp
             ${CMAKE_CURRENT_LIST_DIR}/../app/AppFeatureDoubles.h ${CMAKE_CURRENT_LIST_DIR}/../app/AppFeatureDoubles.cpp
             ${CMAKE_CURRENT_LIST_DIR}/../support/FakeConversationAccount.cpp
-    LIBS quorril_appshell quorril_fortune hushwend_localservice
-         quorril_fortuneplugin quorril_appkitplugin quorril_l10nplugin quorril_conversation_uiplugin)
+    LIBS quorril_app quorril_fortune hushwend_localservice
+         quorril_fortuneplugin quorril_kitplugin quorril_l10nplugin quorril_conversation_uiplugin)
   set_tests_properties(tst_fortune_submission PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC")
 endif()

@@ -5,8 +5,9 @@
 #include "AppFeatureDoubles.h"
 #include "FakeConversationAccount.h"
 #include "SignedInAccount.h"
-#include "app/kit/AppNotificationNames.h"
-#include "app/shell/FortuneFormWindowAdapter.h"
+#include "kit/AppNotificationNames.h"
+#include "app/AccountChatIdentity.h"
+#include "app/FortuneFormWindowAdapter.h"
 #include "audio/SharedOpusDecoder.h"
 #include "conversation/ConversationStore.h"
 #include "conversation/TextChatWebSocketClient.h"
@@ -106,6 +107,7 @@ class TestFortuneSubmission : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<SignedInAccount> m_account;
     std::unique_ptr<AuthenticationManager> m_manager;
+    std::unique_ptr<AccountChatIdentity> m_identity;
     std::unique_ptr<ConversationVoiceStore> m_voices;
     std::unique_ptr<ConversationImageStore> m_images;
     std::unique_ptr<ConversationStore> m_store;
@@ -141,12 +143,13 @@ private Q_SLOTS:
         connect(&chat(), &ChatEndpoint::questionReceived, this,
                 [this](const ChatEndpoint::Question &question) { m_questions.append(question.text); });
 
+        m_identity = std::make_unique<AccountChatIdentity>(*m_manager);
         m_voices = std::make_unique<ConversationVoiceStore>(m_dir.filePath(QStringLiteral("voices")));
         m_images = std::make_unique<ConversationImageStore>(m_dir.filePath(QStringLiteral("images")));
         auto client = std::make_shared<TextChatWebSocketClient>(
             TextChatWebSocketConfiguration{m_account->service.chatUrl()}, SharedOpusDecoder::shared(),
             m_account->clock);
-        m_store = std::make_unique<ConversationStore>(client, m_manager.get(), m_manager.get(), Preferences::standard(),
+        m_store = std::make_unique<ConversationStore>(client, m_identity.get(), m_manager.get(), Preferences::standard(),
                                                       std::make_shared<FakeConversationAudioPlayer>(), m_voices.get(),
                                                       m_manager.get(), m_images.get(),
                                                       ZavuriImagePollingConfiguration{0.5, 1.0, 10.0}, m_account->clock);
@@ -165,6 +168,7 @@ private Q_SLOTS:
         m_delegate.reset();
         m_factory.reset();
         m_store.reset();
+        m_identity.reset();
         m_manager.reset();
         m_account.reset();
     }
