@@ -1,9 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Quorril.AppKit
-import Quorril.ConversationUi
 import Quorril.Fortune
 import Quorril.L10n
+import Quorril.Ui
 
 // A day typed as yyyy-MM-dd or picked from a month calendar. A day after
 // `maximumProvider()` (when given) cannot be picked; typed text that is not a

@@ -1,6 +1,5 @@
 import QtQuick
-import Quorril.AppKit
-import Quorril.ConversationUi
+import Quorril.Ui
 
 // A white card with a titled label above its content and a soft shadow below.
 Item {

@@ -1,6 +1,5 @@
 import QtQuick
-import Quorril.AppKit
-import Quorril.ConversationUi
+import Quorril.Ui
 
 // A toggle chip: a symbol and one line of text that shrinks to 82 % before it
 // is cut off; bronze when selected, a faint bronze tint otherwise.

@@ -1,5 +1,5 @@
 import QtQuick
-import Quorril.AppKit
+import Quorril.Ui
 
 // The small caption above a field or a group of chips.
 Text {

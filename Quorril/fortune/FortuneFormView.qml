@@ -1,9 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Quorril.AppKit
-import Quorril.ConversationUi
 import Quorril.Fortune
 import Quorril.L10n
+import Quorril.Ui
 
 // What both fortune forms look like: a fixed header, the scrolling cards
 // (birth details, any cards of the form's own, the focus card) and a fixed

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quorril.AppKit
+import Quorril.Ui
 
 // The forms' single-line field: warm surface, warm border, ink text, bronze caret.
 TextField {

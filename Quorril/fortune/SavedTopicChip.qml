@@ -1,7 +1,6 @@
 import QtQuick
-import Quorril.AppKit
-import Quorril.ConversationUi
 import Quorril.L10n
+import Quorril.Ui
 
 // A saved own topic: the chip selects it, the "x" at its end deletes it at once.
 FortuneChip {

@@ -1,8 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quorril.AppKit
-import Quorril.ConversationUi
 import Quorril.Fortune
+import Quorril.Ui
 
 // An hour and minute typed as HH:mm (24 hours). Up and Down step the part the
 // caret is in; text that is not a time gives way to the current value again.

@@ -9,5 +9,5 @@ hushwend_add_test(tst_fortune_records SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_fort
 set_tests_properties(tst_fortune_records PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Asia/Shanghai")
 hushwend_add_test(tst_fortune_forms SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_fortune_forms.cpp LIBS quorril_fortune)
 hushwend_add_test(tst_fortune_windows SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_fortune_windows.cpp
-                  LIBS quorril_fortune quorril_fortuneplugin quorril_kitplugin quorril_l10nplugin
-                       quorril_conversation_uiplugin WINDOW)
+                  LIBS quorril_fortune quorril_fortuneplugin quorril_uiplugin quorril_l10nplugin
+                       WINDOW)

@@ -6,6 +6,6 @@ if(TARGET quorril_app)
             ${CMAKE_CURRENT_LIST_DIR}/../app/AppFeatureDoubles.h ${CMAKE_CURRENT_LIST_DIR}/../app/AppFeatureDoubles.cpp
             ${CMAKE_CURRENT_LIST_DIR}/../support/FakeConversationAccount.cpp
     LIBS quorril_app quorril_fortune hushwend_localservice
-         quorril_fortuneplugin quorril_kitplugin quorril_l10nplugin quorril_conversation_uiplugin)
+         quorril_fortuneplugin quorril_uiplugin quorril_l10nplugin)
   set_tests_properties(tst_fortune_submission PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC")
 endif()

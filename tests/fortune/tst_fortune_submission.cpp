@@ -21,9 +21,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Quorril_FortunePlugin)
-Q_IMPORT_QML_PLUGIN(Quorril_AppKitPlugin)
+Q_IMPORT_QML_PLUGIN(Quorril_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_L10nPlugin)
-Q_IMPORT_QML_PLUGIN(Quorril_ConversationUiPlugin)
 
 using namespace quorril;
 using namespace hushwend::test;
