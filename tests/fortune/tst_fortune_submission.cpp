@@ -3,6 +3,7 @@
 // reply is in progress the prompt waits and goes out when the reply ends.
 // Against the local service, with the conversation's clock driven by the test.
 #include "AppFeatureDoubles.h"
+#include "ChatEndpoint.h"
 #include "FakeConversationAccount.h"
 #include "SignedInAccount.h"
 #include "kit/AppNotificationNames.h"
