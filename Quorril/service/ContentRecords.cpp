@@ -31,7 +31,9 @@ std::optional<MeditationGuidance> MeditationGuidance::fromJson(const QJsonValue 
         return std::nullopt; // a theme without an id fails the page
     MeditationGuidance guidance;
     guidance.id = *id;
-    guidance.name = reader.string(QStringLiteral("core_mechanism")).value_or(QString());
+    // The service writes "core_mechanism"; older replies spelt it "coreMechanism".
+    guidance.name = reader.lossyString(QStringLiteral("core_mechanism"))
+                        .value_or(reader.lossyString(QStringLiteral("coreMechanism")).value_or(QString()));
     guidance.duration = reader.integer(QStringLiteral("duration"));
     if (reader.failed())
         return std::nullopt;

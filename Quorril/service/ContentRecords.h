@@ -22,7 +22,7 @@ struct MeditationGuidanceRequest {
 
 struct MeditationGuidance {
     QString id;
-    QString name; // JSON key "core_mechanism"
+    QString name; // JSON key "core_mechanism", else "coreMechanism"
     std::optional<qint64> duration;
 
     static std::optional<MeditationGuidance> fromJson(const QJsonValue &value);

@@ -127,6 +127,26 @@ private Q_SLOTS:
         }
     }
 
+    void meditationGuidanceName_data()
+    {
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("snake case") << R"({"id":"a","core_mechanism":"Breath"})" << "Breath";
+        QTest::newRow("camel case") << R"({"id":"a","coreMechanism":"Breath"})" << "Breath";
+        QTest::newRow("both: snake case wins") << R"({"id":"a","core_mechanism":"A","coreMechanism":"B"})" << "A";
+        QTest::newRow("number") << R"({"id":"a","core_mechanism":12})" << "12";
+        QTest::newRow("neither") << R"({"id":"a"})" << "";
+    }
+
+    void meditationGuidanceName()
+    {
+        QFETCH(QString, data);
+        QFETCH(QString, name);
+        const auto guidance = MeditationGuidance::fromJson(json(data.toUtf8()));
+        QVERIFY(guidance);
+        QCOMPARE(guidance->name, name);
+    }
+
     void sutraAudio()
     {
         QVERIFY(!BuddhaSutraAudio::fromJson(json(R"({"id":"a"})")));          // url required
