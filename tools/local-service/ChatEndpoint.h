@@ -75,6 +75,8 @@ public:
     // Plays `timeline` on a socket now, after whatever it is still playing.
     void play(int connection, const Timeline &timeline);
     void setAnswerer(Answerer answerer) { m_answerer = std::move(answerer); }
+    // The answerer in place, so that an area can answer its own questions and pass on the rest.
+    Answerer answerer() const { return m_answerer; }
 
     // Replaces the question handling: called for each frame a client sends.
     using FrameHandler = std::function<void(QWebSocket *socket, const Frame &frame)>;
