@@ -1,0 +1,264 @@
+// The request of one meditation: the chat exchange, buffering until 30 s of
+// speech are in, the single retry of a themed request, and the failures.
+#include "MeditationStore.h"
+
+#include "app/l10n/L10n.h"
+#include "foundation/Clock.h"
+
+#include <QCoro/QCoroSignal>
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcMeditation)
+
+namespace quorril {
+
+namespace {
+
+// Marks a task finished however its coroutine ends.
+struct FinishOnExit {
+    MeditationTask task;
+    ~FinishOnExit() { task->finish(); }
+};
+
+QCoro::Task<void> waitUntilFinished(MeditationTask task)
+{
+    if (task && !task->isFinished)
+        co_await qCoro(task.get(), &MeditationTaskHandle::finished);
+}
+
+} // namespace
+
+void MeditationTaskHandle::finish()
+{
+    if (isFinished)
+        return;
+    isFinished = true;
+    // Waiters resume from the event loop, not from inside the ending coroutine.
+    QMetaObject::invokeMethod(this, &MeditationTaskHandle::finished, Qt::QueuedConnection);
+}
+
+bool MeditationStore::isCurrent(const MeditationTask &task, const QUuid &requestID) const
+{
+    return m_activeRequestID == requestID && !task->token.isCancelled();
+}
+
+QCoro::Task<void> MeditationStore::runFreshStart(MeditationTask task, Request request, MeditationTask shutdown)
+{
+    FinishOnExit finishing{task};
+    QPointer<MeditationStore> self(this);
+    co_await waitUntilFinished(shutdown);
+    if (!self)
+        co_return;
+    m_textChatClient->cancelActiveRequest();
+    if (isCurrent(task, request.id))
+        co_await runRequest(task, request, 0);
+}
+
+QCoro::Task<void> MeditationStore::runReplacing(MeditationTask task, Request request, MeditationTask previous,
+                                                MeditationTask shutdown)
+{
+    FinishOnExit finishing{task};
+    QPointer<MeditationStore> self(this);
+    Clock &clock = m_clock;
+    if (shutdown) {
+        // The shutdown has already wound the socket down.
+        co_await waitUntilFinished(shutdown);
+    } else {
+        const std::shared_ptr<TextChatServing> client = m_textChatClient;
+        co_await client->abortActiveRequest();
+        if (previous)
+            previous->token.cancel();
+        client->cancelActiveRequest();
+        co_await waitUntilFinished(previous);
+        if (!self)
+            co_return;
+        if (!co_await clock.sleep(socketWindDown, task->token))
+            co_return;
+    }
+    if (self && isCurrent(task, request.id))
+        co_await runRequest(task, request, 0);
+}
+
+QCoro::Task<void> MeditationStore::runShutdown(MeditationTask task, bool sendAbort, MeditationTask requestTask)
+{
+    FinishOnExit finishing{task};
+    QPointer<MeditationStore> self(this);
+    Clock &clock = m_clock;
+    const std::shared_ptr<TextChatServing> client = m_textChatClient;
+    if (sendAbort)
+        co_await client->abortActiveRequest();
+    client->cancelActiveRequest();
+    if (requestTask)
+        requestTask->token.cancel();
+    if (sendAbort)
+        co_await clock.sleep(socketWindDown, task->token);
+    // A later shutdown may have replaced this one; only its own reference goes.
+    if (self && m_shutdownTask == task)
+        m_shutdownTask.reset();
+}
+
+QCoro::Task<void> MeditationStore::runRequest(MeditationTask task, Request request, int shortAudioRetryCount)
+{
+    QPointer<MeditationStore> self(this);
+    const std::shared_ptr<TextChatServing> client = m_textChatClient;
+    const QUuid id = request.id;
+
+    const std::optional<QString> identity = co_await m_identityProvider->currentDeviceIMEI();
+    if (!self)
+        co_return;
+    if (!identity) {
+        fail(id, L10nKey::meditationCharacterUnavailable);
+        co_return;
+    }
+    const QString trimmed = identity->trimmed();
+    m_deviceIMEI = trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
+    if (!isCurrent(task, id))
+        co_return;
+    setReceivingResponse(true);
+
+    const QString text = request.guidance
+        ? L10n::format(request.themedRequestCommandFormatKey, request.language, {request.guidance->name})
+        : L10n::text(request.requestCommandKey, request.language);
+    const TextChatEventHandler onEvent = [self, id](const TextChatSocketEvent &event) {
+        if (self && self->m_activeRequestID == id)
+            self->consume(event, id);
+    };
+    enum class Outcome { returned, cancelled, failed } outcome = Outcome::returned;
+    try {
+        co_await client->sendText(text, *identity, onEvent, task->token);
+    } catch (const TextChatCancelled &) {
+        outcome = Outcome::cancelled;
+    } catch (const std::exception &) {
+        outcome = Outcome::failed;
+    }
+    if (!self)
+        co_return;
+    // A request that was replaced leaves the newer one's flag alone.
+    if (!m_activeRequestID || m_activeRequestID == id)
+        setReceivingResponse(false);
+    if (outcome == Outcome::cancelled || m_activeRequestID != id)
+        co_return;
+    if (outcome == Outcome::failed && m_hasStartedPlayback)
+        qCInfo(lcMeditation) << "the meditation reply broke off; the buffered audio plays on";
+    if (outcome == Outcome::returned || m_hasStartedPlayback)
+        finishAudioStream();
+    if (m_hasStartedPlayback) {
+        setActiveRequestID(std::nullopt);
+        if (m_requestTask == task)
+            m_requestTask.reset();
+        co_return;
+    }
+    if (co_await applyRetryRule(task, request, shortAudioRetryCount))
+        co_return;
+    if (self)
+        fail(id, outcome == Outcome::returned ? L10nKey::meditationAudioTooShort : L10nKey::meditationConnectionError);
+}
+
+QCoro::Task<bool> MeditationStore::applyRetryRule(MeditationTask task, const Request &request,
+                                                  int shortAudioRetryCount)
+{
+    if (!request.guidance || shortAudioRetryCount != 0 || !isCurrent(task, request.id))
+        co_return false;
+    QPointer<MeditationStore> self(this);
+    Clock &clock = m_clock;
+    const Request retry = request;
+    m_textChatClient->cancelActiveRequest();
+    prepareForShortAudioRetry(*retry.guidance);
+    qCInfo(lcMeditation) << "the themed meditation ended early; asking once more";
+    if (!co_await clock.sleep(retryDelay, task->token) || !self)
+        co_return true;
+    if (isCurrent(task, retry.id))
+        co_await runRequest(task, retry, 1);
+    co_return true;
+}
+
+void MeditationStore::consume(const TextChatSocketEvent &event, const QUuid &requestID)
+{
+    if (m_activeRequestID != requestID)
+        return;
+    switch (event.kind) {
+    case TextChatSocketEvent::Kind::text:
+        if (!m_topic) {
+            if (auto found = m_topicParser.append(event.text)) {
+                m_topic = found;
+                Q_EMIT changed();
+            }
+        }
+        break;
+    case TextChatSocketEvent::Kind::audio: receiveAudio(event.audio, requestID); break;
+    case TextChatSocketEvent::Kind::drained:
+        setReceivingResponse(false);
+        finishAudioStream();
+        break;
+    default: break;
+    }
+}
+
+void MeditationStore::receiveAudio(const QByteArray &data, const QUuid &requestID)
+{
+    if (data.isEmpty())
+        return;
+    if (!m_audioSession)
+        m_audioSession = TtsPcmStreamSession{requestID, m_clock.now(), {}, std::nullopt, false};
+    if (m_audioSession->messageID != requestID)
+        return;
+    m_audioSession->append(data);
+    const QByteArray &pcm = m_audioSession->pcmData;
+    m_bufferedDuration = double(pcm.size()) / bytesPerSecond;
+    if (m_hasStartedPlayback) {
+        m_audioPlayer->appendMemory(requestID, pcm, m_audioSession->isFinished);
+    } else if (pcm.size() >= playbackThresholdBytes) {
+        m_hasStartedPlayback = true;
+        postWillBeginPlayback();
+        m_audioPlayer->toggleMemory(requestID, pcm, m_audioSession->isFinished);
+        if (m_audioPlayer->isPlaying())
+            setPhase({PhaseKind::playable});
+        else
+            fail(requestID, L10nKey::meditationPlaybackFailed);
+    }
+    // Speech arrives in many small chunks; views catch up once per turn.
+    announcePlayerChange();
+}
+
+void MeditationStore::finishAudioStream()
+{
+    if (!m_audioSession || m_audioSession->isFinished)
+        return;
+    m_audioSession->isFinished = true;
+    m_bufferedDuration = double(m_audioSession->pcmData.size()) / bytesPerSecond;
+    cacheMeditationIfPossible(*m_audioSession);
+    if (m_hasStartedPlayback)
+        m_audioPlayer->appendMemory(m_audioSession->messageID, m_audioSession->pcmData, true);
+    Q_EMIT changed();
+}
+
+void MeditationStore::prepareForShortAudioRetry(const MeditationGuidance &guidance)
+{
+    m_audioPlayer->stop();
+    m_topic = guidance.name;
+    m_bufferedDuration = 0;
+    m_audioSession.reset();
+    m_topicParser = {};
+    m_hasStartedPlayback = false;
+    setReceivingResponse(false);
+    setPhase({PhaseKind::buffering});
+}
+
+void MeditationStore::fail(const QUuid &requestID, L10nKey key)
+{
+    if (m_activeRequestID != requestID)
+        return;
+    qCWarning(lcMeditation) << "the meditation failed:" << rawValue(key);
+    setActiveRequestID(std::nullopt);
+    if (m_requestTask) {
+        m_requestTask->token.cancel();
+        m_requestTask.reset();
+    }
+    m_audioPlayer->stop();
+    m_hasStartedPlayback = false;
+    m_audioSession.reset();
+    m_bufferedDuration = 0;
+    setPhase(Phase::failed(key));
+}
+
+} // namespace quorril

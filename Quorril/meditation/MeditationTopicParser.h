@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace quorril {
+
+// Picks the meditation's theme out of the reply text of a meditation asked
+// for without a theme: the first non-blank text between 〖 and 〗, which may
+// arrive split over several chunks.
+struct MeditationTopicParser {
+    std::optional<QString> topic;
+    QString buffer;
+
+    // The topic when this chunk completes the first one; none otherwise.
+    std::optional<QString> append(const QString &chunk);
+};
+
+} // namespace quorril

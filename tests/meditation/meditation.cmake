@@ -1,0 +1,8 @@
+hushwend_add_test(tst_meditation_logic SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_meditation_logic.cpp
+  LIBS quorril_meditation)
+hushwend_add_test(tst_meditation_store SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_meditation_store.cpp
+  LIBS quorril_meditation hushwend_localservice)
+hushwend_add_test(tst_meditation_view_state
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_meditation_view_state.cpp ${CMAKE_CURRENT_LIST_DIR}/MeditationDoubles.h
+          ${CMAKE_CURRENT_LIST_DIR}/../support/ScriptedTextChatClient.cpp
+  LIBS quorril_meditation)
