@@ -1,0 +1,105 @@
+import QtQuick
+import Quorril.L10n
+
+// Laid over the conversation or the music view while a meditation holds the
+// program: dims the host and swallows every click and scroll over it, with a
+// card that says why. The host shows it while AppFeatureActivity's
+// isMeditationUsageLocked is true and disables its own content meanwhile.
+Item {
+    id: overlay
+    // The host's language, as its raw value ("english" or "chinese").
+    property string language: Texts.language
+
+    anchors.fill: parent
+    z: 1000
+
+    readonly property string title: LanguageSetting.text("meditationUsageLockedTitle", language)
+    readonly property string message: LanguageSetting.text("meditationUsageLockedMessage", language)
+
+    Accessible.role: Accessible.Dialog
+    Accessible.name: title + ". " + message
+
+    Rectangle {
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0.3)
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        hoverEnabled: true
+        preventStealing: true
+        acceptedButtons: Qt.AllButtons
+        cursorShape: Qt.ArrowCursor
+        onWheel: wheel => wheel.accepted = true
+    }
+
+    // A soft shadow below the card, 7 down: translucent rings, no shader.
+    Repeater {
+        model: 6
+        Rectangle {
+            required property int index
+            readonly property real spread: 3 * (index + 1)
+            x: card.x - spread
+            y: card.y + 7 - spread
+            width: card.width + 2 * spread
+            height: card.height + 2 * spread
+            radius: card.radius + spread
+            color: Qt.rgba(0, 0, 0, 0.38 / 10)
+        }
+    }
+
+    Rectangle {
+        id: card
+        anchors.centerIn: parent
+        width: Math.min(330, overlay.width)
+        height: content.implicitHeight + 44
+        radius: 18
+        border.color: Qt.rgba(1, 1, 1, 0.3)
+        border.width: 1
+        gradient: Gradient {
+            GradientStop { position: 0; color: Qt.rgba(0.23, 0.20, 0.17, 1) }
+            GradientStop { position: 1; color: Qt.rgba(0.13, 0.11, 0.10, 1) }
+        }
+
+        Column {
+            id: content
+            anchors.centerIn: parent
+            width: card.width - 52
+            spacing: 13
+
+            Rectangle {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 48; height: 48; radius: 24
+                color: Qt.rgba(1, 1, 1, 0.14)
+                MeditationSpinner {
+                    anchors.centerIn: parent
+                    running: overlay.visible
+                }
+            }
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: overlay.title
+                textFormat: Text.PlainText
+                color: "white"
+                font.pixelSize: 16; font.weight: Font.DemiBold
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 13
+                elide: Text.ElideRight
+            }
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: overlay.message
+                textFormat: Text.PlainText
+                color: Qt.rgba(1, 1, 1, 0.92)
+                font.pixelSize: 12.5; font.weight: Font.Medium
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 10
+            }
+        }
+    }
+}
