@@ -93,7 +93,7 @@ Item {
                 text: overlay.message
                 textFormat: Text.PlainText
                 color: Qt.rgba(1, 1, 1, 0.92)
-                font.pixelSize: 12.5; font.weight: Font.Medium
+                font.pixelSize: 13; font.weight: Font.Medium
                 wrapMode: Text.WordWrap
                 maximumLineCount: 2
                 elide: Text.ElideRight

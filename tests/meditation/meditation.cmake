@@ -6,3 +6,5 @@ hushwend_add_test(tst_meditation_view_state
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_meditation_view_state.cpp ${CMAKE_CURRENT_LIST_DIR}/MeditationDoubles.h
           ${CMAKE_CURRENT_LIST_DIR}/../support/ScriptedTextChatClient.cpp
   LIBS quorril_meditation)
+hushwend_add_test(tst_meditation_overlay SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_meditation_overlay.cpp
+  LIBS quorril_meditation quorril_meditationplugin quorril_l10nplugin Qt6::Quick)
