@@ -52,6 +52,15 @@ const QHash<QString, QString> &symbolFiles()
         {QStringLiteral("calendar.badge.clock"), QStringLiteral("calendar-clock")},
         {QStringLiteral("scope"), QStringLiteral("crosshair")},
         {QStringLiteral("clock"), QStringLiteral("clock")},
+        // The meditation panel.
+        {QStringLiteral("waveform"), QStringLiteral("audio-waveform")},
+        {QStringLiteral("play.fill"), QStringLiteral("play")},
+        {QStringLiteral("pause.fill"), QStringLiteral("pause")},
+        {QStringLiteral("forward.end.fill"), QStringLiteral("skip-forward")},
+        {QStringLiteral("circle.hexagongrid.circle"), QStringLiteral("hexagon-circle")},
+        {QStringLiteral("lock.fill"), QStringLiteral("lock")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("search")},
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral("circle-x")},
     };
     return map;
 }

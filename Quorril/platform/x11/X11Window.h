@@ -20,6 +20,10 @@ xcb_connection_t *connection();
 // first show(); Qt keeps states it does not manage itself.
 bool prepareFloatingPanel(QWindow *window);
 
+// On every desktop, at the normal level and in the taskbar, as a feature
+// window that follows the user; call it before the first show().
+bool prepareStickyWindow(QWindow *window);
+
 // Only `region` (window coordinates, logical pixels) receives the pointer;
 // everything else falls through to the windows below. Uses the shape
 // extension's input kind.
