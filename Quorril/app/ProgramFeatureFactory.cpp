@@ -7,6 +7,7 @@
 
 #include "ConversationWindowAdapter.h"
 #include "FortuneFormWindowAdapter.h"
+#include "MeditationWindowAdapter.h"
 #include "PetViewStandardEnvironment.h"
 
 namespace quorril {
@@ -35,7 +36,10 @@ std::unique_ptr<ConversationWindowControlling> ProgramFeatureFactory::makeConver
 }
 
 // Guided meditation.
-std::unique_ptr<MeditationWindowControlling> ProgramFeatureFactory::makeMeditationWindowController() { return nullptr; }
+std::unique_ptr<MeditationWindowControlling> ProgramFeatureFactory::makeMeditationWindowController()
+{
+    return std::make_unique<MeditationWindowAdapter>(AuthenticationManager::shared());
+}
 
 // Sign-in.
 std::unique_ptr<LoginWindowControlling> ProgramFeatureFactory::makeLoginWindowController()

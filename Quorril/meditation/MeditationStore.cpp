@@ -1,7 +1,7 @@
 #include "MeditationStore.h"
 
 #include "MeditationActivityState.h"
-#include "app/kit/AppNotificationNames.h"
+#include "kit/AppNotificationNames.h"
 #include "foundation/AppNotificationCenter.h"
 #include "foundation/Clock.h"
 

@@ -2,8 +2,8 @@
 
 #include "MeditationCache.h"
 #include "MeditationTopicParser.h"
-#include "app/l10n/AppLanguage.h"
-#include "app/l10n/L10nKey.h"
+#include "l10n/AppLanguage.h"
+#include "l10n/L10nKey.h"
 #include "audio/MeditationAudioPlaying.h"
 #include "audio/TtsPcmStreamSession.h"
 #include "conversation/TextChatServing.h"

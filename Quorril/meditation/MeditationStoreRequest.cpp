@@ -2,7 +2,7 @@
 // speech are in, the single retry of a themed request, and the failures.
 #include "MeditationStore.h"
 
-#include "app/l10n/L10n.h"
+#include "l10n/L10n.h"
 #include "foundation/Clock.h"
 
 #include <QCoro/QCoroSignal>

@@ -1,6 +1,6 @@
 #include "MeditationThemeDurationFormatter.h"
 
-#include "app/l10n/L10n.h"
+#include "l10n/L10n.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include "MeditationThemeDurationFormatter.h"
 #include "MeditationThemeMatcher.h"
 #include "MeditationViewState.h"
-#include "app/l10n/L10n.h"
+#include "l10n/L10n.h"
 
 namespace quorril {
 

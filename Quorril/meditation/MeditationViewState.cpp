@@ -2,7 +2,7 @@
 
 #include "MeditationStore.h"
 #include "MeditationThemeSidebarState.h"
-#include "app/l10n/L10n.h"
+#include "l10n/L10n.h"
 #include "characters/PetCharacterPlugin.h"
 
 #include <QTextBoundaryFinder>

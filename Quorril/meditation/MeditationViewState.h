@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/l10n/AppLanguage.h"
-#include "app/l10n/L10nKey.h"
+#include "l10n/AppLanguage.h"
+#include "l10n/L10nKey.h"
 #include "characters/PetCharacter.h"
 
 #include <QObject>

@@ -23,6 +23,16 @@
 
 namespace hushwend::test {
 
+// The account's device identity for chat requests, as the program supplies it.
+class AccountIdentity final : public quorril::TextChatIdentityProviding {
+public:
+    explicit AccountIdentity(quorril::AuthenticationManager &account) : m_account(account) {}
+    QCoro::Task<std::optional<QString>> currentDeviceIMEI() override { return m_account.currentDeviceIMEI(); }
+
+private:
+    quorril::AuthenticationManager &m_account;
+};
+
 // A meditation store on the real chat client and account, signed in to the
 // local service on loopback, with a player whose output moves only when the
 // test renders audio, and time that moves only when the test advances it.
@@ -40,6 +50,7 @@ public:
         if (!account.start())
             return false;
         manager = account.makeManager();
+        identity = std::make_unique<AccountIdentity>(*manager);
         account.signIn(*manager);
         service().state().insert(local::Meditation::packetGapKey, 0);
         return true;
@@ -56,7 +67,7 @@ public:
         output = pcm.get();
         player = std::make_shared<quorril::ConversationAudioPlayer>(std::move(pcm), &account.clock);
         chatClient = client;
-        store = std::make_unique<quorril::MeditationStore>(client, manager.get(), player, manager.get(),
+        store = std::make_unique<quorril::MeditationStore>(client, identity.get(), player, manager.get(),
                                                            quorril::MeditationStore::Environment{&account.clock, &center, &activity});
         store->setDeviceIMEI(QString::fromLatin1(local::Account::corwinThaleIMEI));
         playbackPosts = 0;
@@ -64,18 +75,19 @@ public:
                            [this](const quorril::AppNotification &) { ++playbackPosts; });
     }
 
-    // Lets the sockets of an earlier test close before the next one counts anything.
+    // Lets the requests of an earlier test wind down (their waits run on the
+    // test's clock) and their sockets close before the next test counts anything.
     void quiesce()
     {
-        waitUntil(
-            [this] {
-                for (const auto &connection : chat().connections()) {
-                    if (connection.socket)
-                        return false;
-                }
-                return true;
-            },
-            3000);
+        settle([this] {
+            if (chatClient && chatClient->openSocketCount() > 0)
+                return false;
+            for (const auto &connection : chat().connections()) {
+                if (connection.socket)
+                    return false;
+            }
+            return true;
+        }, 100, 60);
         chat().clearConnections();
     }
 
@@ -140,6 +152,7 @@ public:
 
     SignedInAccount account;
     std::unique_ptr<quorril::AuthenticationManager> manager;
+    std::unique_ptr<AccountIdentity> identity;
     quorril::AppNotificationCenter center;
     quorril::MeditationActivityState activity;
     std::shared_ptr<quorril::TextChatWebSocketClient> chatClient;

@@ -57,8 +57,8 @@ private Q_SLOTS:
 
     void init()
     {
-        f().makeStore();
         f().quiesce();
+        f().makeStore();
         f().service().state().remove(hushwend::local::Meditation::shortRepliesKey);
         m_questions.clear();
         awaitResult(store().loadGuidances(AppLanguage::english));
@@ -152,7 +152,7 @@ private Q_SLOTS:
         selectTheme(3);
         primary(); // replays theme 3 from memory
         QCOMPARE(store().activeGuidanceID(), store().guidances().at(3).id);
-        QCOMPARE(m_questions.size(), 2);
+        QVERIFY2(m_questions.size() == 2, qPrintable(m_questions.join(" | ")));
 
         next();
         QCOMPARE(store().selectedGuidanceID(), evicted);

@@ -1,0 +1,171 @@
+import QtQuick
+import QtQuick.Controls
+import Quorril.AppKit
+import Quorril.Meditation
+
+// The left column: the breathing aura with the playback time, the theme, the
+// status line with the buffering counter, and the two buttons.
+Item {
+    id: column
+    required property MeditationViewState viewState
+
+    Item {
+        id: content
+        anchors.top: parent.top
+        anchors.bottom: controls.top
+        width: parent.width
+
+        Column {
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: Math.max(30, (content.height - height - 24 + 30) / 2)
+            width: content.width - 72
+            spacing: 24
+
+            Column {
+                id: aura
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 14
+
+                Item {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 160; height: 160
+
+                    MeditationAuraItem {
+                        id: disc
+                        anchors.fill: parent
+                        breathing: column.viewState.isPlaying
+                        progress: column.viewState.auraProgress
+                        Behavior on progress { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
+                    }
+                    SymbolImage {
+                        anchors.centerIn: parent
+                        width: 28; height: 28
+                        name: column.viewState.auraSystemImage
+                        color: VantelleTheme.bronze
+                        scale: 0.96 + 0.08 * disc.breath
+                    }
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    height: 16
+                    opacity: column.viewState.isActive ? 1 : 0
+                    visible: opacity > 0
+                    Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+                    text: column.viewState.playbackTimeText
+                    textFormat: Text.PlainText
+                    color: VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.68)
+                    font.family: "monospace"
+                    font.pixelSize: 10; font.weight: Font.Medium
+                }
+            }
+
+            Column {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(500, parent.width)
+                spacing: 7
+
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: column.viewState.topicLabel
+                    textFormat: Text.PlainText
+                    color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.78)
+                    font.pixelSize: 12; font.weight: Font.DemiBold
+                    font.letterSpacing: 1.3
+                }
+                Text {
+                    id: topic
+                    readonly property bool single: column.viewState.prefersSingleLineTopic
+                    width: parent.width
+                    height: Math.max(58, implicitHeight)
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    text: column.viewState.topicText
+                    textFormat: Text.PlainText
+                    color: VantelleTheme.ink
+                    font.family: "Noto Serif CJK SC"
+                    font.pixelSize: 18; font.weight: Font.Medium
+                    wrapMode: single ? Text.NoWrap : Text.Wrap
+                    maximumLineCount: single ? 1 : 2
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: single ? 24 : 34
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: single ? 12 : 14
+                    elide: Text.ElideRight
+
+                    HoverHandler { id: topicHover }
+                    ToolTip.visible: topicHover.hovered && topic.truncated
+                    ToolTip.text: column.viewState.topicText
+                    ToolTip.delay: 600
+                }
+            }
+
+            Column {
+                visible: column.viewState.showsStatus
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(500, parent.width)
+                height: Math.max(42, implicitHeight)
+                spacing: 6
+
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: column.viewState.statusText
+                    textFormat: Text.PlainText
+                    color: column.viewState.isFailed ? Qt.rgba(1, 0.23, 0.19, 0.78) : VantelleTheme.secondaryInk
+                    font.pixelSize: 13
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                }
+                Text {
+                    visible: column.viewState.isBuffering
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: column.viewState.bufferProgressText
+                    textFormat: Text.PlainText
+                    color: VantelleTheme.bronze
+                    font.family: "monospace"
+                    font.pixelSize: 11; font.weight: Font.DemiBold
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: controls
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 48 + 44
+        color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.72)
+
+        Rectangle {
+            width: parent.width
+            height: 1
+            color: VantelleTheme.separator
+        }
+        Row {
+            anchors.fill: parent
+            anchors.margins: 22
+            spacing: 14
+
+            MeditationButton {
+                width: (parent.width - parent.spacing) / 2
+                height: 48
+                isPrimary: true
+                title: column.viewState.primaryButtonTitle
+                symbol: column.viewState.primarySystemImage
+                showsSpinner: column.viewState.isBuffering
+                enabled: column.viewState.isPrimaryEnabled
+                onClicked: column.viewState.performPrimary()
+            }
+            MeditationButton {
+                width: (parent.width - parent.spacing) / 2
+                height: 48
+                title: column.viewState.nextButtonTitle
+                symbol: "forward.end.fill"
+                enabled: column.viewState.isNextEnabled
+                onClicked: column.viewState.performNext()
+            }
+        }
+    }
+}

@@ -1,0 +1,74 @@
+import QtQuick
+import Quorril.AppKit
+import Quorril.L10n
+import Quorril.Meditation
+
+// The meditation panel's whole content, 880 x 600: the header over the
+// meditation column (560), a separator and the theme sidebar (319).
+// Everything it shows comes from `viewState`.
+Item {
+    id: root
+    required property MeditationViewState viewState
+
+    width: 880
+    height: 600
+
+    Binding {
+        target: root.viewState
+        property: "language"
+        value: LanguageSetting.language
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: VantelleTheme.white
+    }
+    // A faint bronze warmth in the middle; painted once.
+    Canvas {
+        anchors.fill: parent
+        renderStrategy: Canvas.Immediate
+        onPaint: {
+            const ctx = getContext("2d")
+            const gradient = ctx.createRadialGradient(width / 2, height / 2, 18, width / 2, height / 2, 280)
+            gradient.addColorStop(0, Qt.rgba(0.50, 0.31, 0.17, 0.065))
+            gradient.addColorStop(1, Qt.rgba(1, 1, 1, 0))
+            ctx.fillStyle = gradient
+            ctx.fillRect(0, 0, width, height)
+        }
+    }
+
+    // The panel moves by its background, as well as by its title bar.
+    MouseArea {
+        anchors.fill: parent
+        onPressed: root.Window.window.startSystemMove()
+    }
+
+    Column {
+        anchors.fill: parent
+
+        MeditationHeader {
+            width: parent.width
+            viewState: root.viewState
+        }
+        Row {
+            width: parent.width
+            height: parent.height - 78
+
+            MeditationColumn {
+                width: 560
+                height: parent.height
+                viewState: root.viewState
+            }
+            Rectangle {
+                width: 1
+                height: parent.height
+                color: VantelleTheme.separator
+            }
+            MeditationThemeSidebar {
+                width: 319
+                height: parent.height
+                viewState: root.viewState
+            }
+        }
+    }
+}

@@ -1,0 +1,149 @@
+#include "MeditationWindowController.h"
+
+#include "MeditationStore.h"
+#include "MeditationViewState.h"
+#include "kit/AppFeatureActivity.h"
+#include "characters/PetCharacterPlugin.h"
+#include "platform/x11/X11Window.h"
+#include "service/AuthenticationManager.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QScreen>
+
+Q_DECLARE_LOGGING_CATEGORY(lcMeditation)
+
+namespace quorril {
+
+MeditationWindowController::MeditationWindowController(MeditationStore &store, AuthenticationManager &authentication,
+                                                       QObject *parent)
+    : MeditationWindowController(store, authentication, AppFeatureActivity::shared(), parent)
+{
+}
+
+MeditationWindowController::MeditationWindowController(MeditationStore &store, AuthenticationManager &authentication,
+                                                       AppFeatureActivity &activity, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_authentication(authentication)
+    , m_activity(activity)
+    , m_panel(new QQuickView())
+{
+    m_panel->engine()->addImportPath(QStringLiteral("qrc:/")); // where static modules keep their qmldir
+    m_panel->setFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_panel->setTitle(QString());
+    m_panel->setColor(Qt::white);
+    m_panel->setResizeMode(QQuickView::SizeViewToRootObject);
+    m_panel->setMinimumSize(QSize(panelWidth, panelHeight));
+    m_panel->setMaximumSize(QSize(panelWidth, panelHeight));
+    m_panel->resize(panelWidth, panelHeight);
+    m_panel->installEventFilter(this);
+    X11Window::prepareStickyWindow(m_panel);
+}
+
+MeditationWindowController::~MeditationWindowController() { delete m_panel; }
+
+void MeditationWindowController::show(PetCharacter character)
+{
+    std::optional<QString> deviceIMEI;
+    if (const auto info = m_authentication.characterInfo(character); info && info->imei) {
+        const QString trimmed = info->imei->trimmed();
+        if (!trimmed.isEmpty())
+            deviceIMEI = trimmed;
+    }
+    m_store.setDeviceIMEI(deviceIMEI);
+    installView(character);
+    if (!m_panel->isVisible()) {
+        const QScreen *screen = m_panel->screen() ? m_panel->screen() : QGuiApplication::primaryScreen();
+        if (screen)
+            m_panel->setPosition(screen->availableGeometry().center() - QPoint(panelWidth / 2, panelHeight / 2));
+    }
+    m_panel->show();
+    m_panel->raise();
+    m_panel->requestActivate();
+    m_activity.set(AppFeatureActivity::Feature::meditation, true);
+}
+
+void MeditationWindowController::installView(PetCharacter character)
+{
+    const PetCharacterPlugin &plugin = character.plugin();
+    const L10nKey command = plugin.meditationRequestCommandKey();
+    const L10nKey themed = plugin.meditationThemedRequestCommandFormatKey();
+    QPointer<MeditationWindowController> self(this);
+    auto primary = [self, character, command, themed](AppLanguage language) {
+        if (self)
+            self->performPrimaryAction(character, language, command, themed);
+    };
+    auto next = [self, character, command, themed](AppLanguage language) {
+        if (self)
+            self->performNextAction(character, language, command, themed);
+    };
+    auto signIn = [self, character] {
+        if (self)
+            self->m_authentication.requireAuthentication(character, [] {});
+    };
+    MeditationViewState *previous = m_viewState;
+    m_viewState = new MeditationViewState(m_store, character, primary, next, signIn, this);
+    MeditationViewState *state = m_viewState;
+    connect(&m_authentication, &AuthenticationManager::isAuthenticatedChanged, state,
+            [state, this] { state->setAuthenticated(m_authentication.isAuthenticated()); });
+    state->setAuthenticated(m_authentication.isAuthenticated());
+
+    m_panel->setInitialProperties({{QStringLiteral("viewState"), QVariant::fromValue<QObject *>(state)}});
+    m_panel->setSource(QUrl());
+    m_panel->setSource(QUrl(QStringLiteral("qrc:/Quorril/Meditation/MeditationView.qml")));
+    if (m_panel->status() == QQuickView::Error)
+        qCWarning(lcMeditation) << "the meditation view failed to load:" << m_panel->errors();
+    if (previous)
+        previous->deleteLater();
+}
+
+void MeditationWindowController::hide()
+{
+    m_store.stop();
+    m_panel->hide();
+    m_activity.set(AppFeatureActivity::Feature::meditation, false);
+}
+
+bool MeditationWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_panel && event->type() == QEvent::Close)
+        windowWillClose();
+    return QObject::eventFilter(watched, event);
+}
+
+void MeditationWindowController::windowWillClose()
+{
+    m_store.stop();
+    m_activity.set(AppFeatureActivity::Feature::meditation, false);
+}
+
+void MeditationWindowController::performPrimaryAction(PetCharacter character, AppLanguage language,
+                                                      L10nKey requestCommandKey, L10nKey themedRequestCommandFormatKey)
+{
+    // On every press while the panel is shown, even when it only leads to sign-in.
+    if (m_activity.isActive(AppFeatureActivity::Feature::meditation))
+        m_activity.setMeditationUsageLocked(true);
+    QPointer<MeditationWindowController> self(this);
+    m_authentication.requireAuthentication(character, [self, language, requestCommandKey,
+                                                       themedRequestCommandFormatKey] {
+        if (self)
+            self->m_store.performPrimaryAction(language, requestCommandKey, themedRequestCommandFormatKey);
+    });
+}
+
+void MeditationWindowController::performNextAction(PetCharacter character, AppLanguage language,
+                                                   L10nKey requestCommandKey, L10nKey themedRequestCommandFormatKey)
+{
+    QPointer<MeditationWindowController> self(this);
+    m_authentication.requireAuthentication(character, [self, language, requestCommandKey,
+                                                       themedRequestCommandFormatKey] {
+        if (self)
+            self->m_store.requestNext(language, requestCommandKey, themedRequestCommandFormatKey);
+    });
+}
+
+} // namespace quorril
