@@ -1,5 +1,5 @@
 import QtQuick
-import Quorril.AppKit
+import Quorril.Ui
 import Quorril.Meditation
 
 // One of the meditation column's two large buttons: filled bronze for the
@@ -35,7 +35,7 @@ Item {
         spacing: 8
         width: Math.min(implicitWidth, button.width - 24)
 
-        MeditationSpinner {
+        Spinner {
             visible: button.showsSpinner
             anchors.verticalCenter: parent.verticalCenter
             width: 14; height: 14

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quorril.AppKit
+import Quorril.Ui
 import Quorril.Meditation
 
 // The left column: the breathing aura with the playback time, the theme, the

@@ -1,5 +1,5 @@
 import QtQuick
-import Quorril.AppKit
+import Quorril.Ui
 import Quorril.Meditation
 
 // The character's identity (for characters that show it) and the title and

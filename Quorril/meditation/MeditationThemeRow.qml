@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quorril.AppKit
+import Quorril.Ui
 
 // One theme of the sidebar (or the random theme): a card that chooses it.
 Item {

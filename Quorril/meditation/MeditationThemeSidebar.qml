@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quorril.AppKit
+import Quorril.Ui
 import Quorril.L10n
 import Quorril.Meditation
 
@@ -162,11 +162,10 @@ Rectangle {
             visible: sidebar.sidebarState.showsLoading
             anchors.centerIn: parent
             spacing: 10
-            MeditationSpinner {
+            Spinner {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 18; height: 18
                 color: VantelleTheme.secondaryInk
-                running: parent.visible
             }
             Text {
                 text: sidebar.text("meditationThemesLoading")

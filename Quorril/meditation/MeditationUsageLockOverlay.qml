@@ -1,4 +1,5 @@
 import QtQuick
+import Quorril.Ui
 import Quorril.L10n
 
 // Laid over the conversation or the music view while a meditation holds the
@@ -71,9 +72,9 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 48; height: 48; radius: 24
                 color: Qt.rgba(1, 1, 1, 0.14)
-                MeditationSpinner {
+                Spinner {
                     anchors.centerIn: parent
-                    running: overlay.visible
+                    width: 20; height: 20
                 }
             }
             Text {

@@ -7,7 +7,7 @@ hushwend_add_test(tst_meditation_view_state
           ${CMAKE_CURRENT_LIST_DIR}/../support/ScriptedTextChatClient.cpp
   LIBS quorril_meditation)
 hushwend_add_test(tst_meditation_overlay SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_meditation_overlay.cpp
-  LIBS quorril_meditation quorril_meditationplugin quorril_l10nplugin Qt6::Quick)
+  LIBS quorril_meditation quorril_meditationplugin quorril_uiplugin quorril_l10nplugin Qt6::Quick)
 hushwend_add_test(tst_meditation_window WINDOW TIMEOUT 300
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_meditation_window.cpp
-  LIBS quorril_meditation quorril_meditationplugin quorril_kitplugin quorril_l10nplugin hushwend_localservice)
+  LIBS quorril_meditation quorril_meditationplugin quorril_kitplugin quorril_uiplugin quorril_l10nplugin hushwend_localservice)

@@ -9,6 +9,7 @@
 
 Q_IMPORT_QML_PLUGIN(Quorril_MeditationPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_L10nPlugin)
+Q_IMPORT_QML_PLUGIN(Quorril_UiPlugin)
 
 class TestMeditationOverlay : public QObject {
     Q_OBJECT

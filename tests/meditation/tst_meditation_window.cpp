@@ -17,6 +17,7 @@
 Q_IMPORT_QML_PLUGIN(Quorril_MeditationPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_AppKitPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_L10nPlugin)
+Q_IMPORT_QML_PLUGIN(Quorril_UiPlugin)
 
 using namespace quorril;
 using namespace hushwend::test;

@@ -18,6 +18,7 @@
 Q_IMPORT_QML_PLUGIN(Quorril_MeditationPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_AppKitPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_L10nPlugin)
+Q_IMPORT_QML_PLUGIN(Quorril_UiPlugin)
 
 int main(int argc, char **argv)
 {
