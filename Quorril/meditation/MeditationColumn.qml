@@ -83,7 +83,8 @@ Item {
                     text: column.viewState.topicText
                     textFormat: Text.PlainText
                     color: VantelleTheme.ink
-                    font.family: "Noto Serif CJK SC"
+                    // Latin punctuation keeps its own width in a Latin serif.
+                    font.family: column.viewState.language === "chinese" ? "Noto Serif CJK SC" : "serif"
                     font.pixelSize: 18; font.weight: Font.Medium
                     wrapMode: single ? Text.NoWrap : Text.Wrap
                     maximumLineCount: single ? 1 : 2

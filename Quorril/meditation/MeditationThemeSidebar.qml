@@ -222,7 +222,7 @@ Rectangle {
             header: Column {
                 width: list.width
                 spacing: 8
-                bottomPadding: list.count > 0 ? 8 : 0
+                bottomPadding: list.count > 0 && sidebar.sidebarState.showsRandomRow ? 8 : 0
 
                 MeditationThemeRow {
                     visible: sidebar.sidebarState.showsRandomRow
