@@ -46,6 +46,8 @@ MeditationWindowController::MeditationWindowController(MeditationStore &store, A
 
 MeditationWindowController::~MeditationWindowController() { delete m_panel; }
 
+MeditationViewState *MeditationWindowController::viewState() const { return m_viewState; }
+
 void MeditationWindowController::show(PetCharacter character)
 {
     std::optional<QString> deviceIMEI;

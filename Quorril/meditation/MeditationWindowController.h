@@ -39,7 +39,7 @@ public:
 
     MeditationStore &store() const { return m_store; }
     QQuickView *panel() const { return m_panel; }
-    MeditationViewState *viewState() const { return m_viewState; }
+    MeditationViewState *viewState() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
