@@ -1,13 +1,12 @@
 #include "MeditationStore.h"
 
+#include "MeditationLog.h"
+
 #include "MeditationActivityState.h"
 #include "kit/AppNotificationNames.h"
 #include "foundation/AppNotificationCenter.h"
 #include "foundation/Clock.h"
 
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcMeditation, "hushwend.meditation")
 
 namespace quorril {
 

@@ -2,13 +2,12 @@
 // speech are in, the single retry of a themed request, and the failures.
 #include "MeditationStore.h"
 
+#include "MeditationLog.h"
+
 #include "l10n/L10n.h"
 #include "foundation/Clock.h"
 
 #include <QCoro/QCoroSignal>
-#include <QLoggingCategory>
-
-Q_DECLARE_LOGGING_CATEGORY(lcMeditation)
 
 namespace quorril {
 

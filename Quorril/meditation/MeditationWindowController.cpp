@@ -1,6 +1,8 @@
 #include "MeditationWindowController.h"
 
 #include "MeditationStore.h"
+
+#include "MeditationLog.h"
 #include "MeditationViewState.h"
 #include "kit/AppFeatureActivity.h"
 #include "characters/PetCharacterPlugin.h"
@@ -9,12 +11,9 @@
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QScreen>
-
-Q_DECLARE_LOGGING_CATEGORY(lcMeditation)
 
 namespace quorril {
 
