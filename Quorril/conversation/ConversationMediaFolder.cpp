@@ -5,12 +5,15 @@
 #include "foundation/PrivateFiles.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 
 namespace quorril::ConversationMediaFolder {
 
 namespace {
+
+// Far above the index of a long history: each entry is a few hundred bytes.
+constexpr qint64 kMaximumIndexSize = 32 * 1024 * 1024;
 
 QString indexPath(const QString &folder)
 {
@@ -30,15 +33,16 @@ QString forDevice(const QString &root, const QString &deviceIMEI)
 
 std::optional<IndexJson> readIndex(const QString &folder)
 {
-    QFile file(indexPath(folder));
-    if (!file.exists())
+    const QString path = indexPath(folder);
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
         return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcConversation).noquote() << "media index unreadable:" << file.fileName() << file.errorString();
+    const auto data = PrivateFiles::readRegularFile(path, kMaximumIndexSize);
+    if (!data) {
+        qCWarning(lcConversation).noquote() << "media index is not a small regular file:" << path;
         return std::nullopt;
     }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(*data, &error);
     const QJsonValue entries = document.object().value(QStringLiteral("entries"));
     const QJsonValue pending = document.object().value(QStringLiteral("pending"));
     if (error.error != QJsonParseError::NoError || !entries.isObject() || !pending.isArray()) {

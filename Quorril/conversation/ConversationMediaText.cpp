@@ -1,5 +1,6 @@
 #include "ConversationMediaText.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -43,6 +44,17 @@ QString safeComponent(const QString &text)
     if (result.isEmpty())
         return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     return result;
+}
+
+QString uniqueFileStem(const QString &identifier)
+{
+    const QString safe = safeComponent(identifier);
+    if (safe == identifier)
+        return safe;
+    // "a/b" and "a:b" share a safe form; the hash keeps them apart, and the
+    // "." never appears in a safe form, so no plain identifier meets it either.
+    const QByteArray digest = QCryptographicHash::hash(identifier.toUtf8(), QCryptographicHash::Sha256);
+    return safe + u'.' + QString::fromLatin1(digest.left(8).toHex());
 }
 
 QString normalizeText(const QString &text)

@@ -11,6 +11,10 @@ namespace quorril::ConversationMediaText {
 // upper-case UUID, so each empty identity gets a folder of its own.
 QString safeComponent(const QString &text);
 
+// A file name stem that differs for every identifier: the safe form itself
+// when it changes nothing, else the safe form, "." and a short hash.
+QString uniqueFileStem(const QString &identifier);
+
 // Lower-cased letters, marks and numbers only; the matching key of a text.
 QString normalizeText(const QString &text);
 

@@ -88,6 +88,7 @@ bool ConversationStore::hasMoreHistoryAfter(const ChatHistoryPage &page, bool ea
 QCoro::Task<std::pair<QHash<QString, ConversationVoiceRecord>, QHash<QString, ConversationImageRecord>>>
 ConversationStore::mediaRecords(QList<ChatHistoryItem> items, QString deviceIMEI)
 {
+    QPointer<ConversationStore> self(this);
     QHash<QString, ConversationVoiceRecord> voices;
     QHash<QString, ConversationImageRecord> images;
     try {
@@ -95,6 +96,9 @@ ConversationStore::mediaRecords(QList<ChatHistoryItem> items, QString deviceIMEI
     } catch (const std::exception &) {
         // The page is shown without its stored speech.
     }
+    // The store may be gone by now; its callers check again after this returns.
+    if (!self)
+        co_return std::pair{voices, images};
     try {
         images = co_await m_imageStore->records(items, deviceIMEI);
     } catch (const std::exception &) {
@@ -139,6 +143,11 @@ QCoro::Task<void> ConversationStore::loadHistory(QUuid requestID, CancellationTo
             m_historyLoadFailed = true;
             Q_EMIT stateChanged();
         }
+        finishHistoryLoad(requestID, true);
+        co_return;
+    }
+    // A load that was cancelled or replaced meanwhile does no media work.
+    if (token.isCancelled() || m_historyRequestID != requestID) {
         finishHistoryLoad(requestID, true);
         co_return;
     }
@@ -196,6 +205,10 @@ QCoro::Task<void> ConversationStore::loadMoreHistory(QUuid requestID, QString de
             m_historyLoadFailed = true;
             Q_EMIT stateChanged();
         }
+        finishHistoryLoad(requestID, false);
+        co_return;
+    }
+    if (token.isCancelled() || m_historyRequestID != requestID || m_loadedHistoryDeviceIMEI != deviceIMEI) {
         finishHistoryLoad(requestID, false);
         co_return;
     }

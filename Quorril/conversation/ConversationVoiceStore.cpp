@@ -184,7 +184,7 @@ void reconcile(Index &index, const QList<ChatHistoryItem> &items, const QString 
             continue;
         const Pending record = *match;
         index.pending.erase(match);
-        const QString fileName = safeComponent(item.id) + QStringLiteral(".wav");
+        const QString fileName = uniqueFileStem(item.id) + QStringLiteral(".wav");
         const QString from = QDir(directory).filePath(record.fileName);
         const QString to = QDir(directory).filePath(fileName);
         if (record.fileName != fileName && QFile::exists(from)) {
@@ -234,14 +234,14 @@ ConversationVoiceRecord ConversationVoiceStore::saveNow(const QByteArray &pcmDat
 
     QString fileName;
     if (itemID) {
-        fileName = safeComponent(*itemID) + QStringLiteral(".wav");
+        fileName = uniqueFileStem(*itemID) + QStringLiteral(".wav");
         const auto existing = index.entries.constFind(*itemID);
         if (existing != index.entries.constEnd() && existing->duration > duration
             && isValidWav(directory, existing->fileName))
             return {QUrl::fromLocalFile(folder.filePath(existing->fileName)), existing->duration};
     } else {
         fileName = QStringLiteral("pending-")
-            + (local ? safeComponent(*local) : QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
+            + (local ? uniqueFileStem(*local) : QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
             + QStringLiteral(".wav");
     }
     auto pendingOfLocal = [&] {

@@ -15,6 +15,10 @@ Q_SIGNALS:
 TextChatSocketChannel::TextChatSocketChannel(QObject *parent)
     : QObject(parent)
 {
+    // Far above any real reply, and low enough that a hostile service cannot
+    // make the program buffer gigabytes.
+    m_socket.setMaxAllowedIncomingMessageSize(kMaximumIncomingMessageSize);
+    m_socket.setMaxAllowedIncomingFrameSize(kMaximumIncomingMessageSize);
     connect(&m_socket, &QWebSocket::connected, this, &TextChatSocketChannel::changed);
     connect(&m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) {
         if (m_failed)
@@ -87,6 +91,7 @@ void TextChatSocketChannel::fail()
     if (m_failed)
         return;
     m_failed = true;
+    m_receivedTooMuch = m_socket.closeCode() == QWebSocketProtocol::CloseCodeTooMuchData;
     Q_EMIT changed();
 }
 

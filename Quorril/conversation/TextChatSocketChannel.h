@@ -20,6 +20,7 @@ class TextChatSocketChannel : public QObject {
     Q_OBJECT
 public:
     enum class WaitResult { changed, timedOut, cancelled };
+    static constexpr qint64 kMaximumIncomingMessageSize = 16 * 1024 * 1024;
 
     explicit TextChatSocketChannel(QObject *parent = nullptr);
     ~TextChatSocketChannel() override;
@@ -29,6 +30,8 @@ public:
     bool isConnected() const;
     // Closed by either side or failed: nothing more can be sent or received.
     bool hasFailed() const { return m_failed; }
+    // The service sent a frame or message beyond the size limit.
+    bool receivedTooMuch() const { return m_receivedTooMuch; }
 
     bool hasFrame() const { return !m_frames.isEmpty(); }
     TextChatFrame takeFrame() { return m_frames.dequeue(); }
@@ -54,6 +57,7 @@ private:
     QQueue<TextChatFrame> m_frames;
     bool m_failed = false;
     bool m_closedByUs = false;
+    bool m_receivedTooMuch = false;
 };
 
 } // namespace quorril

@@ -220,6 +220,8 @@ QCoro::Task<void> TextChatWebSocketClient::exchange(RequestState &state, Outgoin
             deliver(state, TextChatSocketEvent::drained());
             co_return;
         case Received::socketFailed:
+            if (state.channel->receivedTooMuch())
+                throw TextChatSocketException(TextChatSocketError::invalidResponse);
             // An image still awaited will never be announced now: say so, as
             // the deadline would, so the caller does not wait for it in vain.
             if (state.imageAwaited())

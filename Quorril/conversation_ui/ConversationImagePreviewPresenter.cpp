@@ -20,7 +20,12 @@ ConversationImagePreviewPresenter::ConversationImagePreviewPresenter(QObject *pa
 
 ConversationImagePreviewPresenter::~ConversationImagePreviewPresenter()
 {
-    delete m_window;
+    // Deleting a visible window hides it; its visibleChanged must not reach
+    // this half-destroyed presenter or the half-destroyed window.
+    if (m_window) {
+        disconnect(m_window, nullptr, this, nullptr);
+        delete m_window;
+    }
 }
 
 ConversationImagePreviewPresenter &ConversationImagePreviewPresenter::shared()

@@ -33,6 +33,8 @@ public:
         m_timer = clock.createTimer(this);
         m_timer->setSingleShot(true);
         connect(m_timer, &ClockTimer::timeout, this, [this] { Q_EMIT finished(true); });
+        // A clock that goes away will never fire: the sleep ends as cancelled.
+        connect(&clock, &QObject::destroyed, this, [this] { Q_EMIT finished(false); });
         token.onCancelled(this, [this] {
             m_timer->stop();
             Q_EMIT finished(false);

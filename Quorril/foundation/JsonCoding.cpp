@@ -14,10 +14,21 @@ double toReferenceSeconds(const QDateTime &date)
     return (date.toMSecsSinceEpoch() - kReferenceDate.toMSecsSinceEpoch()) / 1000.0;
 }
 
-QDateTime fromReferenceSeconds(double seconds)
+std::optional<QDateTime> fromReferenceSeconds(double seconds)
 {
-    return QDateTime::fromMSecsSinceEpoch(kReferenceDate.toMSecsSinceEpoch() + qint64(std::llround(seconds * 1000.0)),
-                                          Qt::UTC);
+    // Stored files are outside input: a value whose milliseconds do not fit in
+    // 64 bits would overflow the conversion, so it is no date at all.
+    const double milliseconds = seconds * 1000.0;
+    constexpr double limit = 9.2e18; // below 2^63, with room for the reference offset
+    if (!std::isfinite(milliseconds) || std::fabs(milliseconds) >= limit)
+        return std::nullopt;
+    qint64 sinceEpoch = 0;
+    if (__builtin_add_overflow(kReferenceDate.toMSecsSinceEpoch(), qint64(std::llround(milliseconds)), &sinceEpoch))
+        return std::nullopt;
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(sinceEpoch, Qt::UTC);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
 }
 
 std::optional<qint64> exactInteger(const QJsonValue &value)

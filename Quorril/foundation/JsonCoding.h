@@ -11,7 +11,8 @@ namespace quorril::Json {
 
 // Stored records keep dates as seconds since 2001-01-01 00:00:00 UTC.
 double toReferenceSeconds(const QDateTime &date);
-QDateTime fromReferenceSeconds(double seconds);
+// None for a value that is not finite or lies outside the dates QDateTime holds.
+std::optional<QDateTime> fromReferenceSeconds(double seconds);
 
 // A JSON number as its decimal text (integers exactly, without ".0"); a text
 // as itself; none for any other type.

@@ -6,6 +6,10 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace quorril::PrivateFiles {
 
 bool makePrivateDirectory(const QString &path)
@@ -19,7 +23,34 @@ bool makePrivateDirectory(const QString &path)
     for (const QString &folder : std::as_const(missing))
         if (!QDir().mkdir(folder, ownerOnly) && !QFileInfo(folder).isDir())
             return false;
+    // A link in its place would have the permissions (and later the sweeps)
+    // of whatever it points to changed.
+    if (QFileInfo(path).isSymLink())
+        return false;
     return QFile::setPermissions(path, ownerOnly);
+}
+
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 maximumSize)
+{
+    // Opened without following a link, checked on the open descriptor, and
+    // read no further than the limit: a device or a pipe never grows the read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > maximumSize) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray data = file.read(maximumSize + 1);
+    if (data.size() > maximumSize)
+        return std::nullopt;
+    return data;
 }
 
 bool writeAtomically(const QString &path, const QByteArray &data, QString *error)

@@ -3,13 +3,20 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace quorril {
 
 // Files that belong to the user alone: folders 0700, files 0600.
 namespace PrivateFiles {
 
-// Creates `path` and missing parents with mode 0700. True when it exists afterwards.
+// Creates `path` and missing parents with mode 0700. True when it exists afterwards
+// as a folder of its own; a link in its place is refused.
 bool makePrivateDirectory(const QString &path);
+
+// The contents of `path` when it is a regular file (not a link, device or
+// pipe) of at most `maximumSize` bytes; none otherwise.
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 maximumSize);
 
 // Writes `data` to `path` through a temporary file and a rename, mode 0600,
 // creating the parent folder (0700) when missing.

@@ -3,6 +3,7 @@
 #include "ServiceLog.h"
 #include "foundation/JsonCoding.h"
 #include "foundation/ServiceEndpoints.h"
+#include "foundation/SignalWait.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QJsonDocument>
@@ -10,6 +11,8 @@
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
+#include <QScopeGuard>
 #include <memory>
 
 namespace quorril {
@@ -21,6 +24,8 @@ QByteArray encodeQueryComponent(const QString &text)
 {
     return QUrl::toPercentEncoding(text, QByteArrayLiteral("!$'()*+,;:@/?"));
 }
+
+constexpr char kBodyTooLargeProperty[] = "hushwendBodyTooLarge";
 
 bool isTransportFailure(QNetworkReply::NetworkError error)
 {
@@ -116,10 +121,26 @@ QCoro::Task<AppAPIClient::RawEnvelope> AppAPIClient::perform(QNetworkRequest req
         sent = m_network->post(request, body);
     else
         sent = m_network->sendCustomRequest(request, method, body);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(sent, [](QNetworkReply *r) { r->deleteLater(); });
+    // The reply dies with the client's network manager; the request then ends
+    // as a network failure instead of waiting for ever.
+    const QPointer<QNetworkReply> reply(sent);
+    const auto release = qScopeGuard([reply] {
+        if (reply)
+            reply->deleteLater();
+    });
+    // A body past the limit is refused while it arrives instead of being buffered whole.
+    QObject::connect(sent, &QNetworkReply::downloadProgress, sent, [sent](qint64 received, qint64 total) {
+        if (received > maximumBodySize || total > maximumBodySize) {
+            sent->setProperty(kBodyTooLargeProperty, true);
+            sent->abort();
+        }
+    });
 
-    co_await reply.get();
+    if (!sent->isFinished() && !co_await emittedOrGone(sent, &QNetworkReply::finished))
+        throw AppAPIError(AppAPIError::Kind::networkUnavailable);
 
+    if (reply->property(kBodyTooLargeProperty).toBool())
+        throw AppAPIError(AppAPIError::Kind::invalidResponse);
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (isTransportFailure(reply->error()) || !statusAttribute.isValid())
         throw AppAPIError(AppAPIError::Kind::networkUnavailable);

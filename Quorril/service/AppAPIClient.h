@@ -14,6 +14,7 @@
 #include <QNetworkRequest>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QUrl>
 #include <functional>
 #include <optional>
@@ -72,12 +73,22 @@ public:
     template <typename Page, typename Item, typename Body>
     QCoro::Task<QList<Item>> requestAllPages(QString path, Body body, QList<Item> Page::*items)
     {
+        // A service that keeps promising more is not followed for ever: the
+        // listing ends at a page that brings no item not seen before, and at
+        // a ceiling far above any real catalogue.
         QList<Item> all;
-        for (body.page = 1;; ++body.page) {
+        QSet<QString> seen;
+        for (body.page = 1; body.page <= maximumPages; ++body.page) {
             const Page received = co_await requestJSON<Page>(path, QString::fromLatin1("POST"), body, true);
-            const QList<Item> &pageItems = received.*items;
-            all.append(pageItems);
-            if (pageItems.isEmpty() || all.size() >= received.totalCount)
+            bool broughtNew = false;
+            for (const Item &item : received.*items) {
+                if (!seen.contains(item.id)) {
+                    seen.insert(item.id);
+                    all.append(item);
+                    broughtNew = true;
+                }
+            }
+            if (!broughtNew || all.size() >= received.totalCount)
                 break;
         }
         co_return all;
@@ -94,6 +105,9 @@ public:
     static QString formatChatHistoryDate(const QDateTime &date);
 
     static constexpr int timeoutMs = 30'000;
+    static constexpr qint64 maximumPages = 100;
+    // Every reply of this service is small; a larger body fails as an invalid response.
+    static constexpr qint64 maximumBodySize = 16 * 1024 * 1024;
 
 private:
     struct RawEnvelope {

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHostInfo>
 #include <QJsonArray>
@@ -74,7 +75,10 @@ std::optional<PersistedAuthenticationSession> PersistedAuthenticationSession::fr
     const auto seconds = reader.number(QStringLiteral("loginDate"));
     if (reader.failed() || !seconds)
         return std::nullopt;
-    session.loginDate = Json::fromReferenceSeconds(*seconds);
+    const auto loginDate = Json::fromReferenceSeconds(*seconds);
+    if (!loginDate)
+        return std::nullopt;
+    session.loginDate = *loginDate;
     if (!decodeList(object.value(QStringLiteral("virtualCharacterInfos")), session.virtualCharacterInfos))
         return std::nullopt;
     return session;
@@ -194,14 +198,16 @@ std::optional<QByteArray> EncryptedSessionStore::open(const QByteArray &file, co
 std::optional<PersistedAuthenticationSession> EncryptedSessionStore::load() const
 {
     std::lock_guard guard(m_lock);
-    QFile file(m_filePath);
-    if (!file.exists())
+    if (!QFileInfo::exists(m_filePath) && !QFileInfo(m_filePath).isSymLink())
         return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcService).noquote() << "session file unreadable:" << m_filePath << file.errorString();
+    // A session of a few characters is a few kilobytes; anything else is not ours.
+    constexpr qint64 maximumFileSize = 1024 * 1024;
+    const auto sealed = PrivateFiles::readRegularFile(m_filePath, maximumFileSize);
+    if (!sealed) {
+        qCWarning(lcService).noquote() << "session file is not a small regular file:" << m_filePath;
         return std::nullopt;
     }
-    const auto plaintext = open(file.readAll(), m_encryptionKey);
+    const auto plaintext = open(*sealed, m_encryptionKey);
     if (!plaintext) {
         qCWarning(lcService).noquote() << "session file does not open with this machine's key:" << m_filePath;
         return std::nullopt;

@@ -1,12 +1,14 @@
 #include "AppUpdateAPIClient.h"
 
 #include "foundation/JsonCoding.h"
+#include "foundation/SignalWait.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
-#include <memory>
+#include <QPointer>
+#include <QScopeGuard>
 
 namespace quorril {
 
@@ -33,8 +35,13 @@ QNetworkRequest AppUpdateAPIClient::makeRequest(const QString &currentVersion) c
 
 QCoro::Task<AppUpdateCheckResult> AppUpdateAPIClient::check(QString currentVersion)
 {
-    std::unique_ptr<QNetworkReply> reply(m_network.get(makeRequest(currentVersion)));
-    co_await qCoro(reply.get()).waitForFinished();
+    QNetworkReply *sent = m_network.get(makeRequest(currentVersion));
+    const QPointer<QNetworkReply> reply(sent);
+    const auto release = qScopeGuard([reply] { delete reply.data(); });
+    // The reply dies with this client's network manager: the check then fails
+    // instead of waiting for ever.
+    if (!sent->isFinished() && !co_await emittedOrGone(sent, &QNetworkReply::finished))
+        co_return AppUpdateError{AppUpdateError::Kind::networkUnavailable};
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {

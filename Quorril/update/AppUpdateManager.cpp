@@ -25,7 +25,11 @@ AppUpdateManager::AppUpdateManager(std::unique_ptr<AppUpdateChecking> checker, P
         setSavedForcedUpdate(std::nullopt);
 }
 
-AppUpdateManager::~AppUpdateManager() = default;
+AppUpdateManager::~AppUpdateManager()
+{
+    // The periodic loop's sleep ends now instead of outliving the manager by hours.
+    m_periodicChecks.cancel();
+}
 
 AppUpdateManager &AppUpdateManager::shared()
 {
@@ -42,7 +46,7 @@ bool AppUpdateManager::canStartAvailableUpdate() const
 QCoro::Task<std::optional<AppUpdateInfo>> AppUpdateManager::checkForUpdates()
 {
     if (m_hasUpdateTask || m_hasPreparedUpdate)
-        co_return m_availableUpdate;
+        co_return std::optional<AppUpdateInfo>(m_availableUpdate);
     setPhase(Phase::checking);
     QPointer<AppUpdateManager> self(this);
     const AppUpdateCheckResult result = co_await m_checker->check(AppVersion::current());
@@ -56,7 +60,7 @@ QCoro::Task<std::optional<AppUpdateInfo>> AppUpdateManager::checkForUpdates()
         qCWarning(lcUpdate).noquote() << "update check failed:" << error->description();
     }
     setPhase(Phase::idle);
-    co_return m_availableUpdate;
+    co_return std::optional<AppUpdateInfo>(m_availableUpdate); // a copy: the member must survive
 }
 
 QCoro::Task<bool> AppUpdateManager::recoverPendingUpdate()
@@ -107,9 +111,9 @@ QCoro::Task<> AppUpdateManager::runPeriodicChecks()
 {
     QPointer<AppUpdateManager> self(this);
     Clock &clock = m_clock;
+    const CancellationToken token = m_periodicChecks;
     for (;;) {
-        co_await clock.sleep(periodicCheckInterval);
-        if (!self)
+        if (!co_await clock.sleep(periodicCheckInterval, token) || !self)
             co_return;
         co_await self->checkForUpdates();
     }

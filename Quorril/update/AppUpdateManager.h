@@ -2,6 +2,7 @@
 
 #include "AppUpdateChecking.h"
 #include "AppUpdateInfo.h"
+#include "foundation/CancellationToken.h"
 
 #include <QObject>
 #include <QCoro/QCoroTask>
@@ -75,6 +76,7 @@ private:
     Preferences &m_preferences;
     Clock &m_clock;
     std::optional<AppUpdateInfo> m_availableUpdate;
+    CancellationToken m_periodicChecks;
     Phase m_phase = Phase::idle;
     QString m_failureKey;
     bool m_hasPeriodicTask = false;

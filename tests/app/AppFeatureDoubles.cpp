@@ -150,7 +150,7 @@ QCoro::Task<AppUpdateCheckResult> UpdateCheckerDouble::check(QString)
 {
     if (wait)
         co_await wait();
-    co_return answer;
+    co_return AppUpdateCheckResult(answer); // a copy: the scripted answer serves every check
 }
 
 DelegateFixture::DelegateFixture()

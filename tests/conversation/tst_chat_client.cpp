@@ -3,6 +3,7 @@
 #include "SpeechSynthesizer.h"
 #include "TestSupport.h"
 #include "audio/SharedOpusDecoder.h"
+#include "conversation/TextChatSocketChannel.h"
 #include "conversation/TextChatWebSocketClient.h"
 #include "conversation/TextChatWireFormat.h"
 #include "foundation/ManualClock.h"
@@ -409,6 +410,14 @@ private Q_SLOTS:
         QTest::newRow("closed during the reply")
             << ChatEndpoint::Timeline{Step::text(tts("sentence_start", QStringLiteral("x"))), Step::close(1011)} << 0
             << TextChatSocketError::responseInterrupted << 1011;
+        QTest::newRow("text message beyond the size limit")
+            << ChatEndpoint::Timeline{Step::text(tts("start")),
+                                      Step::text(QByteArray(TextChatSocketChannel::kMaximumIncomingMessageSize + 1, 'x'))}
+            << 0 << TextChatSocketError::invalidResponse << 1009;
+        QTest::newRow("binary message beyond the size limit")
+            << ChatEndpoint::Timeline{Step::text(tts("start")),
+                                      Step::binary(QByteArray(TextChatSocketChannel::kMaximumIncomingMessageSize + 1, 'x'))}
+            << 0 << TextChatSocketError::invalidResponse << 1009;
         QTest::newRow("no answer for 90 s") << ChatEndpoint::Timeline{Step::heartbeat()} << 90000
                                             << TextChatSocketError::responseTimedOut << 1001;
     }

@@ -1,6 +1,8 @@
 #include "ConversationStoreFixture.h"
 #include "l10n/L10n.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -210,7 +212,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!f->store->isLoadingHistory());
         QCOMPARE(texts(), (QStringList{"question 50", "answer 50"}));
 
-        // A page that arrives after sign-out changes nothing either.
+        // A page that arrives after sign-out changes nothing either, on screen
+        // or in the media folders.
+        for (const char *media : {"voices", "images"})
+            QDir(f->folder.filePath(QString::fromLatin1(media))).removeRecursively();
         f->clock.advance(std::chrono::seconds(3));
         f->store->clearForSignOut();
         f->store->requestHistoryIfAuthenticated(true);
@@ -219,6 +224,8 @@ private Q_SLOTS:
         QTest::qWait(0);
         QVERIFY(f->messages().isEmpty());
         QVERIFY(!f->store->isLoadingHistory() && !f->store->historyLoadFailed());
+        for (const char *media : {"voices", "images"})
+            QVERIFY(!QFileInfo::exists(f->folder.filePath(QString::fromLatin1(media))));
     }
 
     void failures()

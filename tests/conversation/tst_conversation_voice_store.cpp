@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QTest>
 
 using namespace quorril;
@@ -80,11 +81,23 @@ private Q_SLOTS:
 
         // Filing under the chat item takes over the pending recording.
         auto filed = save(144'000, QStringLiteral(" item/1 "), QStringLiteral("L1"));
-        QCOMPARE(filed.fileURL.fileName(), QStringLiteral("item_1.wav"));
+        QVERIFY2(filed.fileURL.fileName().startsWith(QStringLiteral("item_1.")), qPrintable(filed.fileURL.fileName()));
         QVERIFY(!folder().exists("pending-L1.wav"));
         QVERIFY(indexFile().value("pending").toArray().isEmpty());
         QVERIFY(indexFile().value("entries").toObject().contains("item/1"));
         QCOMPARE(save(48'000, QStringLiteral("item/1"), std::nullopt), filed);
+    }
+
+    void identifiersWithOneSafeFormKeepTheirOwnFiles()
+    {
+        const auto slash = save(48'000, QStringLiteral("a/b"), std::nullopt);
+        const auto colon = save(96'000, QStringLiteral("a:b"), std::nullopt);
+        const auto plain = save(144'000, QStringLiteral("a_b"), std::nullopt);
+        QCOMPARE(plain.fileURL.fileName(), QStringLiteral("a_b.wav"));
+        QCOMPARE(QSet<QUrl>({slash.fileURL, colon.fileURL, plain.fileURL}).size(), 3);
+        QCOMPARE(QFileInfo(slash.fileURL.toLocalFile()).size(), 44 + 48'000);
+        QCOMPARE(QFileInfo(colon.fileURL.toLocalFile()).size(), 44 + 96'000);
+        QCOMPARE(save(48'000, QStringLiteral("a/b"), std::nullopt), slash);
     }
 
     void recordingsAreTheUsersAlone()

@@ -7,7 +7,12 @@
 
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
+#include <cmath>
+#include <limits>
+#include <sys/stat.h>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,17 +73,48 @@ private Q_SLOTS:
         ManualClock clock;
         CancellationToken token;
         std::optional<bool> result;
-        auto task = [&]() -> QCoro::Task<> { result = co_await clock.sleep(10s, token); }();
+        // Named: a coroutine lambda called as a temporary would lose its captures.
+        auto sleeper = [&]() -> QCoro::Task<> { result = co_await clock.sleep(10s, token); };
+        auto task = sleeper();
         token.cancel();
         QCoreApplication::sendPostedEvents();
         QCOMPARE(result, std::optional<bool>(false));
         QVERIFY(!hushwend::test::await(clock.sleep(1s, token)));
     }
 
+    void outOfRangeReferenceDatesAreRejected_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("huge") << 1e308;
+        QTest::newRow("huge negative") << -1e308;
+        QTest::newRow("near the 64-bit millisecond limit") << 9.2234e15;
+        QTest::newRow("near the negative limit") << -9.2234e15;
+        QTest::newRow("not a number") << std::nan("");
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity();
+    }
+
+    void outOfRangeReferenceDatesAreRejected()
+    {
+        QFETCH(double, seconds);
+        QCOMPARE(Json::fromReferenceSeconds(seconds), std::optional<QDateTime>());
+    }
+
+    void sleepEndsWhenItsClockGoesAway()
+    {
+        auto clock = std::make_unique<ManualClock>();
+        std::optional<bool> result;
+        auto sleeper = [&]() -> QCoro::Task<> { result = co_await clock->sleep(10s); };
+        auto task = sleeper();
+        clock.reset();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(result, std::optional<bool>(false));
+    }
+
     void referenceDatesAndExactIntegers()
     {
         QCOMPARE(Json::toReferenceSeconds(QDateTime(QDate(2001, 1, 1), QTime(0, 0, 1), Qt::UTC)), 1.0);
-        QCOMPARE(Json::fromReferenceSeconds(86400.5), QDateTime(QDate(2001, 1, 2), QTime(0, 0, 0, 500), Qt::UTC));
+        QCOMPARE(Json::fromReferenceSeconds(86400.5),
+                 std::optional<QDateTime>(QDateTime(QDate(2001, 1, 2), QTime(0, 0, 0, 500), Qt::UTC)));
 
         const auto doc = QJsonDocument::fromJson(R"({"big":9007199254740993,"f":1.5,"s":"7","n":null,"b":true})");
         const QJsonObject o = doc.object();
@@ -128,6 +164,58 @@ private Q_SLOTS:
         QCOMPARE(hushwend::test::posixMode(file), 0600);
         for (const char *folder : {"a", "a/b", "a/b/c"})
             QCOMPARE(hushwend::test::posixMode(root.filePath(QString::fromLatin1(folder))), 0700);
+    }
+
+    void onlySmallRegularFilesAreRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("regular file within the limit") << "small" << true;
+        QTest::newRow("regular file past the limit") << "large" << false;
+        QTest::newRow("link to a regular file") << "link" << false;
+        QTest::newRow("link to /dev/zero") << "zero link" << false;
+        QTest::newRow("/dev/zero itself") << "zero" << false;
+        QTest::newRow("named pipe") << "fifo" << false;
+        QTest::newRow("folder") << "folder" << false;
+        QTest::newRow("missing") << "missing" << false;
+    }
+
+    void onlySmallRegularFilesAreRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, read);
+        QTemporaryDir root;
+        const QString small = root.filePath("small"), path = root.filePath("probe");
+        QVERIFY(PrivateFiles::writeAtomically(small, "12345"));
+        if (kind == "small")
+            QVERIFY(QFile::copy(small, path));
+        else if (kind == "large")
+            QVERIFY(PrivateFiles::writeAtomically(path, QByteArray(11, 'x')));
+        else if (kind == "link")
+            QVERIFY(QFile::link(small, path));
+        else if (kind == "zero link")
+            QVERIFY(QFile::link("/dev/zero", path));
+        else if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == "folder")
+            QVERIFY(QDir().mkdir(path));
+        const QString target = kind == "zero" ? QStringLiteral("/dev/zero") : path;
+        const auto data = PrivateFiles::readRegularFile(target, 10);
+        QCOMPARE(data.has_value(), read);
+        if (read)
+            QCOMPARE(*data, QByteArray("12345"));
+    }
+
+    void aLinkIsNoPrivateFolder()
+    {
+        QTemporaryDir root;
+        const QString elsewhere = root.filePath("elsewhere"), link = root.filePath("media");
+        QVERIFY(QDir().mkdir(elsewhere));
+        QVERIFY(QFile::setPermissions(elsewhere, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                     | QFileDevice::ReadGroup | QFileDevice::ExeGroup));
+        QVERIFY(QFile::link(elsewhere, link));
+        QVERIFY(!PrivateFiles::makePrivateDirectory(link));
+        QCOMPARE(hushwend::test::posixMode(elsewhere), 0750);
     }
 };
 

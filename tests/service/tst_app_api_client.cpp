@@ -75,6 +75,8 @@ private Q_SLOTS:
             << raw(R"({"code":2212,"data":"oops"})") << int(K::invalidResponse) << 0ll;
         QTest::newRow("success with a wrongly typed field")
             << raw(R"({"code":1,"data":{"retrySeconds":"60"}})") << int(K::invalidResponse) << 0ll;
+        QTest::newRow("body beyond the size limit")
+            << raw(QByteArray(AppAPIClient::maximumBodySize, ' ') + goodEnvelope) << int(K::invalidResponse) << 0ll;
         QTest::newRow("success with a fractional integer")
             << raw(R"({"code":1,"data":{"retrySeconds":1.5}})") << int(K::invalidResponse) << 0ll;
     }
@@ -126,6 +128,26 @@ private Q_SLOTS:
         const auto error = failureOf<AppAPIError>(client.request<EmailOTPChallenge>(kProbe, "GET", {}, false));
         QVERIFY(error);
         QCOMPARE(error->kind(), AppAPIError::Kind::networkUnavailable);
+    }
+
+    void requestEndsWhenItsClientGoesAway()
+    {
+        RestReply held = RestReply::success(QJsonObject{{"retrySeconds", 60}});
+        held.delayMs = 60'000; // never answered within the test
+        m_service.scriptReply("GET", kProbe, held);
+        auto client = std::make_unique<AppAPIClient>([this] { return m_token; }, m_service.restBaseUrl());
+        std::optional<AppAPIError::Kind> failure;
+        auto requester = [&]() -> QCoro::Task<> {
+            try {
+                co_await client->request<EmailOTPChallenge>(kProbe, "GET", {}, false);
+            } catch (const AppAPIError &error) {
+                failure = error.kind();
+            }
+        };
+        auto task = requester();
+        QTRY_COMPARE(m_service.receivedRequests(kProbe).size(), 1);
+        client.reset();
+        QTRY_COMPARE(failure, std::optional(AppAPIError::Kind::networkUnavailable));
     }
 
     void queryFormPost()
@@ -262,6 +284,32 @@ private Q_SLOTS:
         m_service.scriptReply("POST", path, page(QJsonArray(), 2));
         QCOMPARE(awaitResult(m_client->fetchAllBuddhaSutraRecitationAudios()).size(), 200);
         QCOMPARE(m_service.receivedRequests(path).size(), 2);
+    }
+
+    void endlessCatalogueIsNotFollowed_data()
+    {
+        QTest::addColumn<bool>("repeatsItself");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<int>("tracks");
+        QTest::newRow("the same item on every page") << true << 2 << 1;
+        QTest::newRow("a new item on every page") << false << int(AppAPIClient::maximumPages)
+                                                  << int(AppAPIClient::maximumPages);
+    }
+
+    void endlessCatalogueIsNotFollowed()
+    {
+        // One item a page and a total that never comes.
+        QFETCH(bool, repeatsItself);
+        QFETCH(int, requests);
+        QFETCH(int, tracks);
+        const QString path = QStringLiteral("/ai/agent/listBuddhaSutraRecitationAudios");
+        for (int page = 1; page <= AppAPIClient::maximumPages + 20; ++page) {
+            const QJsonArray audios{QJsonObject{{"id", repeatsItself ? 1 : page}, {"url", "u"}}};
+            m_service.scriptReply("POST", path, RestReply::success(QJsonObject{
+                {"audios", audios}, {"totalCount", 1e12}, {"currentPage", page}, {"pageSize", 200}}));
+        }
+        QCOMPARE(awaitResult(m_client->fetchAllBuddhaSutraRecitationAudios()).size(), tracks);
+        QCOMPARE(m_service.receivedRequests(path).size(), requests);
     }
 
     void failedPageFailsTheCatalogue()

@@ -19,7 +19,7 @@ void settle()
 
 QCoro::Task<std::optional<QString>> FakeConversationAccount::currentDeviceIMEI()
 {
-    co_return deviceIMEI;
+    co_return std::optional<QString>(deviceIMEI); // a copy: the field must survive
 }
 
 QCoro::Task<ChatHistoryPage> FakeConversationAccount::fetchChatHistoryPage(QString deviceIMEI, QDateTime snapshotDate,
@@ -33,7 +33,7 @@ QCoro::Task<ChatHistoryPage> FakeConversationAccount::fetchChatHistoryPage(QStri
     }
     if (!m_answers[index])
         throw AppAPIError(AppAPIError::Kind::networkUnavailable);
-    co_return *m_answers[index];
+    co_return ChatHistoryPage(*m_answers[index]); // a copy: returning the stored answer would empty it
 }
 
 QCoro::Task<ZavuriConversationImageInfo> FakeConversationAccount::fetchZavuriConversationImage(

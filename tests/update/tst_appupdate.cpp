@@ -200,6 +200,39 @@ private Q_SLOTS:
         }
     }
 
+    void updateSurvivesBeingReturned()
+    {
+        // Each check hands out a copy; the manager keeps its own record whole.
+        Preferences preferences({});
+        ManualClock clock;
+        m_service.state().insert("version", release("2.0"));
+        AppUpdateManager manager(std::make_unique<AppUpdateAPIClient>(m_service.restBaseUrl()), preferences, clock);
+        for (int check = 0; check < 2; ++check) {
+            const auto update = await(manager.checkForUpdates());
+            QVERIFY(update);
+            QCOMPARE(update->version, "2.0");
+            QVERIFY(manager.availableUpdate());
+            QCOMPARE(manager.availableUpdate()->version, "2.0");
+            QCOMPARE(manager.availableUpdate()->content, "notes");
+            QCOMPARE(manager.availableUpdate()->link, std::optional<QUrl>(QUrl("https://example.org/h.zip")));
+        }
+    }
+
+    void periodicChecksEndWithTheirManager()
+    {
+        // The waiting loop ends with the manager (the leak check sees a frame left behind).
+        Preferences preferences({});
+        ManualClock clock;
+        {
+            AppUpdateManager manager(std::make_unique<AppUpdateAPIClient>(m_service.restBaseUrl()), preferences, clock);
+            manager.startPeriodicChecks();
+        }
+        QCoreApplication::sendPostedEvents();
+        clock.advance(6h);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(m_service.receivedRequests(versionPath).size(), 0);
+    }
+
     void periodicChecksRunEverySixHoursOnce()
     {
         Preferences preferences({});

@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <optional>
+
 namespace hushwend::local {
 
 namespace {
@@ -54,13 +56,32 @@ QJsonArray sutraCatalogue(LocalService &service)
     return audios;
 }
 
-// Items of one page, a page count from 1 and a page size from the body.
-QJsonArray pageOf(const QJsonArray &all, qint64 page, qint64 pageSize)
+struct Paging {
+    qint64 page = 1;
+    qint64 pageSize = 1;
+};
+
+// The page and page size of a listing request, or none when either lies
+// outside what a real client asks for (the answer is then a 400).
+std::optional<Paging> pagingOf(const QJsonObject &body)
+{
+    constexpr qint64 maximumPage = 1'000'000, maximumPageSize = 1000;
+    const qint64 page = body.value("page").toInteger(), pageSize = body.value("pageSize").toInteger();
+    if (page < 1 || page > maximumPage || pageSize < 1 || pageSize > maximumPageSize)
+        return std::nullopt;
+    return Paging{page, pageSize};
+}
+
+RestReply badPaging()
+{
+    return RestReply::http(400, "page or page size out of range");
+}
+
+// The items of one page; pages count from 1.
+QJsonArray pageOf(const QJsonArray &all, const Paging &paging)
 {
     QJsonArray slice;
-    if (page < 1 || pageSize < 1)
-        return slice;
-    for (qint64 i = (page - 1) * pageSize; i < qMin<qint64>(all.size(), page * pageSize); ++i)
+    for (qint64 i = (paging.page - 1) * paging.pageSize; i < qMin<qint64>(all.size(), paging.page * paging.pageSize); ++i)
         slice.append(all.at(int(i)));
     return slice;
 }
@@ -135,11 +156,13 @@ void registerContentRoutes(LocalService &service)
             if (type != 1 && type != 101)
                 return RestReply::failure(2244, QStringLiteral("unknown meditation type"));
             const QJsonArray all = meditationThemes(service, type);
-            const qint64 page = body.value("page").toInteger(), pageSize = body.value("pageSize").toInteger();
-            return RestReply::success(QJsonObject{{"guidances", pageOf(all, page, pageSize)},
+            const auto paging = pagingOf(body);
+            if (!paging)
+                return badPaging();
+            return RestReply::success(QJsonObject{{"guidances", pageOf(all, *paging)},
                                                   {"totalCount", all.size()},
-                                                  {"currentPage", page},
-                                                  {"pageSize", pageSize},
+                                                  {"currentPage", paging->page},
+                                                  {"pageSize", paging->pageSize},
                                                   {"guidanceMeditationType", type}});
         });
     });
@@ -197,11 +220,13 @@ void registerContentRoutes(LocalService &service)
                 }
                 all = filtered;
             }
-            const qint64 page = body.value("page").toInteger(), pageSize = body.value("pageSize").toInteger();
-            QJsonObject reply{{"audios", pageOf(all, page, pageSize)},
+            const auto paging = pagingOf(body);
+            if (!paging)
+                return badPaging();
+            QJsonObject reply{{"audios", pageOf(all, *paging)},
                               {"totalCount", all.size()},
-                              {"currentPage", page},
-                              {"pageSize", pageSize}};
+                              {"currentPage", paging->page},
+                              {"pageSize", paging->pageSize}};
             if (category.isString())
                 reply.insert("category", category);
             return RestReply::success(reply);
@@ -224,8 +249,10 @@ void registerContentRoutes(LocalService &service)
                 if ((*it).toObject().value("created_time").toString() <= snapshot)
                     visible.append(*it);
             }
-            const qint64 page = body.value("page").toInteger(), pageSize = body.value("pageSize").toInteger();
-            return RestReply::success(QJsonObject{{"history", pageOf(visible, page, pageSize)},
+            const auto paging = pagingOf(body);
+            if (!paging)
+                return badPaging();
+            return RestReply::success(QJsonObject{{"history", pageOf(visible, *paging)},
                                                   {"totalCount", visible.size()}});
         });
     });

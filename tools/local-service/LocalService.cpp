@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
 #include <utility>
 
 namespace hushwend::local {
@@ -30,6 +31,32 @@ QString methodName(QHttpServerRequest::Method method)
     default: return QStringLiteral("OTHER");
     }
 }
+// Hands the HTTP server its connections, and cuts one that sends more than
+// a request can hold before it gets an answer, so a bad client cannot make the
+// service buffer without end.
+class CappedTcpServer final : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        auto unanswered = std::make_shared<qint64>(0);
+        connect(socket, &QIODevice::readyRead, socket, [socket, unanswered] {
+            *unanswered += socket->bytesAvailable();
+            if (*unanswered > LocalService::maximumRequestSize)
+                socket->abort();
+        });
+        connect(socket, &QIODevice::bytesWritten, socket, [unanswered] { *unanswered = 0; });
+        addPendingConnection(socket);
+    }
+};
+
 } // namespace
 
 LocalService::LocalService(QObject *parent)
@@ -47,9 +74,13 @@ LocalService::~LocalService() = default;
 
 bool LocalService::start(quint16 restPort, quint16 chatPort)
 {
-    m_restPort = m_http->listen(QHostAddress::LocalHost, restPort);
-    if (m_restPort == 0)
+    auto *server = new CappedTcpServer(m_http.get());
+    if (!server->listen(QHostAddress::LocalHost, restPort)) {
+        delete server;
         return false;
+    }
+    m_http->bind(server);
+    m_restPort = server->serverPort();
     return m_chat->listen(chatPort);
 }
 

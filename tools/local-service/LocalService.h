@@ -30,6 +30,8 @@ public:
 
     // Listens on loopback; 0 picks a free port. False when a port is taken.
     bool start(quint16 restPort = 0, quint16 chatPort = 0);
+    // The most a client may send before it is answered.
+    static constexpr qint64 maximumRequestSize = 16 * 1024 * 1024;
 
     QUrl restBaseUrl() const; // http://127.0.0.1:PORT/app-api
     QUrl chatUrl() const;     // ws://127.0.0.1:PORT/tamberly/chat-applet/ws
