@@ -2,7 +2,7 @@
 
 #include "AppUpdateManager.h"
 #include "AppVersion.h"
-#include "app/l10n/L10n.h"
+#include "l10n/L10n.h"
 #include "foundation/Preferences.h"
 
 namespace quorril {
