@@ -86,8 +86,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!(panel = visibleWindowOf(old.processId())).isEmpty(), 20000);
         QVERIFY(old.state() == QProcess::Running);
 
+        // Return confirms, as the panel's button is its default action.
         QProcess key;
-        key.start("xdotool", {"key", "--window", panel, "Return"});
+        key.start("xdotool", {"windowfocus", "--sync", panel, "key", "Return"});
         QVERIFY(key.waitForFinished(5000));
         QVERIFY(old.waitForFinished(20000));
         QCOMPARE(old.exitStatus(), QProcess::NormalExit);
@@ -98,8 +99,8 @@ private Q_SLOTS:
         version.start(target + "/bin/hushwend", {"--version"});
         QVERIFY(version.waitForFinished(10000));
         QCOMPARE(version.readAllStandardOutput().trimmed(), QByteArray("Hushwend 2.0.0"));
-        QCOMPARE(QDir(root.filePath("opt")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList({"Hushwend"}));
+        QTRY_COMPARE(QDir(root.filePath("opt")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList({"Hushwend"}));
 
         const QList<qint64> relaunched = processesRunning(target + "/bin/hushwend");
         QCOMPARE(relaunched.size(), 1);
