@@ -1,6 +1,5 @@
 import QtQuick
-import Quorril.AppKit
-import Quorril.ConversationUi
+import Quorril.Ui
 import Quorril.Update
 
 // The update confirmation panel: the phase's title and message, the running
@@ -62,36 +61,9 @@ Rectangle {
                 visible: root.viewModel.showsProgress
                 width: 14
                 height: message.font.pixelSize + 3
-                Rectangle {
-                    id: spinner
+                Spinner {
                     anchors.centerIn: parent
-                    width: 13
-                    height: 13
-                    radius: width / 2
-                    color: "transparent"
-                    border.color: VantelleTheme.bronze
-                    border.width: 1.5
-                    opacity: 0.35
-                }
-                Rectangle {
-                    width: 13
-                    height: 13
-                    anchors.centerIn: parent
-                    color: "transparent"
-                    RotationAnimator on rotation {
-                        running: spinnerSlot.visible
-                        from: 0
-                        to: 360
-                        duration: 900
-                        loops: Animation.Infinite
-                    }
-                    Rectangle {
-                        width: 4
-                        height: 4
-                        radius: 2
-                        x: (parent.width - width) / 2
-                        color: VantelleTheme.bronze
-                    }
+                    color: VantelleTheme.bronze
                 }
             }
             Text {
@@ -123,29 +95,23 @@ Rectangle {
         Item {
             width: content.width
             height: button.height
-            Rectangle {
+            PrimaryButton {
                 id: button
                 anchors.right: parent.right
-                width: Math.max(120, label.implicitWidth + 36)
+                width: Math.max(140, implicitTitleWidth.implicitWidth + 40)
                 height: 34
                 radius: 10
+                title: root.viewModel.buttonTitle
                 enabled: root.viewModel.isButtonEnabled
-                color: VantelleTheme.withOpacity(VantelleTheme.bronze, !enabled ? 0.38 : area.pressed ? 0.82 : 1.0)
-                Text {
-                    id: label
-                    anchors.centerIn: parent
-                    text: root.viewModel.buttonTitle
-                    textFormat: Text.PlainText
-                    color: "white"
-                    font.pixelSize: 13
-                    font.weight: Font.DemiBold
-                }
-                MouseArea {
-                    id: area
-                    anchors.fill: parent
-                    enabled: button.enabled
-                    onClicked: root.viewModel.confirm()
-                }
+                onClicked: root.viewModel.confirm()
+            }
+            // Measures the title, so that a longer translation widens the button.
+            Text {
+                id: implicitTitleWidth
+                visible: false
+                text: root.viewModel.buttonTitle
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
             }
         }
     }

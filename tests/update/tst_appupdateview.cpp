@@ -16,8 +16,7 @@
 #include <xcb/xcb.h>
 
 Q_IMPORT_QML_PLUGIN(Quorril_UpdatePlugin)
-Q_IMPORT_QML_PLUGIN(Quorril_AppKitPlugin)
-Q_IMPORT_QML_PLUGIN(Quorril_ConversationUiPlugin)
+Q_IMPORT_QML_PLUGIN(Quorril_UiPlugin)
 
 using namespace quorril;
 using Phase = AppUpdateManager::Phase;
