@@ -181,6 +181,7 @@ private Q_SLOTS:
         m_installer->progress(3 << 20, 8 << 20);
         capture("downloading");
         Q_EMIT m_installer->gate.opened();
+        QTRY_COMPARE(m_manager->phase(), Phase::preparing);
         Q_EMIT m_installer->gate.opened();
         QTRY_COMPARE(m_manager->phase(), Phase::readyToRestart);
         capture("ready");
@@ -202,7 +203,7 @@ private:
         const auto atom = [connection](const char *name) {
             xcb_intern_atom_reply_t *reply =
                 xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, qstrlen(name), name), nullptr);
-            const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+            const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
             free(reply);
             return atom;
         };
