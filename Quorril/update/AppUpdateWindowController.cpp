@@ -2,6 +2,7 @@
 
 #include "AppUpdateManager.h"
 #include "AppUpdateViewModel.h"
+#include "UpdateLog.h"
 #include "foundation/Preferences.h"
 #include "platform/x11/X11Window.h"
 
@@ -93,7 +94,7 @@ void AppUpdateWindowController::showConfirmation()
     m_panel->setSource(QUrl());
     m_panel->setSource(QUrl(QStringLiteral("qrc:/Quorril/Update/AppUpdateView.qml")));
     if (m_panel->status() == QQuickView::Error)
-        qCWarning(lcAppUpdate) << "update view failed to load:" << m_panel->errors();
+        qCWarning(lcUpdate) << "update view failed to load:" << m_panel->errors();
     const QScreen *screen = m_panel->screen() ? m_panel->screen() : QGuiApplication::primaryScreen();
     if (screen) {
         const QRect available = screen->availableGeometry();
