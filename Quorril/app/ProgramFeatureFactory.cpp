@@ -5,6 +5,8 @@
 #include "service/EmailOTPLoginViewModel.h"
 #include "service/LoginWindowController.h"
 
+#include "update/AppUpdateWindowController.h"
+
 #include "ConversationWindowAdapter.h"
 #include "FortuneFormWindowAdapter.h"
 #include "MeditationWindowAdapter.h"
@@ -61,6 +63,21 @@ std::unique_ptr<FortuneFormWindowControlling> ProgramFeatureFactory::makeFortune
 std::unique_ptr<MusicPlayerWindowControlling> ProgramFeatureFactory::makeMusicPlayerWindowController() { return nullptr; }
 
 // The update confirmation panel.
-std::unique_ptr<AppUpdateWindowControlling> ProgramFeatureFactory::makeAppUpdateWindowController(AppUpdateManager &) { return nullptr; }
+namespace {
+class AppUpdateWindowAdapter final : public AppUpdateWindowControlling {
+public:
+    explicit AppUpdateWindowAdapter(AppUpdateManager &manager) : m_controller(manager) {}
+    void showConfirmation() override { m_controller.showConfirmation(); }
+    bool isPanelVisible() const override { return m_controller.isPanelVisible(); }
+
+private:
+    AppUpdateWindowController m_controller;
+};
+} // namespace
+
+std::unique_ptr<AppUpdateWindowControlling> ProgramFeatureFactory::makeAppUpdateWindowController(AppUpdateManager &manager)
+{
+    return std::make_unique<AppUpdateWindowAdapter>(manager);
+}
 
 } // namespace quorril

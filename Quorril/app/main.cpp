@@ -3,16 +3,44 @@
 #include "app/QuorrilApp.h"
 #include "app/TerminationSignals.h"
 #include "foundation/Preferences.h"
+#include "update/AppUpdateHandOver.h"
+#include "update/AppUpdateInstaller.h"
 #include "update/AppUpdateManager.h"
+#include "update/AppUpdateManifest.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "HushwendQmlPlugins.h"
 
+namespace {
+
+// The version of the install folder the program runs from, else the version it was built as.
+QString runningVersion()
+{
+    return quorril::AppUpdateManifest::versionIn(quorril::AppUpdateInstaller::runningInstallFolder())
+        .value_or(QStringLiteral(HUSHWEND_VERSION));
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    // The administrator's half of an update: no window, no service, just the swap.
+    if (argc == 5 && qstrcmp(argv[1], quorril::AppUpdateHandOver::applyArgument) == 0) {
+        QCoreApplication core(argc, argv);
+        return quorril::AppUpdateHandOver::applyAsAdministrator(QString::fromLocal8Bit(argv[2]),
+                                                                QString::fromLocal8Bit(argv[3]),
+                                                                QString::fromLocal8Bit(argv[4]));
+    }
+    if (argc == 2 && qstrcmp(argv[1], "--version") == 0) {
+        QCoreApplication core(argc, argv);
+        std::printf("Hushwend %s\n", qPrintable(runningVersion()));
+        return 0;
+    }
+
     // The pet needs X11 (global pointer, input shapes, sticky windows); Wayland sessions run it through XWayland.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
@@ -23,11 +51,13 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Hushwend"));
     QApplication::setOrganizationName(QStringLiteral("Hushwend"));
-    QApplication::setApplicationVersion(QStringLiteral(HUSHWEND_VERSION));
+    QApplication::setApplicationVersion(runningVersion());
     QApplication::setQuitOnLastWindowClosed(quorril::AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
 
     quorril::ProgramFeatureFactory factory;
     quorril::QuorrilApp quorrilApp(factory, quorril::AppUpdateManager::shared(), quorril::Preferences::standard());
+    // Once the update installer runs, the program quits through the delegate like any other quit.
+    quorril::AppUpdateManager::shared().onTerminationRequested = [&quorrilApp] { quorrilApp.requestTermination(); };
     quorril::TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &quorril::TerminationSignals::terminationRequested, &quorrilApp,
                      [&quorrilApp] { quorrilApp.requestTermination(); });

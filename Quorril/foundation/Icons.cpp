@@ -18,6 +18,7 @@ const QHash<QString, QString> &symbolFiles()
         {QStringLiteral("photo.badge.exclamationmark"), QStringLiteral("image-off")},
         {QStringLiteral("gear.badge"), QStringLiteral("settings")},
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("triangle-alert")},
+        {QStringLiteral("arrow.clockwise.circle.fill"), QStringLiteral("refresh-cw")},
         {QStringLiteral("plus.magnifyingglass"), QStringLiteral("zoom-in")},
         {QStringLiteral("minus.magnifyingglass"), QStringLiteral("zoom-out")},
         {QStringLiteral("square.and.arrow.down"), QStringLiteral("download")},

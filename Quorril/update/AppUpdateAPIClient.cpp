@@ -28,7 +28,7 @@ QNetworkRequest AppUpdateAPIClient::makeRequest(const QString &currentVersion) c
     QNetworkRequest request(url);
     request.setTransferTimeout(15'000);
     request.setRawHeader("Accept", "application/json");
-    request.setRawHeader("os", "Hushwend-MacOS");
+    request.setRawHeader("os", "Hushwend-Linux");
     request.setRawHeader("appVersion", currentVersion.toUtf8());
     return request;
 }

@@ -2,6 +2,7 @@
 
 #include "AppVersion.h"
 #include "foundation/JsonCoding.h"
+#include "foundation/ServiceEndpoints.h"
 
 #include <QJsonDocument>
 
@@ -9,8 +10,15 @@ namespace quorril {
 
 bool AppUpdateInfo::isValidUpdate() const
 {
-    return isUpdate && link && link->scheme().toLower() == QLatin1String("https")
-        && AppVersion::compare(version, AppVersion::current()) > 0;
+    return isUpdate && link && isAllowedLink(*link) && AppVersion::compare(version, AppVersion::current()) > 0;
+}
+
+bool AppUpdateInfo::isAllowedLink(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty()
+        && (scheme == QLatin1String("https")
+            || (scheme == QLatin1String("http") && ServiceEndpoints::isLoopbackHost(url.host())));
 }
 
 std::optional<AppUpdateInfo> AppUpdateInfo::fromJson(const QJsonObject &object)

@@ -18,8 +18,10 @@ struct AppUpdateInfo {
 
     static AppUpdateInfo noUpdate() { return {}; }
 
-    // An update flag, an https link and a version newer than the running one.
+    // An update flag, an allowed link and a version newer than the running one.
     bool isValidUpdate() const;
+    // https anywhere; plain http only from a loopback host (the local stand-in service).
+    static bool isAllowedLink(const QUrl &url);
 
     // Lenient per key (absent or null gives the empty value); a wrong JSON type
     // or a link that does not parse fails the whole record.

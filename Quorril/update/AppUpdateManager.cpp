@@ -1,20 +1,41 @@
 #include "AppUpdateManager.h"
 
 #include "AppUpdateAPIClient.h"
+#include "AppUpdateInstaller.h"
 #include "AppVersion.h"
 #include "UpdateLog.h"
 #include "foundation/Clock.h"
 #include "foundation/Preferences.h"
 #include "foundation/ServiceEndpoints.h"
 
+#include <QCoreApplication>
+#include <QCoro/QCoroTimer>
 #include <QPointer>
 
 namespace quorril {
 
-AppUpdateManager::AppUpdateManager(std::unique_ptr<AppUpdateChecking> checker, Preferences &preferences,
+namespace {
+
+// An error of the installer, or the text key of an unexpected failure.
+AppUpdateError failureOf(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AppUpdateError &error) {
+        return error;
+    } catch (...) {
+        return AppUpdateError{AppUpdateError::Kind::installationFailed};
+    }
+}
+
+} // namespace
+
+AppUpdateManager::AppUpdateManager(std::unique_ptr<AppUpdateChecking> checker,
+                                   std::unique_ptr<AppUpdateInstalling> installer, Preferences &preferences,
                                    Clock &clock, QObject *parent)
     : QObject(parent)
     , m_checker(std::move(checker))
+    , m_installer(std::move(installer))
     , m_preferences(preferences)
     , m_clock(clock)
 {
@@ -25,6 +46,12 @@ AppUpdateManager::AppUpdateManager(std::unique_ptr<AppUpdateChecking> checker, P
         setSavedForcedUpdate(std::nullopt);
 }
 
+AppUpdateManager::AppUpdateManager(std::unique_ptr<AppUpdateChecking> checker, Preferences &preferences, Clock &clock,
+                                   QObject *parent)
+    : AppUpdateManager(std::move(checker), nullptr, preferences, clock, parent)
+{
+}
+
 AppUpdateManager::~AppUpdateManager()
 {
     // The periodic loop's sleep ends now instead of outliving the manager by hours.
@@ -33,25 +60,34 @@ AppUpdateManager::~AppUpdateManager()
 
 AppUpdateManager &AppUpdateManager::shared()
 {
-    static auto *manager = new AppUpdateManager(std::make_unique<AppUpdateAPIClient>(ServiceEndpoints::restBaseUrl()),
-                                                Preferences::standard(), Clock::system());
+    static auto *manager = new AppUpdateManager(
+        std::make_unique<AppUpdateAPIClient>(ServiceEndpoints::restBaseUrl()),
+        std::make_unique<AppUpdateInstaller>(AppUpdateInstaller::Configuration{}, Clock::system()),
+        Preferences::standard(), Clock::system());
     return *manager;
 }
 
 bool AppUpdateManager::canStartAvailableUpdate() const
 {
-    return m_availableUpdate && !m_hasPreparedUpdate && !m_hasUpdateTask && m_phase == Phase::idle;
+    // After a failure the update can be started again, as from idle.
+    return m_availableUpdate && !m_preparedUpdate && !m_hasUpdateTask
+        && (m_phase == Phase::idle || m_phase == Phase::failed);
 }
 
 QCoro::Task<std::optional<AppUpdateInfo>> AppUpdateManager::checkForUpdates()
 {
-    if (m_hasUpdateTask || m_hasPreparedUpdate)
+    if (m_hasUpdateTask || m_preparedUpdate)
         co_return std::optional<AppUpdateInfo>(m_availableUpdate);
+    // A failure stays on show until the user tries again.
+    const Phase settled = m_phase == Phase::failed ? Phase::failed : Phase::idle;
+    const QString settledKey = m_failureKey;
     setPhase(Phase::checking);
     QPointer<AppUpdateManager> self(this);
     const AppUpdateCheckResult result = co_await m_checker->check(AppVersion::current());
     if (!self)
         co_return std::nullopt;
+    if (m_hasUpdateTask || m_preparedUpdate) // a preparation started meanwhile owns the phase now
+        co_return std::optional<AppUpdateInfo>(m_availableUpdate);
     if (const auto *info = std::get_if<AppUpdateInfo>(&result)) {
         const bool valid = info->isValidUpdate();
         setAvailableUpdate(valid ? std::optional(*info) : std::nullopt);
@@ -59,23 +95,49 @@ QCoro::Task<std::optional<AppUpdateInfo>> AppUpdateManager::checkForUpdates()
     } else if (const auto *error = std::get_if<AppUpdateError>(&result)) {
         qCWarning(lcUpdate).noquote() << "update check failed:" << error->description();
     }
-    setPhase(Phase::idle);
+    setPhase(settled, settledKey);
     co_return std::optional<AppUpdateInfo>(m_availableUpdate); // a copy: the member must survive
 }
 
 QCoro::Task<bool> AppUpdateManager::recoverPendingUpdate()
 {
-    if (m_hasUpdateTask || m_hasPreparedUpdate)
-        co_return m_hasPreparedUpdate;
-    // No installer is part of this build, so no package can have been left by an earlier run.
+    if (m_hasUpdateTask || m_preparedUpdate)
+        co_return m_preparedUpdate.has_value();
+    if (!m_installer)
+        co_return false;
     setPhase(Phase::preparing);
-    setPhase(Phase::idle);
-    co_return false;
+    setUpdateTaskRunning(true);
+    QPointer<AppUpdateManager> self(this);
+    std::optional<QString> expected;
+    if (m_availableUpdate)
+        expected = m_availableUpdate->version;
+    std::optional<RecoveredAppUpdate> recovered;
+    try {
+        recovered = co_await m_installer->recoverPendingUpdate(expected);
+    } catch (...) {
+        if (self)
+            qCWarning(lcUpdate).noquote() << "Pending update recovery failed:"
+                                             << failureOf(std::current_exception()).description();
+    }
+    if (!self)
+        co_return false;
+    setUpdateTaskRunning(false);
+    if (!recovered) {
+        setPhase(Phase::idle);
+        co_return false;
+    }
+    setAvailableUpdate(recovered->update);
+    setSavedForcedUpdate(recovered->update.isForceUpdate ? std::optional(recovered->update) : std::nullopt);
+    m_preparedUpdate = recovered->prepared;
+    setPhase(Phase::readyToRestart);
+    if (onPresentationRequired)
+        onPresentationRequired();
+    co_return true;
 }
 
 void AppUpdateManager::prepareAvailableUpdate()
 {
-    if (m_hasPreparedUpdate) {
+    if (m_preparedUpdate) {
         setPhase(Phase::readyToRestart);
         if (onPresentationRequired)
             onPresentationRequired();
@@ -83,20 +145,96 @@ void AppUpdateManager::prepareAvailableUpdate()
     }
     if (m_hasUpdateTask || !m_availableUpdate)
         return;
-    // Without an installer the preparation fails at once; report it after the
-    // caller returns, as a real download would.
+    setDownloadProgress(0);
     setPhase(Phase::downloading);
-    m_hasUpdateTask = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            qCCritical(lcUpdate) << "Update package preparation failed:" << "installationFailed";
-            m_hasUpdateTask = false;
-            setPhase(Phase::idle);
-            if (onPreparationFailed)
-                onPreparationFailed();
-        },
-        Qt::QueuedConnection);
+    setUpdateTaskRunning(true);
+    runPreparation(*m_availableUpdate);
+}
+
+QCoro::Task<> AppUpdateManager::runPreparation(AppUpdateInfo update)
+{
+    QPointer<AppUpdateManager> self(this);
+    std::exception_ptr failure;
+    std::optional<PreparedAppUpdate> prepared;
+    if (!m_installer) {
+        failure = std::make_exception_ptr(AppUpdateError{AppUpdateError::Kind::installationFailed});
+        // Reported after the caller returns, as a real download would.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    } else {
+        try {
+            AppUpdateDownloadProgress progress = [self](qint64 received, qint64 total) {
+                if (self)
+                    self->setDownloadProgress(total > 0 ? double(received) / double(total) : -1);
+            };
+            const DownloadedAppUpdate downloaded = co_await m_installer->download(update, std::move(progress));
+            if (!self)
+                co_return;
+            setPhase(Phase::preparing);
+            prepared = co_await m_installer->prepare(downloaded, update.version);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (!self)
+        co_return;
+    setUpdateTaskRunning(false);
+    if (failure) {
+        const AppUpdateError error = failureOf(failure);
+        qCWarning(lcUpdate).noquote() << "Update package preparation failed:" << error.description();
+        // Shown as the failure it is, never as a ready update.
+        setPhase(Phase::failed, error.failureTextKey());
+        if (onPreparationFailed)
+            onPreparationFailed();
+        co_return;
+    }
+    m_preparedUpdate = prepared;
+    setPhase(Phase::readyToRestart);
+    if (onPresentationRequired)
+        onPresentationRequired();
+}
+
+void AppUpdateManager::confirmRestartOrRetry()
+{
+    if (m_hasUpdateTask)
+        return;
+    if (!m_preparedUpdate) {
+        prepareAvailableUpdate();
+        return;
+    }
+    setUpdateTaskRunning(true);
+    runInstallation(*m_preparedUpdate);
+}
+
+QCoro::Task<> AppUpdateManager::runInstallation(PreparedAppUpdate prepared)
+{
+    QPointer<AppUpdateManager> self(this);
+    setPhase(Phase::installing);
+    qCInfo(lcUpdate) << "Starting the external update installer.";
+    std::exception_ptr failure;
+    try {
+        co_await m_installer->launchInstaller(prepared);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (!failure) {
+        qCInfo(lcUpdate) << "Update installer launched; terminating the current app.";
+        if (onTerminationRequested)
+            onTerminationRequested();
+        else
+            QCoreApplication::quit();
+        co_return;
+    }
+    const AppUpdateError error = failureOf(failure);
+    qCWarning(lcUpdate).noquote() << "Update installer failed to launch:" << error.description();
+    // The installer removed the workspace: Try Again downloads and verifies
+    // afresh, and nothing waits for confirmation, so quitting works again.
+    m_preparedUpdate.reset();
+    setUpdateTaskRunning(false);
+    setPhase(Phase::failed, error.failureTextKey());
+    if (onPreparationFailed)
+        onPreparationFailed();
 }
 
 void AppUpdateManager::startPeriodicChecks()
@@ -119,11 +257,24 @@ QCoro::Task<> AppUpdateManager::runPeriodicChecks()
     }
 }
 
-void AppUpdateManager::setPhase(Phase phase)
+void AppUpdateManager::setPhase(Phase phase, const QString &failureKey)
 {
     m_phase = phase;
+    m_failureKey = phase == Phase::failed ? failureKey : QString();
     Q_EMIT phaseChanged();
     Q_EMIT stateChanged();
+}
+
+void AppUpdateManager::setUpdateTaskRunning(bool running)
+{
+    m_hasUpdateTask = running;
+    Q_EMIT stateChanged();
+}
+
+void AppUpdateManager::setDownloadProgress(double progress)
+{
+    m_downloadProgress = progress;
+    Q_EMIT downloadProgressChanged();
 }
 
 void AppUpdateManager::setAvailableUpdate(std::optional<AppUpdateInfo> update)

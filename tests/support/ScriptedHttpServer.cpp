@@ -56,6 +56,7 @@ void ScriptedHttpServer::readRequest(QTcpSocket *socket)
     if (response.announceLength)
         head += "Content-Length: " + QByteArray::number(response.announcedLength.value_or(response.body.size()))
                 + "\r\n";
+    head += response.extraHeaders;
     head += "\r\n";
     socket->write(head);
     const qsizetype initial = response.initialBytes < 0 ? response.body.size() : response.initialBytes;

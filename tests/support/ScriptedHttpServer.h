@@ -25,6 +25,7 @@ public:
         bool announceLength = true;
         std::optional<qint64> announcedLength = std::nullopt; // the body's size unless set
         qsizetype initialBytes = -1;           // -1: the whole body at once
+        QByteArray extraHeaders;               // complete "Name: value\r\n" lines
     };
 
     explicit ScriptedHttpServer(QObject *parent = nullptr);

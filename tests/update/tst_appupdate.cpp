@@ -6,8 +6,11 @@
 
 #include "LocalService.h"
 #include "TestSupport.h"
+#include "UpdatePackageFixture.h"
+#include "UpdateRoutes.h"
 
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTest>
 
@@ -15,7 +18,8 @@ using namespace quorril;
 using namespace std::chrono_literals;
 using hushwend::local::LocalService;
 using hushwend::local::RestReply;
-using hushwend::test::await;
+using hushwend::local::offerUpdate;
+using namespace hushwend::test;
 
 namespace {
 
@@ -31,6 +35,34 @@ AppUpdateError errorOf(const AppUpdateCheckResult &result)
     return std::holds_alternative<AppUpdateError>(result) ? std::get<AppUpdateError>(result)
                                                           : AppUpdateError{AppUpdateError::Kind::installationFailed, -1};
 }
+
+// A manager with a real installer that trusts the tests' key and keeps its
+// workspaces in a folder of the test's own.
+struct UpdateFixture {
+    explicit UpdateFixture(LocalService &service) : service(service), preferences(QString())
+    {
+        configuration.workspaceRoot = workspaces.filePath("updates");
+        configuration.publicKey = testPublicKey();
+    }
+    std::unique_ptr<AppUpdateManager> makeManager()
+    {
+        auto manager = std::make_unique<AppUpdateManager>(std::make_unique<AppUpdateAPIClient>(service.restBaseUrl()),
+                                                          std::make_unique<AppUpdateInstaller>(configuration, clock),
+                                                          preferences, clock);
+        manager->onPresentationRequired = [this] { ++presentations; };
+        manager->onPreparationFailed = [this] { ++failures; };
+        manager->onTerminationRequested = [this] { ++terminations; };
+        return manager;
+    }
+    LocalService &service;
+    Preferences preferences;
+    ManualClock clock;
+    QTemporaryDir workspaces;
+    AppUpdateInstaller::Configuration configuration;
+    int presentations = 0;
+    int failures = 0;
+    int terminations = 0;
+};
 
 } // namespace
 
@@ -48,6 +80,7 @@ private Q_SLOTS:
         m_service.clearScripts();
         m_service.clearReceived();
         m_service.state().remove(QStringLiteral("version"));
+        m_service.state().remove(QStringLiteral("updatePackage"));
     }
 
     void compareVersions_data()
@@ -136,7 +169,7 @@ private Q_SLOTS:
         const auto requests = m_service.receivedRequests(versionPath);
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests[0].method, "GET");
-        QCOMPARE(requests[0].header("os"), "Hushwend-MacOS");
+        QCOMPARE(requests[0].header("os"), "Hushwend-Linux");
         QCOMPARE(requests[0].header("appVersion"), "1.9");
         QCOMPARE(requests[0].header("accept"), "application/json");
         QVERIFY(requests[0].header("authorization").isEmpty());
@@ -268,8 +301,121 @@ private Q_SLOTS:
         QCOMPARE(manager.phase(), AppUpdateManager::Phase::downloading);
         QVERIFY(!manager.canStartAvailableUpdate());
         QTRY_COMPARE(failures, 1);
-        QCOMPARE(manager.phase(), AppUpdateManager::Phase::idle);
+        QCOMPARE(manager.phase(), AppUpdateManager::Phase::failed);
         QVERIFY(manager.canStartAvailableUpdate());
+    }
+
+    void preparedUpdateIsPresentedAndFoundAgainAfterARestart()
+    {
+        UpdateFixture f(m_service);
+        offerUpdate(m_service, "2.0", makePackage());
+        auto manager = f.makeManager();
+        QList<double> progress;
+        connect(manager.get(), &AppUpdateManager::downloadProgressChanged, this,
+                [&] { progress.append(manager->downloadProgress()); });
+        QCOMPARE(await(manager->checkForUpdates())->version, "2.0");
+        QVERIFY(manager->canStartAvailableUpdate());
+        manager->prepareAvailableUpdate();
+        QCOMPARE(manager->phase(), AppUpdateManager::Phase::downloading);
+        QVERIFY(!manager->canStartAvailableUpdate());
+        QTRY_COMPARE(f.presentations, 1);
+        QCOMPARE(manager->phase(), AppUpdateManager::Phase::readyToRestart);
+        QVERIFY(manager->hasPreparedUpdate());
+        QVERIFY(!manager->canStartAvailableUpdate());
+        QCOMPARE(progress.value(0), 0.0);
+        QCOMPARE(progress.last(), 1.0);
+        // Asked again, it is presented again without a new download.
+        manager->prepareAvailableUpdate();
+        QCOMPARE(f.presentations, 2);
+        QCOMPARE(m_service.receivedRequests("/update/hushwend.zip").size(), 1);
+        manager.reset();
+
+        // The next start finds the verified package again.
+        auto restarted = f.makeManager();
+        QCOMPARE(await(restarted->checkForUpdates())->version, "2.0");
+        QVERIFY(await(restarted->recoverPendingUpdate()));
+        QCOMPARE(restarted->phase(), AppUpdateManager::Phase::readyToRestart);
+        QCOMPARE(f.presentations, 3);
+        QCOMPARE(m_service.receivedRequests("/update/hushwend.zip").size(), 1);
+    }
+
+    void failedPreparationIsShownAsAFailure()
+    {
+        UpdateFixture f(m_service);
+        InstallFolderSpec forged;
+        forged.privateKey = QByteArray(32, '\x05');
+        offerUpdate(m_service, "2.0", makePackage(forged));
+        auto manager = f.makeManager();
+        await(manager->checkForUpdates());
+        manager->prepareAvailableUpdate();
+        QTRY_COMPARE(f.failures, 1);
+        QCOMPARE(manager->phase(), AppUpdateManager::Phase::failed);
+        QCOMPARE(manager->failureKey(), "appUpdateValidationFailed");
+        QCOMPARE(f.presentations, 0);
+        QVERIFY(QDir(f.configuration.workspaceRoot).isEmpty());
+        // A periodic check leaves the failure on show; the pet can start the update again.
+        await(manager->checkForUpdates());
+        QCOMPARE(manager->phase(), AppUpdateManager::Phase::failed);
+        QVERIFY(manager->canStartAvailableUpdate());
+        offerUpdate(m_service, "2.0", makePackage());
+        manager->prepareAvailableUpdate();
+        QTRY_COMPARE(f.presentations, 1);
+        QCOMPARE(manager->phase(), AppUpdateManager::Phase::readyToRestart);
+    }
+
+    void failedInstallerStartClearsThePreparedUpdate()
+    {
+        UpdateFixture f(m_service);
+        f.configuration.installFolder = f.workspaces.filePath("not-an-install");
+        offerUpdate(m_service, "2.0", makePackage());
+        auto manager = f.makeManager();
+        await(manager->checkForUpdates());
+        manager->prepareAvailableUpdate();
+        QTRY_COMPARE(f.presentations, 1);
+        manager->confirmRestartOrRetry();
+        QTRY_COMPARE(manager->phase(), AppUpdateManager::Phase::failed);
+        QCOMPARE(manager->failureKey(), "appUpdateValidationFailed");
+        QCOMPARE(f.terminations, 0);
+        // Nothing waits for confirmation now, so the shell lets the user quit.
+        QVERIFY(!manager->hasPreparedUpdate());
+        QCOMPARE(f.failures, 1);
+        // Try Again downloads and verifies afresh.
+        manager->confirmRestartOrRetry();
+        QCOMPARE(manager->phase(), AppUpdateManager::Phase::downloading);
+        QTRY_COMPARE(f.presentations, 2);
+        QCOMPARE(m_service.receivedRequests("/update/hushwend.zip").size(), 2);
+    }
+
+    void confirmedUpdateReplacesTheProgramAndRelaunchesIt()
+    {
+        UpdateFixture f(m_service);
+        const QString target = f.workspaces.filePath("install/Hushwend");
+        const QString started = f.workspaces.filePath("started");
+        InstallFolderSpec current;
+        current.version = "1.9";
+        QVERIFY(makeInstallFolder(target, current));
+        QProcess running; // stands in for the running program, whose end the installer waits for
+        running.start("/bin/sleep", {"600"});
+        QVERIFY(running.waitForStarted());
+        f.configuration.installFolder = target;
+        f.configuration.programPath = "bin/hushwend";
+        f.configuration.processId = running.processId();
+        qputenv("HUSHWEND_TEST_STARTED", QFile::encodeName(started));
+
+        offerUpdate(m_service, "2.0", makePackage(), true);
+        auto manager = f.makeManager();
+        QVERIFY(await(manager->checkForUpdates())->isForceUpdate);
+        manager->prepareAvailableUpdate();
+        QTRY_COMPARE(f.presentations, 1);
+        manager->confirmRestartOrRetry();
+        QCOMPARE(manager->phase(), AppUpdateManager::Phase::installing);
+        QTRY_COMPARE(f.terminations, 1);
+        QCOMPARE(manager->phase(), AppUpdateManager::Phase::installing);
+        running.kill();
+        running.waitForFinished();
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(started), QByteArray("2.0"), 10000);
+        QCOMPARE(AppUpdateManifest::versionIn(target), std::optional<QString>("2.0"));
+        qunsetenv("HUSHWEND_TEST_STARTED");
     }
 
 private:

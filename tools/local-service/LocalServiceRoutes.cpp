@@ -8,6 +8,7 @@ void registerAccountRoutes(LocalService &service);
 void registerContentRoutes(LocalService &service);
 void registerChatRoutes(LocalService &service);
 void registerMeditationChatRoutes(LocalService &service);
+void registerUpdateRoutes(LocalService &service);
 
 void registerAllRoutes(LocalService &service)
 {
@@ -16,6 +17,7 @@ void registerAllRoutes(LocalService &service)
     registerContentRoutes(service);
     registerChatRoutes(service);
     registerMeditationChatRoutes(service);
+    registerUpdateRoutes(service);
 }
 
 } // namespace hushwend::local

@@ -1,0 +1,148 @@
+#include "AppUpdatePackage.h"
+
+#include "AppUpdateManifest.h"
+#include "AppVersion.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <sys/stat.h>
+
+#include <memory>
+
+namespace quorril::AppUpdatePackage {
+
+namespace {
+
+using Kind = AppUpdateError::Kind;
+
+// The entry's path relative to the destination, or empty when it would leave it.
+QString safeRelativePath(const char *rawName)
+{
+    if (!rawName)
+        return {};
+    const QString name = QString::fromUtf8(rawName);
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QChar(0)))
+        return {};
+    QStringList parts;
+    for (const QString &part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".."))
+            return {};
+        if (part != QLatin1String("."))
+            parts.append(part);
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+} // namespace
+
+std::optional<AppUpdateError> unpack(const QString &archivePath, const QString &destination, const Limits &limits)
+{
+    const AppUpdateError invalid{Kind::invalidArchive};
+    std::unique_ptr<archive, decltype(&archive_read_free)> reader(archive_read_new(), &archive_read_free);
+    std::unique_ptr<archive, decltype(&archive_write_free)> writer(archive_write_disk_new(), &archive_write_free);
+    if (!reader || !writer)
+        return invalid;
+    archive_read_support_format_zip(reader.get());
+    // Absolute names are refused before the destination is put in front of them.
+    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT
+                                                     | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME);
+    if (archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), 1 << 16) != ARCHIVE_OK)
+        return invalid;
+
+    qint64 written = 0;
+    int entries = 0;
+    for (;;) {
+        archive_entry *entry = nullptr;
+        const int status = archive_read_next_header(reader.get(), &entry);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status != ARCHIVE_OK || ++entries > limits.maxEntries)
+            return invalid;
+        const QString relative = safeRelativePath(archive_entry_pathname(entry));
+        const mode_t type = archive_entry_filetype(entry);
+        if (relative.isEmpty() || archive_entry_hardlink(entry) || archive_entry_symlink(entry)
+            || (type != AE_IFREG && type != AE_IFDIR))
+            return invalid;
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > limits.maxUnpackedBytes - written)
+            return invalid;
+        const bool executable = archive_entry_perm(entry) & 0111;
+        archive_entry_set_perm(entry, type == AE_IFDIR || executable ? 0755 : 0644);
+        archive_entry_set_uid(entry, ::geteuid());
+        archive_entry_set_gid(entry, ::getegid());
+        const QByteArray target = QFile::encodeName(destination + QLatin1Char('/') + relative);
+        archive_entry_set_pathname(entry, target.constData());
+        if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
+            return invalid;
+        if (type == AE_IFREG) {
+            const void *block = nullptr;
+            size_t size = 0;
+            la_int64_t offset = 0;
+            int read = ARCHIVE_OK;
+            while ((read = archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
+                written += qint64(size);
+                if (written > limits.maxUnpackedBytes
+                    || archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
+                    return invalid;
+            }
+            if (read != ARCHIVE_EOF)
+                return invalid;
+        }
+        if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
+            return invalid;
+    }
+    if (archive_write_close(writer.get()) != ARCHIVE_OK)
+        return invalid;
+    return std::nullopt;
+}
+
+QStringList applicationFolders(const QString &root)
+{
+    QStringList found;
+    if (QFileInfo(root + QLatin1Char('/') + QLatin1String(AppUpdateManifest::fileName)).exists())
+        return {root};
+    const QStringList names = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+    for (const QString &name : names) {
+        if (name == QLatin1String("__MACOSX"))
+            continue;
+        found += applicationFolders(root + QLatin1Char('/') + name);
+    }
+    return found;
+}
+
+std::optional<AppUpdateError> verifyApplication(const QString &folder, const Expectation &expectation)
+{
+    const AppUpdateError invalidApplication{Kind::invalidApplication};
+    const AppUpdateError invalidSignature{Kind::invalidSignature};
+    const QString manifestPath = folder + QLatin1Char('/') + QLatin1String(AppUpdateManifest::fileName);
+    const QString signaturePath = folder + QLatin1Char('/') + QLatin1String(AppUpdateManifest::signatureFileName);
+    QFile manifestFile(manifestPath);
+    if (!QFileInfo(manifestPath).isFile() || QFileInfo(manifestPath).isSymLink()
+        || !manifestFile.open(QIODevice::ReadOnly))
+        return invalidApplication;
+    const QByteArray manifestData = manifestFile.readAll();
+    const std::optional<AppUpdateManifest> manifest = AppUpdateManifest::fromJson(manifestData);
+    // Identity first, as a package of another program is not a forgery of ours.
+    if (!manifest || manifest->identifier != expectation.identifier
+        || AppVersion::compare(manifest->version, expectation.expectedVersion) != 0
+        || AppVersion::compare(manifest->version, expectation.runningVersion) <= 0)
+        return invalidApplication;
+
+    QFile signatureFile(signaturePath);
+    if (QFileInfo(signaturePath).isSymLink() || !signatureFile.open(QIODevice::ReadOnly)
+        || !AppUpdateSignature::verify(manifestData, signatureFile.read(1024), expectation.publicKey))
+        return invalidSignature;
+
+    // The signed list must describe the folder exactly: no file missing,
+    // added or changed, and nothing but folders and regular files.
+    const std::optional<AppUpdateManifest> actual = AppUpdateManifest::describe(folder, manifest->identifier,
+                                                                                manifest->version);
+    if (!actual || actual->files != manifest->files)
+        return invalidSignature;
+    return std::nullopt;
+}
+
+} // namespace quorril::AppUpdatePackage

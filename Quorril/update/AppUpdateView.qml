@@ -1,0 +1,118 @@
+import QtQuick
+import Quorril.Ui
+import Quorril.Update
+
+// The update confirmation panel: the phase's title and message, the running
+// and the offered version, progress while work runs, and one button that
+// confirms the restart or tries again. Everything comes from `viewModel`.
+Rectangle {
+    id: root
+    required property AppUpdateViewModel viewModel
+
+    width: 430
+    height: Math.max(205, content.implicitHeight + 48)
+    color: VantelleTheme.white
+    focus: true
+    Keys.onReturnPressed: root.viewModel.confirm()
+    Keys.onEnterPressed: root.viewModel.confirm()
+
+    Column {
+        id: content
+        x: 24
+        y: 24
+        width: root.width - 48
+        spacing: 18
+
+        Row {
+            spacing: 14
+            SymbolImage {
+                width: 31
+                height: 31
+                name: root.viewModel.isFailed ? "exclamationmark.triangle.fill" : "arrow.clockwise.circle.fill"
+                color: root.viewModel.isFailed ? VantelleTheme.systemOrange : VantelleTheme.bronze
+            }
+            Column {
+                width: content.width - 31 - 14
+                spacing: 5
+                Text {
+                    width: parent.width
+                    text: root.viewModel.title
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: VantelleTheme.ink
+                    font.pixelSize: 20
+                    font.bold: true
+                }
+                Text {
+                    width: parent.width
+                    text: root.viewModel.versionLine
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: VantelleTheme.secondaryInk
+                    font.pixelSize: 12
+                }
+            }
+        }
+
+        Row {
+            spacing: 9
+            Item {
+                id: spinnerSlot
+                visible: root.viewModel.showsProgress
+                width: 14
+                height: message.font.pixelSize + 3
+                Spinner {
+                    anchors.centerIn: parent
+                    color: VantelleTheme.bronze
+                }
+            }
+            Text {
+                id: message
+                width: content.width - (spinnerSlot.visible ? spinnerSlot.width + 9 : 0)
+                text: root.viewModel.message
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: VantelleTheme.secondaryInk
+                font.pixelSize: 13
+            }
+        }
+
+        // How much of the package has arrived, while its size is known.
+        Rectangle {
+            visible: root.viewModel.progress >= 0
+            width: content.width
+            height: 4
+            radius: 2
+            color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.16)
+            Rectangle {
+                width: parent.width * Math.min(1, Math.max(0, root.viewModel.progress))
+                height: parent.height
+                radius: parent.radius
+                color: VantelleTheme.bronze
+            }
+        }
+
+        Item {
+            width: content.width
+            height: button.height
+            PrimaryButton {
+                id: button
+                anchors.right: parent.right
+                width: Math.max(140, implicitTitleWidth.implicitWidth + 40)
+                height: 34
+                radius: 10
+                title: root.viewModel.buttonTitle
+                enabled: root.viewModel.isButtonEnabled
+                onClicked: root.viewModel.confirm()
+            }
+            // Measures the title, so that a longer translation widens the button.
+            Text {
+                id: implicitTitleWidth
+                visible: false
+                text: root.viewModel.buttonTitle
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+            }
+        }
+    }
+}

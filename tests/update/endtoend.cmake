@@ -1,0 +1,25 @@
+# The program as shipped, but trusting the tests' key pair: built from the
+# program's own sources and settings with the tests' key in place of the release key.
+if(TARGET hushwend)
+  get_target_property(hushwend_sources hushwend SOURCES)
+  get_target_property(hushwend_source_dir hushwend SOURCE_DIR)
+  get_target_property(hushwend_binary_dir hushwend BINARY_DIR)
+  set(testkey_sources "")
+  foreach(source ${hushwend_sources})
+    if(IS_ABSOLUTE "${source}")
+      list(APPEND testkey_sources "${source}")
+    else()
+      list(APPEND testkey_sources "${hushwend_source_dir}/${source}")
+    endif()
+  endforeach()
+  qt_add_executable(hushwend-testkey ${testkey_sources} ${CMAKE_CURRENT_LIST_DIR}/TestPinnedKey.cpp)
+  target_compile_definitions(hushwend-testkey PRIVATE $<TARGET_PROPERTY:hushwend,COMPILE_DEFINITIONS>)
+  target_include_directories(hushwend-testkey PRIVATE $<TARGET_PROPERTY:hushwend,INCLUDE_DIRECTORIES> ${hushwend_binary_dir})
+  target_link_libraries(hushwend-testkey PRIVATE $<TARGET_PROPERTY:hushwend,LINK_LIBRARIES>)
+
+  hushwend_add_test(tst_app_update_end_to_end SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_appupdateendtoend.cpp
+                    LIBS quorril_update hushwend_localservice hushwend_updatepackaging WINDOW TIMEOUT 180)
+  target_sources(tst_app_update_end_to_end PRIVATE ${CMAKE_CURRENT_LIST_DIR}/TestPinnedKey.cpp)
+  target_compile_definitions(tst_app_update_end_to_end PRIVATE HUSHWEND_TEST_PROGRAM="$<TARGET_FILE:hushwend-testkey>")
+  add_dependencies(tst_app_update_end_to_end hushwend-testkey)
+endif()

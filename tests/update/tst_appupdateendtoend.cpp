@@ -1,0 +1,133 @@
+#include "UpdatePackageFixture.h"
+
+#include "LocalService.h"
+#include "TestSupport.h"
+#include "UpdateRoutes.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+
+using namespace hushwend::test;
+using hushwend::local::LocalService;
+
+namespace {
+
+// The program built for tests: it trusts the tests' key.
+const QString programPath = QStringLiteral(HUSHWEND_TEST_PROGRAM);
+
+// An install folder holding the program at `version`, signed with the tests' key.
+bool installProgram(const QString &folder, const QString &version)
+{
+    QDir().mkpath(folder + "/bin");
+    return QFile::copy(programPath, folder + "/bin/hushwend")
+        && hushwend::packaging::writeSignedManifest(folder, QString::fromLatin1(quorril::AppUpdateInstaller::applicationIdentifier),
+                                                    version, testPrivateKey());
+}
+
+// The processes running `executable` (the relaunched program is not our child).
+QList<qint64> processesRunning(const QString &executable)
+{
+    QList<qint64> found;
+    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (numeric && QFileInfo("/proc/" + entry + "/exe").symLinkTarget() == executable)
+            found.append(pid);
+    }
+    return found;
+}
+
+} // namespace
+
+class TestAppUpdateEndToEnd : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_service.start()); }
+
+    void mandatoryUpdateIsInstalledAndTheNewVersionStarts()
+    {
+        QTemporaryDir root;
+        const QString target = root.filePath("opt/Hushwend");
+        QVERIFY(installProgram(target, "1.0.0"));
+        QTemporaryDir packageFolder;
+        QVERIFY(installProgram(packageFolder.filePath("Hushwend"), "2.0.0"));
+        const QString zip = packageFolder.filePath("Hushwend-2.0.0.zip");
+        QVERIFY(hushwend::packaging::writeZip(zip, hushwend::packaging::entriesOf(packageFolder.filePath("Hushwend"), "Hushwend")));
+        hushwend::local::offerUpdate(m_service, "2.0.0", readFile(zip), true);
+
+        QProcess version;
+        version.start(target + "/bin/hushwend", {"--version"});
+        QVERIFY(version.waitForFinished(10000));
+        QCOMPARE(version.readAllStandardOutput().trimmed(), QByteArray("Hushwend 1.0.0"));
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *folder : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+            const QString path = root.filePath(QString::fromLatin1(folder).toLower());
+            QDir().mkpath(path);
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            environment.insert(QString::fromLatin1(folder), path);
+        }
+        environment.insert("HUSHWEND_API_BASE_URL", m_service.restBaseUrl().toString());
+        environment.insert("HUSHWEND_CHAT_URL", m_service.chatUrl().toString());
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        QProcess old;
+        old.setProcessEnvironment(environment);
+        old.setProcessChannelMode(QProcess::ForwardedChannels);
+        old.start(target + "/bin/hushwend");
+        QVERIFY(old.waitForStarted());
+
+        // Checked, downloaded and verified at launch, then the panel waits for confirmation.
+        QTRY_VERIFY_WITH_TIMEOUT(!versionChecksFrom("1.0.0").isEmpty(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_service.receivedRequests("/update/hushwend.zip").size(), 1, 20000);
+        QString panel;
+        QTRY_VERIFY_WITH_TIMEOUT(!(panel = visibleWindowOf(old.processId())).isEmpty(), 20000);
+        QVERIFY(old.state() == QProcess::Running);
+
+        // Return confirms, as the panel's button is its default action.
+        QProcess key;
+        key.start("xdotool", {"windowfocus", "--sync", panel, "key", "Return"});
+        QVERIFY(key.waitForFinished(5000));
+        QVERIFY(old.waitForFinished(20000));
+        QCOMPARE(old.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(old.exitCode(), 0);
+
+        // The new version starts from the same place and says so to the service.
+        QTRY_VERIFY_WITH_TIMEOUT(!versionChecksFrom("2.0.0").isEmpty(), 20000);
+        version.start(target + "/bin/hushwend", {"--version"});
+        QVERIFY(version.waitForFinished(10000));
+        QCOMPARE(version.readAllStandardOutput().trimmed(), QByteArray("Hushwend 2.0.0"));
+        QTRY_COMPARE(QDir(root.filePath("opt")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList({"Hushwend"}));
+
+        const QList<qint64> relaunched = processesRunning(target + "/bin/hushwend");
+        QCOMPARE(relaunched.size(), 1);
+        ::kill(pid_t(relaunched.first()), SIGTERM);
+        QTRY_VERIFY_WITH_TIMEOUT(processesRunning(target + "/bin/hushwend").isEmpty(), 10000);
+    }
+
+private:
+    QList<hushwend::local::RestRequest> versionChecksFrom(const QString &version) const
+    {
+        QList<hushwend::local::RestRequest> found;
+        for (const auto &request : m_service.receivedRequests("/config/getVersion"))
+            if (request.header("appVersion") == version.toUtf8())
+                found.append(request);
+        return found;
+    }
+
+    static QString visibleWindowOf(qint64 pid)
+    {
+        QProcess search;
+        search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)});
+        search.waitForFinished(5000);
+        return QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0);
+    }
+
+    LocalService m_service;
+};
+
+QTEST_GUILESS_MAIN(TestAppUpdateEndToEnd)
+#include "tst_appupdateendtoend.moc"
