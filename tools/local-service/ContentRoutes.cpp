@@ -28,43 +28,6 @@ QJsonArray meditationThemes(LocalService &service, int type)
     return themes;
 }
 
-QJsonArray sutraCatalogue(LocalService &service)
-{
-    struct Sutra { const char *category, *categoryEnglish, *chinese, *english; };
-    static const Sutra canned[] = {
-        {"心经", "Heart Sutra", "般若波罗蜜多心经", "Heart Sutra"},
-        {"心经", "Heart Sutra", "心经（慢诵）", "Heart Sutra (slow)"},
-        {"金刚经", "Diamond Sutra", "金刚般若波罗蜜经", "Diamond Sutra"},
-        {"大悲咒", "Great Compassion Mantra", "大悲咒", "Great Compassion Mantra"},
-        {"药师经", "Medicine Buddha Sutra", "药师琉璃光如来本愿功德经", "Medicine Buddha Sutra"},
-    };
-    const int cannedCount = int(std::size(canned));
-    const int count = service.state().value(Content::sutraCountKey).toInt(cannedCount);
-    const QString base = QStringLiteral("http://127.0.0.1:%1/media/sutras/").arg(service.restPort());
-    QJsonArray audios;
-    for (int i = 0; i < count; ++i) {
-        const Sutra &s = canned[i % cannedCount];
-        audios.append(QJsonObject{{"id", QStringLiteral("sutra-%1").arg(i + 1)},
-                                  {"category", QString::fromUtf8(s.category)},
-                                  {"categoryEnglish", s.categoryEnglish},
-                                  {"url", base + QStringLiteral("%1.pcm").arg(i + 1)},
-                                  {"chineseName", QString::fromUtf8(s.chinese)},
-                                  {"englishName", s.english}});
-    }
-    return audios;
-}
-
-// Items of one page, a page count from 1 and a page size from the body.
-QJsonArray pageOf(const QJsonArray &all, qint64 page, qint64 pageSize)
-{
-    QJsonArray slice;
-    if (page < 1 || pageSize < 1)
-        return slice;
-    for (qint64 i = (page - 1) * pageSize; i < qMin<qint64>(all.size(), page * pageSize); ++i)
-        slice.append(all.at(int(i)));
-    return slice;
-}
-
 void seedChatHistory(LocalService &service)
 {
     service.state().insert(Content::chatHistoryKey, QJsonObject());
@@ -85,6 +48,17 @@ RestReply withToken(LocalService &service, const RestRequest &request, const std
 } // namespace
 
 namespace Content {
+
+// Items of one page, a page count from 1 and a page size from the body.
+QJsonArray pageOf(const QJsonArray &all, qint64 page, qint64 pageSize)
+{
+    QJsonArray slice;
+    if (page < 1 || pageSize < 1)
+        return slice;
+    for (qint64 i = (page - 1) * pageSize; i < qMin<qint64>(all.size(), page * pageSize); ++i)
+        slice.append(all.at(int(i)));
+    return slice;
+}
 
 QString appendChatHistory(LocalService &service, const QString &deviceId, const QString &userMessage,
                           const QString &assistantMessage, const QString &createdTime)
@@ -136,34 +110,11 @@ void registerContentRoutes(LocalService &service)
                 return RestReply::failure(2244, QStringLiteral("unknown meditation type"));
             const QJsonArray all = meditationThemes(service, type);
             const qint64 page = body.value("page").toInteger(), pageSize = body.value("pageSize").toInteger();
-            return RestReply::success(QJsonObject{{"guidances", pageOf(all, page, pageSize)},
+            return RestReply::success(QJsonObject{{"guidances", Content::pageOf(all, page, pageSize)},
                                                   {"totalCount", all.size()},
                                                   {"currentPage", page},
                                                   {"pageSize", pageSize},
                                                   {"guidanceMeditationType", type}});
-        });
-    });
-
-    service.addRoute("POST", "/ai/agent/skipToNextMusicAndPlay", [&service](const RestRequest &request) {
-        return withToken(service, request, [&] {
-            const QJsonObject body = request.jsonBody();
-            if (body.value("deviceId").toString().isEmpty())
-                return RestReply::failure(2244, QStringLiteral("missing device"));
-            const int type = body.value("audioQueryType").toInt();
-            const QString key = QStringLiteral("content.musicIndex.%1").arg(type);
-            const int previous = service.state().value(key).toInt(-1);
-            const int next = (previous + 1) % 3;
-            service.state().insert(key, next);
-            const QString base = QStringLiteral("http://127.0.0.1:%1/media/music/%2-")
-                                     .arg(service.restPort())
-                                     .arg(type == 1 ? QStringLiteral("bowl") : QStringLiteral("healing"));
-            QJsonObject reply{{"result", true}, {"nextIndex", next}, {"nextUrl", base + QString::number(next + 1) + ".mp3"},
-                              {"usedFallback", false}};
-            if (previous >= 0) {
-                reply.insert("previousIndex", previous);
-                reply.insert("previousUrl", base + QString::number(previous + 1) + ".mp3");
-            }
-            return RestReply::success(reply);
         });
     });
 
@@ -184,30 +135,6 @@ void registerContentRoutes(LocalService &service)
         });
     }
 
-    service.addRoute("POST", "/ai/agent/listBuddhaSutraRecitationAudios", [&service](const RestRequest &request) {
-        return withToken(service, request, [&] {
-            const QJsonObject body = request.jsonBody();
-            QJsonArray all = sutraCatalogue(service);
-            const QJsonValue category = body.value("category");
-            if (category.isString()) {
-                QJsonArray filtered;
-                for (const QJsonValue &audio : all) {
-                    if (audio.toObject().value("category") == category)
-                        filtered.append(audio);
-                }
-                all = filtered;
-            }
-            const qint64 page = body.value("page").toInteger(), pageSize = body.value("pageSize").toInteger();
-            QJsonObject reply{{"audios", pageOf(all, page, pageSize)},
-                              {"totalCount", all.size()},
-                              {"currentPage", page},
-                              {"pageSize", pageSize}};
-            if (category.isString())
-                reply.insert("category", category);
-            return RestReply::success(reply);
-        });
-    });
-
     service.addRoute("POST", "/ai/agent/queryUserChatHistory", [&service](const RestRequest &request) {
         return withToken(service, request, [&] {
             const QJsonObject body = request.jsonBody();
@@ -225,7 +152,7 @@ void registerContentRoutes(LocalService &service)
                     visible.append(*it);
             }
             const qint64 page = body.value("page").toInteger(), pageSize = body.value("pageSize").toInteger();
-            return RestReply::success(QJsonObject{{"history", pageOf(visible, page, pageSize)},
+            return RestReply::success(QJsonObject{{"history", Content::pageOf(visible, page, pageSize)},
                                                   {"totalCount", visible.size()}});
         });
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -7,8 +8,8 @@ namespace hushwend::local {
 
 class LocalService;
 
-// The content side of the stand-in service: meditation themes, music tracks,
-// generated images, the sutra catalogue and chat history. Tests change the
+// The content side of the stand-in service: meditation themes, generated
+// images and chat history (music and the sutra catalogue: MusicRoutes.cpp). Tests change the
 // amounts through the state keys below.
 namespace Content {
 
@@ -19,6 +20,9 @@ inline constexpr char chatHistoryKey[] = "content.chatHistory";                 
 // Appends one exchange to a device's history ("yyyy-MM-dd HH:mm:ss" local time); returns its id.
 QString appendChatHistory(LocalService &service, const QString &deviceId, const QString &userMessage,
                           const QString &assistantMessage, const QString &createdTime);
+// The items of one page (counted from 1) of `pageSize` items; empty for a page out of range.
+QJsonArray pageOf(const QJsonArray &all, qint64 page, qint64 pageSize);
+
 // Forgets the canned history of every device.
 void clearChatHistory(LocalService &service);
 
