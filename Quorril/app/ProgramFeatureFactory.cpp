@@ -6,6 +6,7 @@
 #include "service/LoginWindowController.h"
 
 #include "ConversationWindowAdapter.h"
+#include "MusicPlayerWindowAdapter.h"
 #include "PetViewStandardEnvironment.h"
 
 namespace quorril {
@@ -47,7 +48,10 @@ std::unique_ptr<FortuneFormWindowControlling> ProgramFeatureFactory::makeDailyFo
 std::unique_ptr<FortuneFormWindowControlling> ProgramFeatureFactory::makeFortuneTellingWindowController(FortunePromptSubmission) { return nullptr; }
 
 // Music.
-std::unique_ptr<MusicPlayerWindowControlling> ProgramFeatureFactory::makeMusicPlayerWindowController() { return nullptr; }
+std::unique_ptr<MusicPlayerWindowControlling> ProgramFeatureFactory::makeMusicPlayerWindowController()
+{
+    return std::make_unique<MusicPlayerWindowAdapter>();
+}
 
 // The update confirmation panel.
 std::unique_ptr<AppUpdateWindowControlling> ProgramFeatureFactory::makeAppUpdateWindowController(AppUpdateManager &) { return nullptr; }

@@ -1,6 +1,6 @@
 #include "MusicPlaybackType.h"
 
-#include "app/l10n/L10nKey.h"
+#include "l10n/L10nKey.h"
 
 namespace quorril::MusicPlaybackTypes {
 

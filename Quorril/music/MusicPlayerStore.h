@@ -2,7 +2,7 @@
 
 #include "BuddhaSutraPlaylist.h"
 #include "MusicPlaybackType.h"
-#include "app/l10n/AppLanguage.h"
+#include "l10n/AppLanguage.h"
 #include "characters/PetCharacter.h"
 #include "foundation/CancellationToken.h"
 #include "service/ContentRecords.h"

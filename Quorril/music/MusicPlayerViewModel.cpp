@@ -1,9 +1,9 @@
 #include "MusicPlayerViewModel.h"
 
 #include "MusicPlayerStore.h"
-#include "app/kit/AppFeatureActivity.h"
-#include "app/l10n/L10n.h"
-#include "app/l10n/LanguageSetting.h"
+#include "kit/AppFeatureActivity.h"
+#include "l10n/L10n.h"
+#include "l10n/LanguageSetting.h"
 #include "service/AuthenticationManager.h"
 
 #include <QTimer>

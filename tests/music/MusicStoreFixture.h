@@ -4,7 +4,9 @@
 #include "FakePcmOutput.h"
 #include "MusicMedia.h"
 #include "SignedInAccount.h"
+#include "foundation/AppNotificationCenter.h"
 #include "foundation/Preferences.h"
+#include "kit/AppFeatureActivity.h"
 #include "music/MusicPlayerStore.h"
 
 #include <QPointer>
@@ -15,8 +17,8 @@
 
 namespace hushwend::test {
 
-// A signed-in account on the local service and a music store scoped to
-// corwinThale's device, its players writing into fake outputs and its
+// A signed-in account on the local service, feature activity of its own and
+// a music store scoped to corwinThale's device, its players writing into fake outputs and its
 // waits on a manual clock. The service's media go out only when released.
 struct MusicStoreFixture {
     static constexpr quorril::PetCharacter character = quorril::PetCharacter::corwinThale;
@@ -70,6 +72,8 @@ struct MusicStoreFixture {
     quorril::Preferences defaults{QString()};
     quorril::MusicPlayerStore::Options options;
     QList<QPointer<FakePcmOutput>> outputs;
+    quorril::AppNotificationCenter center;
+    quorril::AppFeatureActivity activity{account.clock, center};
     std::unique_ptr<quorril::MusicPlayerStore> store;
 };
 

@@ -12,3 +12,8 @@ hushwend_add_test(tst_music_audio_device SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_m
 set_tests_properties(tst_music_audio_device PROPERTIES LABELS audio RUN_SERIAL TRUE)
 hushwend_add_test(tst_music_view_model SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_music_view_model.cpp
                   ${CMAKE_CURRENT_LIST_DIR}/MusicStoreFixture.h LIBS quorril_music hushwend_localservice)
+hushwend_add_test(tst_music_window SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_music_window.cpp
+                  ${CMAKE_CURRENT_LIST_DIR}/MusicStoreFixture.h
+                  LIBS quorril_music hushwend_localservice quorril_musicplugin quorril_kitplugin quorril_l10nplugin
+                       quorril_serviceplugin
+                  WINDOW)

@@ -1,7 +1,5 @@
 #include "MusicStoreFixture.h"
 
-#include "app/kit/AppFeatureActivity.h"
-#include "foundation/AppNotificationCenter.h"
 #include "music/MusicPlayerViewModel.h"
 
 #include <QSignalSpy>
@@ -15,8 +13,6 @@ using Phase = MusicPlayerStore::Phase;
 class TestMusicViewModel : public QObject {
     Q_OBJECT
     std::unique_ptr<MusicStoreFixture> f;
-    std::unique_ptr<AppNotificationCenter> center;
-    std::unique_ptr<AppFeatureActivity> activity;
     std::unique_ptr<MusicPlayerViewModel> model;
     int signInRequests = 0;
 
@@ -24,7 +20,7 @@ class TestMusicViewModel : public QObject {
     {
         f->defaults.setString(QString::fromLatin1(AppLanguage::preferenceKey), language);
         f->makeStore();
-        model = std::make_unique<MusicPlayerViewModel>(*f->store, MusicStoreFixture::character, *f->manager, *activity,
+        model = std::make_unique<MusicPlayerViewModel>(*f->store, MusicStoreFixture::character, *f->manager, f->activity,
                                                        f->defaults);
         return *model;
     }
@@ -45,8 +41,6 @@ private Q_SLOTS:
         f = std::make_unique<MusicStoreFixture>();
         f->media().setTrackSeconds(36);
         f->media().setRecitationSeconds(32);
-        center = std::make_unique<AppNotificationCenter>();
-        activity = std::make_unique<AppFeatureActivity>(f->account.clock, *center);
         signInRequests = 0;
         f->manager->setOnAuthenticationRequired([this] { ++signInRequests; });
     }
@@ -135,7 +129,7 @@ private Q_SLOTS:
     {
         MusicPlayerViewModel &m = makeModel();
         QSignalSpy changed(&m, &MusicPlayerViewModel::changed);
-        activity->setMeditationUsageLocked(true);
+        f->activity.setMeditationUsageLocked(true);
         QVERIFY(m.isLocked());
         QVERIFY(!changed.isEmpty());
         m.togglePlayback();
@@ -143,11 +137,11 @@ private Q_SLOTS:
         QCOMPARE(f->store->phase(), Phase::ready);
 
         // Pressed while signed out and unlocked; the lock comes on before the sign-in.
-        activity->set(AppFeatureActivity::Feature::meditation, false);
+        f->activity.set(AppFeatureActivity::Feature::meditation, false);
         QVERIFY(!m.isLocked());
         f->manager->clearSession();
         m.togglePlayback();
-        activity->setMeditationUsageLocked(true);
+        f->activity.setMeditationUsageLocked(true);
         f->account.signIn(*f->manager);
         f->manager->resumePendingAction();
         QTest::qWait(20);
