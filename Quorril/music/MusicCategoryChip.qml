@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quorril.AppKit
+import Quorril.Ui
 import Quorril.Music
 
 // One category chip of the sutra rail: a capsule, bronze with a check mark

@@ -1,6 +1,5 @@
 import QtQuick
-import Quorril.AppKit
-import Quorril.Service
+import Quorril.Ui
 import Quorril.Music
 
 // The playback orb: a faint disc, a ring, the progress arc from the top and,

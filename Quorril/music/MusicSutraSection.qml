@@ -1,6 +1,5 @@
 import QtQuick
-import Quorril.AppKit
-import Quorril.Service
+import Quorril.Ui
 import Quorril.Music
 
 // Sutra recitation: the category rail, the now-playing card and the

@@ -10,9 +10,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Quorril_MusicPlugin)
-Q_IMPORT_QML_PLUGIN(Quorril_AppKitPlugin)
+Q_IMPORT_QML_PLUGIN(Quorril_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_L10nPlugin)
-Q_IMPORT_QML_PLUGIN(Quorril_ServicePlugin)
 
 using namespace quorril;
 using hushwend::test::MusicStoreFixture;

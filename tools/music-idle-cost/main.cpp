@@ -12,9 +12,8 @@
 #include <QSGRendererInterface>
 
 Q_IMPORT_QML_PLUGIN(Quorril_MusicPlugin)
-Q_IMPORT_QML_PLUGIN(Quorril_AppKitPlugin)
+Q_IMPORT_QML_PLUGIN(Quorril_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_L10nPlugin)
-Q_IMPORT_QML_PLUGIN(Quorril_ServicePlugin)
 
 int main(int argc, char **argv)
 {
