@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLoggingCategory>
+#include "foundation/FoundationLog.h"
 
-// The music player's log: each failure that the window shows as a text.
-Q_DECLARE_LOGGING_CATEGORY(lcMusic)
+namespace quorril {
+HUSHWEND_LOGGING_CATEGORY(lcMusic, "hushwend.music")
+} // namespace quorril

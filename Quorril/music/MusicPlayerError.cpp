@@ -3,7 +3,6 @@
 #include "platform/audio/AudioStreamError.h"
 #include "service/AppAPIError.h"
 
-#include <QUrl>
 
 namespace quorril {
 
@@ -45,14 +44,6 @@ QString describeMusicFailure(const std::exception &error)
     if (const auto *stream = dynamic_cast<const AudioStreamError *>(&error))
         return describe(*stream);
     return QStringLiteral("unknown");
-}
-
-QString loggableAddress(const QString &address)
-{
-    const QUrl url(address);
-    if (!url.isValid() || url.scheme().isEmpty())
-        return QStringLiteral("invalid");
-    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
 }
 
 } // namespace quorril

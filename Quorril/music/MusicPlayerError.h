@@ -27,8 +27,4 @@ private:
 // A failure as the music log writes it: the error's kind (and HTTP status or
 // service code), never an address or a message that could carry one.
 QString describeMusicFailure(const std::exception &error);
-// An address for the log: scheme, host and path; the query (which may carry
-// a signature) and the user information are left out.
-QString loggableAddress(const QString &address);
-
 } // namespace quorril

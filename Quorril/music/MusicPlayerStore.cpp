@@ -151,7 +151,7 @@ void MusicPlayerStore::logFailure(PetCharacter character, MusicPlaybackType type
     QString line = QStringLiteral("Music playback failed. character=%1, type=%2, error=%3")
                        .arg(character.rawValue(), MusicPlaybackTypes::rawValue(type), describeMusicFailure(error));
     if (!address.isEmpty())
-        line += QStringLiteral(", address=") + loggableAddress(address);
+        line += QStringLiteral(", address=") + loggableAddress(QUrl(address));
     qCCritical(lcMusic).noquote() << line;
 }
 

@@ -1,5 +1,6 @@
 #include "MusicStoreFixture.h"
 
+#include "LogCapture.h"
 #include "RestTypes.h"
 
 #include <QJsonObject>
@@ -16,18 +17,6 @@ namespace {
 const QString musicPath = QStringLiteral("/ai/agent/skipToNextMusicAndPlay");
 const QString cataloguePath = QStringLiteral("/ai/agent/listBuddhaSutraRecitationAudios");
 
-// Every log line written while it lives.
-struct LogCapture {
-    static inline QStringList lines;
-    QtMessageHandler previous;
-    LogCapture() : previous(qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
-        lines << text;
-    }))
-    {
-        lines.clear();
-    }
-    ~LogCapture() { qInstallMessageHandler(previous); }
-};
 } // namespace
 
 class TestMusicPlayerStore : public QObject {
@@ -175,10 +164,10 @@ private Q_SLOTS:
 
         MusicPlayerStore &store = f->makeStore();
         {
-            LogCapture log;
+            hushwend::test::LogCapture log("hushwend.music");
             store.togglePlayback(f->character);
             QVERIFY(f->advanceUntil([&] { return store.phase() == Phase::failed; }, 20));
-            const QString all = LogCapture::lines.join('\n');
+            const QString all = log.text();
             QVERIFY2(all.contains("Music playback failed. character=corwinThale, type=healing, " + logged), qPrintable(all));
             QVERIFY2(!all.contains("signature") && !all.contains('?'), qPrintable(all));
             if (failure == "noTrack")
@@ -204,12 +193,12 @@ private Q_SLOTS:
             reply.delayMs = 200;
             return reply;
         }());
-        LogCapture log;
+        hushwend::test::LogCapture log("hushwend.music");
         store.togglePlayback(f->character);
         store.stop();
         QTest::qWait(400);
         QCOMPARE(store.phase(), Phase::ready);
-        QVERIFY(LogCapture::lines.filter("Music playback failed").isEmpty());
+        QVERIFY(log.messages().filter("Music playback failed").isEmpty());
     }
 
     void signedOutLoadChangesNothing()
@@ -263,17 +252,17 @@ private Q_SLOTS:
             f->account.service.scriptReply("POST", cataloguePath, RestReply::failure(5001, "down"));
         MusicPlayerStore &again = f->makeStore();
         {
-            LogCapture log;
+            hushwend::test::LogCapture log("hushwend.music");
             hushwend::test::awaitResult(again.prepareSutraCatalog(AppLanguage::english));
-            QVERIFY(LogCapture::lines.filter("Sutra catalog").isEmpty());
+            QVERIFY(log.messages().filter("Sutra catalog").isEmpty());
         }
         QCOMPARE(again.sutraCategories().size(), 4);
         again.selectDeviceIMEI(QStringLiteral("860000000000104"));
         QVERIFY(again.sutraCategories().isEmpty());
-        LogCapture log;
+        hushwend::test::LogCapture log("hushwend.music");
         hushwend::test::awaitResult(again.prepareSutraCatalog(AppLanguage::english));
         QVERIFY(again.sutraCategories().isEmpty());
-        QCOMPARE(LogCapture::lines.filter("Sutra catalog could not be prepared. error=serverCode(5001)").size(), 1);
+        QCOMPARE(log.messages().filter("Sutra catalog could not be prepared. error=serverCode(5001)").size(), 1);
     }
 
     void recitationPlaysAdvancesAndWraps()
@@ -343,10 +332,10 @@ private Q_SLOTS:
                               "sutraRecitation");
         MusicPlayerStore &store = f->makeStore();
         f->media().failNextRequest("/media/sutras/1.pcm", 500);
-        LogCapture log;
+        hushwend::test::LogCapture log("hushwend.music");
         store.togglePlayback(f->character);
         QTRY_COMPARE(store.phase(), Phase::failed);
-        QCOMPARE(LogCapture::lines.filter(QRegularExpression("type=sutraRecitation, error=invalidResponse, "
+        QCOMPARE(log.messages().filter(QRegularExpression("type=sutraRecitation, error=invalidResponse, "
                                                              "address=http://127.0.0.1:\\d+/media/sutras/1.pcm$")).size(),
                  1);
         store.togglePlayback(f->character);
