@@ -10,6 +10,7 @@
 #include "ConversationWindowAdapter.h"
 #include "FortuneFormWindowAdapter.h"
 #include "MeditationWindowAdapter.h"
+#include "MusicPlayerWindowAdapter.h"
 #include "PetViewStandardEnvironment.h"
 
 namespace quorril {
@@ -60,7 +61,10 @@ std::unique_ptr<FortuneFormWindowControlling> ProgramFeatureFactory::makeFortune
 }
 
 // Music.
-std::unique_ptr<MusicPlayerWindowControlling> ProgramFeatureFactory::makeMusicPlayerWindowController() { return nullptr; }
+std::unique_ptr<MusicPlayerWindowControlling> ProgramFeatureFactory::makeMusicPlayerWindowController()
+{
+    return std::make_unique<MusicPlayerWindowAdapter>();
+}
 
 // The update confirmation panel.
 namespace {

@@ -2,11 +2,10 @@
 #include "platform/audio/QtPcmOutput.h"
 
 #include "Mp3Probe.h"
+#include "SoundServer.h"
 #include "TestSupport.h"
 
-#include <QMediaDevices>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -40,36 +39,22 @@ qsizetype soundingSpan(const QByteArray &pcm, int threshold = 2000)
     }
     return first < 0 ? 0 : last - first + 1;
 }
-
-bool soundServerReachable()
-{
-    if (QStandardPaths::findExecutable("pactl").isEmpty())
-        return false;
-    QProcess pactl;
-    pactl.start("pactl", {"info"});
-    return pactl.waitForFinished(5000) && pactl.exitCode() == 0 && !QMediaDevices::defaultAudioOutput().isNull();
-}
 } // namespace
 
 class TestAudioDevices : public QObject {
     Q_OBJECT
     QTemporaryDir runtime;
-    // Reads the sink's monitor for the whole run. Its low latency request also
-    // keeps the null sink from rendering in two-second blocks, which would
-    // hold back what the source over the monitor delivers.
+    // Reads the sink's monitor for the whole run.
     QProcess monitor;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!soundServerReachable())
+        if (!hushwend::test::soundServerReachable())
             QSKIP("no sound server is reachable (scripts/test starts a private PulseAudio)");
         if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
             qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        monitor.start("parec", {"-d", "hushwend_null.monitor", "--format=s16le", "--rate=24000", "--channels=1",
-                                "--raw", "--latency-msec=20"});
-        QVERIFY(monitor.waitForStarted());
-        QTest::qWait(300);
+        QVERIFY(hushwend::test::startMonitorCapture(monitor));
     }
     void cleanupTestCase()
     {

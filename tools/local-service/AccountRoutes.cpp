@@ -66,6 +66,11 @@ RestReply sessionInvalid()
     return RestReply::failure(2227, QStringLiteral("sign-in is no longer valid"));
 }
 
+RestReply withToken(LocalService &service, const RestRequest &request, const std::function<RestReply()> &reply)
+{
+    return authorizedEmail(service, request) ? reply() : sessionInvalid();
+}
+
 } // namespace Account
 
 // POST /user/sendCodeByEmail?email=..., POST /user/registerAndLogin/email?email=...&code=...,

@@ -3,6 +3,7 @@
 #include "RestTypes.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace hushwend::local {
@@ -23,6 +24,8 @@ std::optional<QString> lastEmailCode(LocalService &service, const QString &email
 std::optional<QString> authorizedEmail(LocalService &service, const RestRequest &request);
 // The envelope of a request whose token is missing or no longer valid.
 RestReply sessionInvalid();
+// The reply of `reply` when the request's token is valid, else sessionInvalid().
+RestReply withToken(LocalService &service, const RestRequest &request, const std::function<RestReply()> &reply);
 
 } // namespace Account
 } // namespace hushwend::local

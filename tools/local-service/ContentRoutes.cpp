@@ -30,39 +30,22 @@ QJsonArray meditationThemes(LocalService &service, int type)
     return themes;
 }
 
-QJsonArray sutraCatalogue(LocalService &service)
+void seedChatHistory(LocalService &service)
 {
-    struct Sutra { const char *category, *categoryEnglish, *chinese, *english; };
-    static const Sutra canned[] = {
-        {"心经", "Heart Sutra", "般若波罗蜜多心经", "Heart Sutra"},
-        {"心经", "Heart Sutra", "心经（慢诵）", "Heart Sutra (slow)"},
-        {"金刚经", "Diamond Sutra", "金刚般若波罗蜜经", "Diamond Sutra"},
-        {"大悲咒", "Great Compassion Mantra", "大悲咒", "Great Compassion Mantra"},
-        {"药师经", "Medicine Buddha Sutra", "药师琉璃光如来本愿功德经", "Medicine Buddha Sutra"},
-    };
-    const int cannedCount = int(std::size(canned));
-    const int count = service.state().value(Content::sutraCountKey).toInt(cannedCount);
-    const QString base = QStringLiteral("http://127.0.0.1:%1/media/sutras/").arg(service.restPort());
-    QJsonArray audios;
-    for (int i = 0; i < count; ++i) {
-        const Sutra &s = canned[i % cannedCount];
-        audios.append(QJsonObject{{"id", QStringLiteral("sutra-%1").arg(i + 1)},
-                                  {"category", QString::fromUtf8(s.category)},
-                                  {"categoryEnglish", s.categoryEnglish},
-                                  {"url", base + QStringLiteral("%1.pcm").arg(i + 1)},
-                                  {"chineseName", QString::fromUtf8(s.chinese)},
-                                  {"englishName", s.english}});
+    service.state().insert(Content::chatHistoryKey, QJsonObject());
+    const QDateTime start(QDate(2026, 1, 1), QTime(9, 0));
+    for (const char *imei : {Account::aldricVennIMEI, Account::corwinThaleIMEI}) {
+        for (int i = 0; i < kCannedHistoryLength; ++i) {
+            Content::appendChatHistory(service, QString::fromLatin1(imei), QStringLiteral("Question %1").arg(i + 1),
+                                       QStringLiteral("Answer %1").arg(i + 1),
+                                       start.addSecs(3600 * i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        }
     }
-    return audios;
 }
+} // namespace
 
-struct Paging {
-    qint64 page = 1;
-    qint64 pageSize = 1;
-};
+namespace Content {
 
-// The page and page size of a listing request, or none when either lies
-// outside what a real client asks for (the answer is then a 400).
 std::optional<Paging> pagingOf(const QJsonObject &body)
 {
     constexpr qint64 maximumPage = 1'000'000, maximumPageSize = 1000;
@@ -77,7 +60,6 @@ RestReply badPaging()
     return RestReply::http(400, "page or page size out of range");
 }
 
-// The items of one page; pages count from 1.
 QJsonArray pageOf(const QJsonArray &all, const Paging &paging)
 {
     QJsonArray slice;
@@ -85,27 +67,6 @@ QJsonArray pageOf(const QJsonArray &all, const Paging &paging)
         slice.append(all.at(int(i)));
     return slice;
 }
-
-void seedChatHistory(LocalService &service)
-{
-    service.state().insert(Content::chatHistoryKey, QJsonObject());
-    const QDateTime start(QDate(2026, 1, 1), QTime(9, 0));
-    for (const char *imei : {Account::aldricVennIMEI, Account::corwinThaleIMEI}) {
-        for (int i = 0; i < kCannedHistoryLength; ++i) {
-            Content::appendChatHistory(service, QString::fromLatin1(imei), QStringLiteral("Question %1").arg(i + 1),
-                                       QStringLiteral("Answer %1").arg(i + 1),
-                                       start.addSecs(3600 * i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        }
-    }
-}
-
-RestReply withToken(LocalService &service, const RestRequest &request, const std::function<RestReply()> &reply)
-{
-    return Account::authorizedEmail(service, request) ? reply() : Account::sessionInvalid();
-}
-} // namespace
-
-namespace Content {
 
 QString appendChatHistory(LocalService &service, const QString &deviceId, const QString &userMessage,
                           const QString &assistantMessage, const QString &createdTime)
@@ -150,43 +111,20 @@ void registerContentRoutes(LocalService &service)
 {
     seedChatHistory(service);
     service.addRoute("POST", "/ai/agent/listMeditationGuidancesByMeditationType", [&service](const RestRequest &request) {
-        return withToken(service, request, [&] {
+        return Account::withToken(service, request, [&] {
             const QJsonObject body = request.jsonBody();
             const int type = body.value("guidanceMeditationType").toInt();
             if (type != 1 && type != 101)
                 return RestReply::failure(2244, QStringLiteral("unknown meditation type"));
             const QJsonArray all = meditationThemes(service, type);
-            const auto paging = pagingOf(body);
+            const auto paging = Content::pagingOf(body);
             if (!paging)
-                return badPaging();
-            return RestReply::success(QJsonObject{{"guidances", pageOf(all, *paging)},
+                return Content::badPaging();
+            return RestReply::success(QJsonObject{{"guidances", Content::pageOf(all, *paging)},
                                                   {"totalCount", all.size()},
                                                   {"currentPage", paging->page},
                                                   {"pageSize", paging->pageSize},
                                                   {"guidanceMeditationType", type}});
-        });
-    });
-
-    service.addRoute("POST", "/ai/agent/skipToNextMusicAndPlay", [&service](const RestRequest &request) {
-        return withToken(service, request, [&] {
-            const QJsonObject body = request.jsonBody();
-            if (body.value("deviceId").toString().isEmpty())
-                return RestReply::failure(2244, QStringLiteral("missing device"));
-            const int type = body.value("audioQueryType").toInt();
-            const QString key = QStringLiteral("content.musicIndex.%1").arg(type);
-            const int previous = service.state().value(key).toInt(-1);
-            const int next = (previous + 1) % 3;
-            service.state().insert(key, next);
-            const QString base = QStringLiteral("http://127.0.0.1:%1/media/music/%2-")
-                                     .arg(service.restPort())
-                                     .arg(type == 1 ? QStringLiteral("bowl") : QStringLiteral("healing"));
-            QJsonObject reply{{"result", true}, {"nextIndex", next}, {"nextUrl", base + QString::number(next + 1) + ".mp3"},
-                              {"usedFallback", false}};
-            if (previous >= 0) {
-                reply.insert("previousIndex", previous);
-                reply.insert("previousUrl", base + QString::number(previous + 1) + ".mp3");
-            }
-            return RestReply::success(reply);
         });
     });
 
@@ -195,7 +133,7 @@ void registerContentRoutes(LocalService &service)
                                                "zavuri_daily_personal_fortune_image"}}) {
         const QString imageKind = QString::fromLatin1(kind);
         service.addRoute("GET", QString::fromLatin1(path), [&service, imageKind](const RestRequest &request) {
-            return withToken(service, request, [&] {
+            return Account::withToken(service, request, [&] {
                 const QString imei = request.query.queryItemValue(QStringLiteral("imei"));
                 if (imei.isEmpty())
                     return RestReply::failure(2244, QStringLiteral("missing imei"));
@@ -207,34 +145,8 @@ void registerContentRoutes(LocalService &service)
         });
     }
 
-    service.addRoute("POST", "/ai/agent/listBuddhaSutraRecitationAudios", [&service](const RestRequest &request) {
-        return withToken(service, request, [&] {
-            const QJsonObject body = request.jsonBody();
-            QJsonArray all = sutraCatalogue(service);
-            const QJsonValue category = body.value("category");
-            if (category.isString()) {
-                QJsonArray filtered;
-                for (const QJsonValue &audio : all) {
-                    if (audio.toObject().value("category") == category)
-                        filtered.append(audio);
-                }
-                all = filtered;
-            }
-            const auto paging = pagingOf(body);
-            if (!paging)
-                return badPaging();
-            QJsonObject reply{{"audios", pageOf(all, *paging)},
-                              {"totalCount", all.size()},
-                              {"currentPage", paging->page},
-                              {"pageSize", paging->pageSize}};
-            if (category.isString())
-                reply.insert("category", category);
-            return RestReply::success(reply);
-        });
-    });
-
     service.addRoute("POST", "/ai/agent/queryUserChatHistory", [&service](const RestRequest &request) {
-        return withToken(service, request, [&] {
+        return Account::withToken(service, request, [&] {
             const QJsonObject body = request.jsonBody();
             const QString deviceId = body.value("deviceId").toString();
             const QString snapshot = body.value("dateStr").toString();
@@ -249,10 +161,10 @@ void registerContentRoutes(LocalService &service)
                 if ((*it).toObject().value("created_time").toString() <= snapshot)
                     visible.append(*it);
             }
-            const auto paging = pagingOf(body);
+            const auto paging = Content::pagingOf(body);
             if (!paging)
-                return badPaging();
-            return RestReply::success(QJsonObject{{"history", pageOf(visible, *paging)},
+                return Content::badPaging();
+            return RestReply::success(QJsonObject{{"history", Content::pageOf(visible, *paging)},
                                                   {"totalCount", visible.size()}});
         });
     });

@@ -9,6 +9,7 @@ void registerContentRoutes(LocalService &service);
 void registerChatRoutes(LocalService &service);
 void registerMeditationChatRoutes(LocalService &service);
 void registerUpdateRoutes(LocalService &service);
+void registerMusicRoutes(LocalService &service);
 
 void registerAllRoutes(LocalService &service)
 {
@@ -18,6 +19,7 @@ void registerAllRoutes(LocalService &service)
     registerChatRoutes(service);
     registerMeditationChatRoutes(service);
     registerUpdateRoutes(service);
+    registerMusicRoutes(service);
 }
 
 } // namespace hushwend::local

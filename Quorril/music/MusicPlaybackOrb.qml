@@ -1,0 +1,74 @@
+import QtQuick
+import Quorril.Ui
+import Quorril.Music
+
+// The playback orb: a faint disc, a ring, the progress arc from the top and,
+// in the centre, the type's symbol or a spinner while loading. The progress
+// is not published, so it is read again at most 24 times a second, and only
+// while playing.
+Item {
+    id: orb
+    required property MusicPlayerViewModel viewModel
+    property bool sutra: false
+
+    width: 70
+    height: 70
+
+    function refresh() { arc.progress = viewModel.playbackProgress() }
+    Connections {
+        target: orb.viewModel
+        function onChanged() { orb.refresh() }
+    }
+    Component.onCompleted: refresh()
+    Timer {
+        interval: 42
+        repeat: true
+        running: orb.viewModel.isPlaying
+        onTriggered: orb.refresh()
+    }
+
+    Rectangle {
+        anchors.centerIn: parent
+        width: orb.sutra ? 70 : 58
+        height: width
+        radius: width / 2
+        gradient: Gradient {
+            GradientStop { position: 0; color: VantelleTheme.withOpacity(VantelleTheme.bronze, orb.sutra ? 0.12 : 0.08) }
+            GradientStop { position: 1; color: VantelleTheme.withOpacity(VantelleTheme.bronze, orb.sutra ? 0.045 : 0.08) }
+        }
+    }
+    Rectangle {
+        anchors.centerIn: parent
+        width: orb.sutra ? 70 : 68
+        height: width
+        radius: width / 2
+        color: "transparent"
+        border.width: 1
+        border.color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.12)
+    }
+    MusicProgressArc {
+        id: arc
+        anchors.centerIn: parent
+        width: orb.sutra ? 70 : 68
+        height: width
+        lineWidth: orb.sutra ? 2.5 : 2
+        edgeColor: VantelleTheme.withOpacity(VantelleTheme.bronze, orb.sutra ? 0.48 : 0.42)
+        highlightColor: VantelleTheme.bronzeHighlight
+        Behavior on progress { NumberAnimation { duration: 220; easing.type: Easing.OutQuad } }
+    }
+    Spinner {
+        anchors.centerIn: parent
+        visible: orb.viewModel.isLoading
+        color: VantelleTheme.bronze
+        width: 16
+        height: 16
+    }
+    MusicGlyph {
+        anchors.centerIn: parent
+        visible: !orb.viewModel.isLoading
+        width: orb.sutra ? 20 : 21
+        height: width
+        name: orb.viewModel.symbolName
+        color: VantelleTheme.bronze
+    }
+}

@@ -1,0 +1,156 @@
+import QtQuick
+import Quorril.Ui
+import Quorril.Music
+
+// The whole music panel, 480 x 330: the header, then either the streamed
+// area (orb, title, status, play and next) or the sutra section; covered by
+// the meditation lock while a meditation holds it.
+Item {
+    id: root
+    required property MusicPlayerViewModel viewModel
+
+    width: 480
+    height: 330
+
+    // Background: plain white, or a faint warm diagonal wash for sutras.
+    Rectangle {
+        anchors.fill: parent
+        color: VantelleTheme.white
+    }
+    Item {
+        anchors.fill: parent
+        clip: true
+        visible: root.viewModel.isSutraSelected
+        Rectangle {
+            // A diagonal gradient: a vertical one turned about the centre.
+            anchors.centerIn: parent
+            width: Math.hypot(parent.width, parent.height)
+            height: width
+            rotation: -Math.atan2(parent.width, parent.height) * 180 / Math.PI
+            gradient: Gradient {
+                GradientStop { position: 0; color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.72) }
+                GradientStop { position: 0.5; color: VantelleTheme.white }
+                GradientStop { position: 1; color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.035) }
+            }
+        }
+    }
+
+    // The panel moves by its background.
+    MouseArea {
+        anchors.fill: parent
+        onPressed: root.Window.window.startSystemMove()
+    }
+
+    Column {
+        id: content
+        anchors.fill: parent
+        enabled: !root.viewModel.isLocked
+
+        Text {
+            width: parent.width
+            topPadding: 20
+            bottomPadding: 14
+            horizontalAlignment: Text.AlignHCenter
+            text: root.viewModel.headerText
+            font.pixelSize: 20
+            font.weight: Font.DemiBold
+            color: VantelleTheme.ink
+        }
+
+        Loader {
+            width: parent.width
+            height: parent.height - y
+            sourceComponent: root.viewModel.isSutraSelected ? sutraArea : streamedArea
+        }
+    }
+
+    Component {
+        id: streamedArea
+        Item {
+            Column {
+                id: status
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.margins: 24
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.verticalCenterOffset: -(controls.height + 22) / 2
+                spacing: 9
+                MusicPlaybackOrb {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    viewModel: root.viewModel
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: root.viewModel.trackTitle
+                    textFormat: Text.PlainText
+                    elide: Text.ElideMiddle
+                    font.pixelSize: 15
+                    font.weight: Font.DemiBold
+                    color: VantelleTheme.ink
+                }
+                Text {
+                    width: parent.width
+                    height: 14
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    text: root.viewModel.statusText
+                          + (root.viewModel.statusText.length > 0 && root.viewModel.progressText.length > 0
+                             ? " \u00B7 " + root.viewModel.progressText : "")
+                    elide: Text.ElideRight
+                    font.pixelSize: 12
+                    color: VantelleTheme.secondaryInk
+                }
+            }
+            Row {
+                id: controls
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 22
+                height: 48
+                spacing: 18
+                Item { width: 38; height: 38; anchors.verticalCenter: parent.verticalCenter }
+                MusicCircularButton {
+                    objectName: "playButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    title: root.viewModel.playTitle
+                    symbol: root.viewModel.playSymbol
+                    size: 48
+                    primary: true
+                    disabled: root.viewModel.isLoading
+                    onActivated: root.viewModel.togglePlayback()
+                }
+                MusicCircularButton {
+                    objectName: "nextButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    title: root.viewModel.nextTitle
+                    symbol: "forward.end.fill"
+                    size: 38
+                    disabled: root.viewModel.isNavigationDisabled
+                    onActivated: root.viewModel.next()
+                }
+            }
+        }
+    }
+    Component {
+        id: sutraArea
+        Item {
+            MusicSutraSection {
+                anchors.centerIn: parent
+                width: parent.width
+                viewModel: root.viewModel
+            }
+        }
+    }
+
+    // While a meditation holds the lock it covers everything and takes every
+    // click. The meditation's own overlay card goes here.
+    Rectangle {
+        id: lockOverlaySlot
+        objectName: "lockOverlay"
+        anchors.fill: parent
+        visible: root.viewModel.isLocked
+        color: Qt.rgba(0, 0, 0, 0.3)
+        MouseArea { anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.AllButtons }
+    }
+}

@@ -1,0 +1,101 @@
+#include "MusicPlayerWindowController.h"
+
+#include "MusicLog.h"
+#include "MusicPlayerViewModel.h"
+#include "kit/AppFeatureActivity.h"
+#include "foundation/Preferences.h"
+#include "service/AuthenticationManager.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QScreen>
+
+
+namespace quorril {
+
+MusicPlayerWindowController::MusicPlayerWindowController(QObject *parent)
+    : MusicPlayerWindowController(Dependencies{}, parent)
+{
+}
+
+MusicPlayerWindowController::MusicPlayerWindowController(Dependencies dependencies, QObject *parent)
+    : QObject(parent),
+      m_authentication(dependencies.authentication ? *dependencies.authentication : AuthenticationManager::shared()),
+      m_featureActivity(dependencies.featureActivity ? *dependencies.featureActivity : AppFeatureActivity::shared()),
+      m_preferences(dependencies.preferences ? *dependencies.preferences : Preferences::standard()),
+      m_store(new MusicPlayerStore(m_authentication, m_preferences, dependencies.store, this)),
+      m_panel(new QQuickView())
+{
+    m_panel->engine()->addImportPath(QStringLiteral("qrc:/")); // where static modules keep their qmldir
+    // A titled window with only a close button; no title text.
+    m_panel->setFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_panel->setTitle(QString());
+    m_panel->setResizeMode(QQuickView::SizeRootObjectToView);
+    m_panel->setMinimumSize(QSize(panelWidth, panelHeight));
+    m_panel->setMaximumSize(QSize(panelWidth, panelHeight));
+    m_panel->resize(panelWidth, panelHeight);
+    m_panel->installEventFilter(this);
+}
+
+MusicPlayerWindowController::~MusicPlayerWindowController()
+{
+    delete m_panel;
+}
+
+MusicPlayerViewModel *MusicPlayerWindowController::viewModel() const
+{
+    return m_viewModel;
+}
+
+void MusicPlayerWindowController::installView(PetCharacter character)
+{
+    MusicPlayerViewModel *previous = m_viewModel;
+    m_viewModel = new MusicPlayerViewModel(*m_store, character, m_authentication, m_featureActivity, m_preferences, this);
+    m_panel->setInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(m_viewModel)}});
+    m_panel->setSource(QUrl());
+    m_panel->setSource(QUrl(QStringLiteral("qrc:/Quorril/Music/MusicPlayerView.qml")));
+    if (m_panel->status() == QQuickView::Error)
+        qCWarning(lcMusic) << "music view failed to load:" << m_panel->errors();
+    if (previous)
+        previous->deleteLater();
+}
+
+void MusicPlayerWindowController::show(PetCharacter character)
+{
+    const auto info = m_authentication.characterInfo(character);
+    m_store->selectDeviceIMEI(info ? info->imei : std::nullopt);
+    installView(character);
+    if (!m_panel->isVisible()) {
+        const QScreen *screen = m_panel->screen() ? m_panel->screen() : QGuiApplication::primaryScreen();
+        if (screen) {
+            const QRect available = screen->availableGeometry();
+            m_panel->setPosition(available.center() - QPoint(panelWidth / 2, panelHeight / 2));
+        }
+    }
+    m_panel->show();
+    m_panel->raise();
+    m_panel->requestActivate();
+    m_featureActivity.set(AppFeatureActivity::Feature::musicPlayer, true);
+}
+
+void MusicPlayerWindowController::orderOut()
+{
+    m_panel->hide();
+}
+
+void MusicPlayerWindowController::windowWillClose()
+{
+    m_store->stop();
+    m_featureActivity.set(AppFeatureActivity::Feature::musicPlayer, false);
+}
+
+bool MusicPlayerWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_panel && event->type() == QEvent::Close)
+        windowWillClose();
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace quorril

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QColor>
+#include <QQuickPaintedItem>
+#include <QtQml/qqmlregistration.h>
+
+namespace quorril {
+
+// The playback orb's ring: an arc from the top, clockwise, over `progress`
+// of the circle (never less than a short stub), stroked with round caps in
+// a sweep from `edgeColor` through `highlightColor` and back.
+class MusicProgressArc : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(double progress READ progress WRITE setProgress NOTIFY progressChanged)
+    Q_PROPERTY(double lineWidth READ lineWidth WRITE setLineWidth NOTIFY styleChanged)
+    Q_PROPERTY(QColor edgeColor READ edgeColor WRITE setEdgeColor NOTIFY styleChanged)
+    Q_PROPERTY(QColor highlightColor READ highlightColor WRITE setHighlightColor NOTIFY styleChanged)
+public:
+    static constexpr double minimumProgress = 0.018;
+
+    explicit MusicProgressArc(QQuickItem *parent = nullptr);
+
+    double progress() const { return m_progress; }
+    void setProgress(double progress);
+    double lineWidth() const { return m_lineWidth; }
+    void setLineWidth(double width);
+    QColor edgeColor() const { return m_edgeColor; }
+    void setEdgeColor(const QColor &color);
+    QColor highlightColor() const { return m_highlightColor; }
+    void setHighlightColor(const QColor &color);
+
+    void paint(QPainter *painter) override;
+
+Q_SIGNALS:
+    void progressChanged();
+    void styleChanged();
+
+private:
+    double m_progress = 0;
+    double m_lineWidth = 2;
+    QColor m_edgeColor = Qt::gray;
+    QColor m_highlightColor = Qt::white;
+};
+
+} // namespace quorril

@@ -1,0 +1,218 @@
+import QtQuick
+import Quorril.Ui
+import Quorril.Music
+
+// Sutra recitation: the category rail, the now-playing card and the
+// previous / play-pause / next controls.
+Column {
+    id: section
+    required property MusicPlayerViewModel viewModel
+    spacing: 7
+    topPadding: 7
+    bottomPadding: 8
+
+    // Category rail.
+    Column {
+        width: section.width
+        height: 45
+        spacing: 3
+        Accessible.name: section.viewModel.chooseCategoryTitle
+
+        Item {
+            x: 24
+            width: parent.width - 48
+            height: 14
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: section.viewModel.chooseCategoryTitle
+                font.pixelSize: 10
+                font.weight: Font.DemiBold
+                color: VantelleTheme.secondaryInk
+            }
+            Row {
+                visible: section.viewModel.showsScrollHint
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 4
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: section.viewModel.scrollForMoreTitle
+                    font.pixelSize: 10
+                    font.weight: Font.Medium
+                    color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.78)
+                }
+                MusicGlyph {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 8; height: 8
+                    name: "chevron.right"
+                    color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.78)
+                }
+            }
+        }
+        Flickable {
+            width: section.width
+            height: 28
+            contentWidth: chips.width
+            contentHeight: height
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            Row {
+                id: chips
+                spacing: 7
+                leftPadding: 24
+                rightPadding: 24
+                height: 28
+                MusicCategoryChip {
+                    anchors.verticalCenter: parent.verticalCenter
+                    title: section.viewModel.allSutrasTitle
+                    selected: section.viewModel.selectedSutraCategory.length === 0
+                    disabled: section.viewModel.isLoadingSutraCatalog
+                    onActivated: section.viewModel.selectCategory("")
+                }
+                Repeater {
+                    model: section.viewModel.sutraCategories
+                    MusicCategoryChip {
+                        required property string modelData
+                        anchors.verticalCenter: parent.verticalCenter
+                        title: modelData
+                        selected: section.viewModel.selectedSutraCategory === modelData
+                        disabled: section.viewModel.isLoadingSutraCatalog
+                        onActivated: section.viewModel.selectCategory(modelData)
+                    }
+                }
+                Item {
+                    visible: section.viewModel.isLoadingSutraCatalog
+                    width: 28; height: 26
+                    anchors.verticalCenter: parent.verticalCenter
+                    Spinner { anchors.centerIn: parent; color: VantelleTheme.bronze }
+                }
+            }
+        }
+    }
+
+    // Now-playing card.
+    Item {
+        x: 24
+        width: section.width - 48
+        height: 104
+        Rectangle {
+            anchors.fill: parent
+            anchors.topMargin: 3
+            anchors.bottomMargin: -3
+            radius: 16
+            color: VantelleTheme.withOpacity(VantelleTheme.shadow, 0.08)
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 16
+            border.width: 0.8
+            border.color: VantelleTheme.withOpacity(VantelleTheme.warmBorder, 0.82)
+            gradient: Gradient {
+                GradientStop { position: 0; color: VantelleTheme.withOpacity(VantelleTheme.white, 0.96) }
+                GradientStop { position: 1; color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.92) }
+            }
+        }
+        Row {
+            anchors.fill: parent
+            leftPadding: 14
+            rightPadding: 14
+            spacing: 14
+            MusicPlaybackOrb {
+                anchors.verticalCenter: parent.verticalCenter
+                viewModel: section.viewModel
+                sutra: true
+            }
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - 28 - 70 - 14
+                spacing: 6
+                Text {
+                    width: parent.width
+                    text: section.viewModel.activeSutraCategory
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: 11
+                    font.weight: Font.DemiBold
+                    color: VantelleTheme.bronze
+                }
+                Text {
+                    width: parent.width
+                    text: section.viewModel.trackTitle
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    font.pixelSize: 15
+                    font.weight: Font.DemiBold
+                    color: VantelleTheme.ink
+                }
+                Item {
+                    width: parent.width
+                    height: 20
+                    Rectangle {
+                        id: pill
+                        visible: section.viewModel.statusText.length > 0
+                        height: 20
+                        width: Math.min(pillText.implicitWidth + 14, parent.width - progress.implicitWidth - 10)
+                        radius: 10
+                        color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.09)
+                        Text {
+                            id: pillText
+                            anchors.centerIn: parent
+                            width: parent.width - 14
+                            horizontalAlignment: Text.AlignHCenter
+                            text: section.viewModel.statusText
+                            elide: Text.ElideRight
+                            font.pixelSize: 11
+                            font.weight: Font.Medium
+                            color: VantelleTheme.secondaryInk
+                        }
+                    }
+                    Text {
+                        id: progress
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: section.viewModel.progressText
+                        font.pixelSize: 11
+                        font.weight: Font.Medium
+                        color: VantelleTheme.secondaryInk
+                    }
+                }
+            }
+        }
+    }
+
+    // Controls.
+    Row {
+        anchors.horizontalCenter: parent.horizontalCenter
+        height: 48
+        spacing: 18
+        MusicCircularButton {
+            anchors.verticalCenter: parent.verticalCenter
+            title: section.viewModel.previousTitle
+            symbol: "backward.end.fill"
+            size: 38
+            disabled: section.viewModel.isNavigationDisabled
+            onActivated: section.viewModel.previous()
+        }
+        MusicCircularButton {
+            objectName: "playButton"
+            anchors.verticalCenter: parent.verticalCenter
+            title: section.viewModel.playTitle
+            symbol: section.viewModel.playSymbol
+            size: 48
+            primary: true
+            disabled: section.viewModel.isLoading
+            onActivated: section.viewModel.togglePlayback()
+        }
+        MusicCircularButton {
+            anchors.verticalCenter: parent.verticalCenter
+            title: section.viewModel.nextTitle
+            symbol: "forward.end.fill"
+            size: 38
+            disabled: section.viewModel.isNavigationDisabled
+            onActivated: section.viewModel.next()
+        }
+    }
+}
