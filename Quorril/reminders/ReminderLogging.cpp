@@ -1,0 +1,3 @@
+#include "ReminderLogging.h"
+
+Q_LOGGING_CATEGORY(lcReminders, "hushwend.reminders")
