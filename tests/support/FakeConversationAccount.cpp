@@ -19,7 +19,7 @@ void settle()
 
 QCoro::Task<std::optional<QString>> FakeConversationAccount::currentDeviceIMEI()
 {
-    co_return deviceIMEI;
+    co_return std::optional<QString>(deviceIMEI); // a copy: co_return of a member moves from it
 }
 
 QCoro::Task<ChatHistoryPage> FakeConversationAccount::fetchChatHistoryPage(QString deviceIMEI, QDateTime snapshotDate,

@@ -7,6 +7,7 @@ void registerVersionRoutes(LocalService &service);
 void registerAccountRoutes(LocalService &service);
 void registerContentRoutes(LocalService &service);
 void registerChatRoutes(LocalService &service);
+void registerMediaRoutes(LocalService &service);
 
 void registerAllRoutes(LocalService &service)
 {
@@ -14,6 +15,7 @@ void registerAllRoutes(LocalService &service)
     registerAccountRoutes(service);
     registerContentRoutes(service);
     registerChatRoutes(service);
+    registerMediaRoutes(service);
 }
 
 } // namespace hushwend::local
