@@ -12,3 +12,6 @@ hushwend_add_test(tst_reminder_fetcher
 hushwend_add_test(tst_reminder_service
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reminder_service.cpp
   LIBS quorril_reminders hushwend_localservice)
+hushwend_add_test(tst_reminder_editor
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reminder_editor.cpp ${CMAKE_CURRENT_LIST_DIR}/ReminderTestSupport.h
+  LIBS quorril_reminders)
