@@ -1,8 +1,8 @@
 #pragma once
 
 #include "DailyAlmanacReminderDelivery.h"
-#include "app/l10n/AppLanguage.h"
-#include "conversation/ZavuriConversationImageInfo.h"
+#include "l10n/AppLanguage.h"
+#include "service/ZavuriConversationImageInfo.h"
 #include "fortune/DailyFortuneRequest.h"
 
 #include <QDateTime>

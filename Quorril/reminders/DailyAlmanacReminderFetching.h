@@ -1,7 +1,7 @@
 #pragma once
 
-#include "conversation/ZavuriConversationImageInfo.h"
-#include "conversation/ZavuriConversationImageKind.h"
+#include "service/ZavuriConversationImageInfo.h"
+#include "service/ZavuriConversationImageKind.h"
 #include "foundation/CancellationToken.h"
 
 #include <QByteArray>

@@ -4,7 +4,7 @@
 #include "DailyAlmanacReminderFetching.h"
 #include "DailyAlmanacReminderStore.h"
 #include "ReminderCalendar.h"
-#include "app/l10n/AppLanguage.h"
+#include "l10n/AppLanguage.h"
 #include "characters/PetCharacter.h"
 #include "foundation/CancellationToken.h"
 

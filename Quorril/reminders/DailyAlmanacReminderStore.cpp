@@ -2,7 +2,7 @@
 
 #include "DailyAlmanacReminderText.h"
 #include "ReminderLogging.h"
-#include "app/kit/IMEIScopedStorage.h"
+#include "kit/IMEIScopedStorage.h"
 #include "foundation/Clock.h"
 #include "foundation/Preferences.h"
 #include "foundation/PrivateFiles.h"

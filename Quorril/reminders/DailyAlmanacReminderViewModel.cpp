@@ -3,7 +3,7 @@
 #include "DailyAlmanacReminderDeliveryCenter.h"
 #include "DailyAlmanacReminderStore.h"
 #include "ReminderEditorTexts.h"
-#include "app/kit/AppNotificationNames.h"
+#include "kit/AppNotificationNames.h"
 #include "foundation/AppNotificationCenter.h"
 #include "foundation/Clock.h"
 #include "foundation/Preferences.h"

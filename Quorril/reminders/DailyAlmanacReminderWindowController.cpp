@@ -1,7 +1,7 @@
 #include "DailyAlmanacReminderWindowController.h"
 
 #include "ReminderSettingsViewModel.h"
-#include "app/kit/AppFeatureActivity.h"
+#include "kit/AppFeatureActivity.h"
 
 #include <QEvent>
 #include <QGuiApplication>

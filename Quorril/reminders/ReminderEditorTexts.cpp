@@ -1,6 +1,6 @@
 #include "ReminderEditorTexts.h"
 
-#include "app/l10n/L10n.h"
+#include "l10n/L10n.h"
 
 #include <QLocale>
 #include <algorithm>

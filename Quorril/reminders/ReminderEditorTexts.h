@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DailyAlmanacReminder.h"
-#include "app/l10n/AppLanguage.h"
+#include "l10n/AppLanguage.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "ReminderSettingsViewModel.h"
 
 #include "DailyAlmanacReminderStore.h"
-#include "app/l10n/L10n.h"
+#include "l10n/L10n.h"
 #include "characters/PetCharacterPlugin.h"
 #include "foundation/Preferences.h"
 

@@ -1,6 +1,6 @@
 // The reminder editor's state: add paths, messages, rows and their texts.
 #include "ReminderTestSupport.h"
-#include "app/kit/AppNotificationNames.h"
+#include "kit/AppNotificationNames.h"
 #include "foundation/AppNotificationCenter.h"
 #include "foundation/ManualClock.h"
 #include "foundation/Preferences.h"

@@ -1,8 +1,8 @@
 // The scheduler's timing with a manual clock and a fetcher answered by the test.
 #include "FakeReminderFetcher.h"
 #include "ReminderTestSupport.h"
-#include "app/kit/AppNotificationNames.h"
-#include "app/l10n/L10n.h"
+#include "kit/AppNotificationNames.h"
+#include "l10n/L10n.h"
 #include "characters/PetCharacterPlugin.h"
 #include "foundation/AppNotificationCenter.h"
 #include "foundation/ManualClock.h"

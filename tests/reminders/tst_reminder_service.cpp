@@ -3,7 +3,7 @@
 #include "ChatEndpoint.h"
 #include "ReminderTestSupport.h"
 #include "SignedInAccount.h"
-#include "app/kit/AppNotificationNames.h"
+#include "kit/AppNotificationNames.h"
 #include "audio/SharedOpusDecoder.h"
 #include "conversation/TextChatWebSocketClient.h"
 #include "foundation/AppNotificationCenter.h"
@@ -24,6 +24,19 @@ namespace local = hushwend::local;
 namespace {
 const QTimeZone zone("Asia/Shanghai");
 const QString almanacImagePath = QStringLiteral("/media/images/zavuri_daily_almanac_image.png");
+
+// The account's device identity, as the program's shell hands it to chat clients.
+class AccountIdentity final : public TextChatIdentityProviding {
+public:
+    explicit AccountIdentity(AuthenticationManager &account)
+        : m_account(account)
+    {
+    }
+    QCoro::Task<std::optional<QString>> currentDeviceIMEI() override { return m_account.currentDeviceIMEI(); }
+
+private:
+    AuthenticationManager &m_account;
+};
 } // namespace
 
 class TestReminderService : public QObject {
@@ -33,6 +46,7 @@ class TestReminderService : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<SignedInAccount> m_account;
     std::unique_ptr<AuthenticationManager> m_manager;
+    std::unique_ptr<AccountIdentity> m_identity;
     QString m_imei;
     std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<DailyAlmanacReminderStore> m_almanac;
@@ -66,7 +80,7 @@ class TestReminderService : public QObject {
                 TextChatWebSocketConfiguration{m_account->service.chatUrl()}, SharedOpusDecoder::shared(), clock());
         };
         auto fetcher = std::make_shared<DailyAlmanacReminderWebSocketFetcher>(
-            makeClient, *m_manager, *m_manager, ZavuriImagePollingConfiguration{}, AppReminderSocketIdleChecker::shared(),
+            makeClient, *m_identity, *m_manager, ZavuriImagePollingConfiguration{}, AppReminderSocketIdleChecker::shared(),
             clock());
         m_deliveries = std::make_unique<DailyAlmanacReminderDeliveryCenter>();
         m_notifications = std::make_unique<AppNotificationCenter>();
@@ -110,6 +124,7 @@ private Q_SLOTS:
         QVERIFY(m_account->start());
         m_manager = m_account->makeManager();
         m_account->signIn(*m_manager);
+        m_identity = std::make_unique<AccountIdentity>(*m_manager);
         m_imei = m_manager->currentCharacterIMEI().value_or(QString());
         QVERIFY(!m_imei.isEmpty());
     }

@@ -3,7 +3,7 @@
 // HUSHWEND_SCREENSHOT_DIR set it leaves screenshots of every state there.
 #include "ReminderTestSupport.h"
 #include "TestSupport.h"
-#include "app/kit/AppFeatureActivity.h"
+#include "kit/AppFeatureActivity.h"
 #include "foundation/AppNotificationCenter.h"
 #include "foundation/ManualClock.h"
 #include "foundation/Preferences.h"
