@@ -119,7 +119,7 @@ QJsonObject DailyAlmanacReminder::toJson() const
     if (scheduledDate)
         object.insert(QStringLiteral("scheduledDate"), dateValue(*scheduledDate));
     if (fortuneRequest)
-        object.insert(QStringLiteral("fortuneRequest"), fortuneRequest->toJson());
+        object.insert(QStringLiteral("fortuneRequest"), fortuneRequest->json);
     if (payload)
         object.insert(QStringLiteral("payload"), payload->toJson());
     if (lastDeliveredOccurrenceDate)
@@ -170,11 +170,8 @@ std::optional<DailyAlmanacReminder> DailyAlmanacReminder::fromJson(const QJsonVa
             reader.fail(QStringLiteral("contentKind"), "\"dailyAlmanac\" or \"dailyFortune\"");
     }
 
-    if (const auto request = reader.object(QStringLiteral("fortuneRequest"))) {
-        reminder.fortuneRequest = DailyFortuneRequest::fromJson(*request);
-        if (!reminder.fortuneRequest)
-            reader.fail(QStringLiteral("fortuneRequest"), "a fortune request");
-    }
+    if (const auto request = reader.object(QStringLiteral("fortuneRequest")))
+        reminder.fortuneRequest = ReminderFortuneProfile{*request};
     if (const auto payload = reader.object(QStringLiteral("payload"))) {
         reminder.payload = DailyAlmanacReminderPayload::fromJson(*payload);
         if (!reminder.payload)

@@ -3,7 +3,7 @@
 #include "DailyAlmanacReminderDelivery.h"
 #include "l10n/AppLanguage.h"
 #include "service/ZavuriConversationImageInfo.h"
-#include "fortune/DailyFortuneRequest.h"
+#include "ReminderFortuneProfile.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -45,7 +45,7 @@ struct DailyAlmanacReminder {
     QSet<int> repeatWeekdays;               // weekly: 1 = Sunday ... 7 = Saturday
     QDateTime createdAt;
     PetReminderContentKind contentKind = PetReminderContentKind::dailyAlmanac;
-    std::optional<DailyFortuneRequest> fortuneRequest;
+    std::optional<ReminderFortuneProfile> fortuneRequest;
     std::optional<DailyAlmanacReminderPayload> payload;
     std::optional<QDateTime> lastDeliveredOccurrenceDate;
 

@@ -37,10 +37,6 @@ bool hasPayloadFor(const DailyAlmanacReminder &reminder, const QDateTime &occurr
     return reminder.payload && isSameOccurrence(reminder.payload->occurrenceDate, occurrence);
 }
 
-bool canFetch(const DailyAlmanacReminder &reminder)
-{
-    return reminder.contentKind != PetReminderContentKind::dailyFortune || reminder.fortuneRequest.has_value();
-}
 
 } // namespace
 
@@ -216,13 +212,22 @@ bool DailyAlmanacReminderScheduler::isWinningOverlappingReminder(const DailyAlma
     return winner->id == reminder.id && isSameOccurrence(winnerOccurrence, occurrence);
 }
 
+bool DailyAlmanacReminderScheduler::canFetch(const DailyAlmanacReminder &reminder) const
+{
+    return reminder.contentKind != PetReminderContentKind::dailyFortune
+        || (reminder.fortuneRequest.has_value() && m_environment.fortunePrompt);
+}
+
 std::optional<QString> DailyAlmanacReminderScheduler::prompt(const DailyAlmanacReminder &reminder,
                                                              AppLanguage language) const
 {
     if (reminder.contentKind == PetReminderContentKind::dailyFortune) {
-        if (!reminder.fortuneRequest)
+        if (!reminder.fortuneRequest || !m_environment.fortunePrompt)
             return std::nullopt;
-        return reminder.fortuneRequest->prompt(language) + kImageCommand;
+        const std::optional<QString> prompt = m_environment.fortunePrompt(*reminder.fortuneRequest, language);
+        if (!prompt)
+            return std::nullopt;
+        return *prompt + kImageCommand;
     }
     const PetCharacter character = m_environment.selectedCharacter();
     return L10n::text(character.plugin().dailyAlmanacReminderPromptKey(), language) + kImageCommand;

@@ -44,6 +44,8 @@ public:
         DailyAlmanacReminderDeliveryCenter *deliveryCenter = nullptr;
         std::function<AppLanguage()> language;
         std::function<PetCharacter()> selectedCharacter;
+        // A fortune profile's prompt in a language; none when it cannot be read.
+        std::function<std::optional<QString>(const ReminderFortuneProfile &, AppLanguage)> fortunePrompt;
     };
 
     DailyAlmanacReminderScheduler(DailyAlmanacReminderStore &almanacStore, DailyAlmanacReminderStore *fortuneStore,
@@ -64,6 +66,7 @@ public:
     std::optional<QString> prompt(const DailyAlmanacReminder &reminder, AppLanguage language) const;
 
 private:
+    bool canFetch(const DailyAlmanacReminder &reminder) const;
     struct Task {
         CancellationToken token;
         quint64 serial = 0;

@@ -66,12 +66,12 @@ public:
     std::optional<QDateTime> occurrenceOnDay(const DailyAlmanacReminder &reminder, const QDateTime &day) const;
     DailyAlmanacReminderAddResult validateOnce(const QDateTime &date, const QDateTime &now) const;
     DailyAlmanacReminderAddResult addOnce(const QDateTime &date, const QDateTime &now, PetReminderContentKind contentKind,
-                                          const std::optional<DailyFortuneRequest> &fortuneRequest);
+                                          const std::optional<ReminderFortuneProfile> &fortuneRequest);
     DailyAlmanacReminderAddResult validateRepeating(const QDateTime &time, const QSet<int> &weekdays,
                                                     const QDateTime &now) const;
     DailyAlmanacReminderAddResult addRepeating(const QDateTime &time, const QSet<int> &weekdays, const QDateTime &now,
                                                PetReminderContentKind contentKind,
-                                               const std::optional<DailyFortuneRequest> &fortuneRequest);
+                                               const std::optional<ReminderFortuneProfile> &fortuneRequest);
 
     // Whether a stored image name may be used: one path component, so that
     // it stays inside the device's folder.
@@ -95,12 +95,12 @@ private:
     void removeImage(const std::optional<QString> &name);
 
     DailyAlmanacReminder newReminder(PetReminderContentKind contentKind,
-                                     const std::optional<DailyFortuneRequest> &fortuneRequest) const;
+                                     const std::optional<ReminderFortuneProfile> &fortuneRequest) const;
     Candidate onceCandidate(const QDateTime &date, const QDateTime &now, PetReminderContentKind contentKind,
-                            const std::optional<DailyFortuneRequest> &fortuneRequest) const;
+                            const std::optional<ReminderFortuneProfile> &fortuneRequest) const;
     Candidate repeatingCandidate(const QDateTime &time, const QSet<int> &weekdays, const QDateTime &now,
                                  PetReminderContentKind contentKind,
-                                 const std::optional<DailyFortuneRequest> &fortuneRequest) const;
+                                 const std::optional<ReminderFortuneProfile> &fortuneRequest) const;
     DailyAlmanacReminderAddResult store(const Candidate &candidate, const QDateTime &now);
     bool conflictsWithExistingReminder(const DailyAlmanacReminder &candidate, const QDateTime &now) const;
     bool onceConflictsWithWeekly(const DailyAlmanacReminder &once, const DailyAlmanacReminder &weekly) const;

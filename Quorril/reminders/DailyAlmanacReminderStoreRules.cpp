@@ -109,7 +109,7 @@ bool DailyAlmanacReminderStore::conflictsWithExistingReminder(const DailyAlmanac
 }
 
 DailyAlmanacReminder DailyAlmanacReminderStore::newReminder(PetReminderContentKind contentKind,
-                                                            const std::optional<DailyFortuneRequest> &fortuneRequest) const
+                                                            const std::optional<ReminderFortuneProfile> &fortuneRequest) const
 {
     DailyAlmanacReminder reminder;
     reminder.id = QUuid::createUuid();
@@ -121,7 +121,7 @@ DailyAlmanacReminder DailyAlmanacReminderStore::newReminder(PetReminderContentKi
 
 DailyAlmanacReminderStore::Candidate DailyAlmanacReminderStore::onceCandidate(
     const QDateTime &date, const QDateTime &now, PetReminderContentKind contentKind,
-    const std::optional<DailyFortuneRequest> &fortuneRequest) const
+    const std::optional<ReminderFortuneProfile> &fortuneRequest) const
 {
     const QDateTime normalized = m_calendar.normalizedToMinute(date);
     if (normalized.toMSecsSinceEpoch() - now.toMSecsSinceEpoch() < kLeadTimeSeconds * 1000)
@@ -137,7 +137,7 @@ DailyAlmanacReminderStore::Candidate DailyAlmanacReminderStore::onceCandidate(
 
 DailyAlmanacReminderStore::Candidate DailyAlmanacReminderStore::repeatingCandidate(
     const QDateTime &time, const QSet<int> &weekdays, const QDateTime &now, PetReminderContentKind contentKind,
-    const std::optional<DailyFortuneRequest> &fortuneRequest) const
+    const std::optional<ReminderFortuneProfile> &fortuneRequest) const
 {
     QSet<int> kept;
     for (const int weekday : weekdays) {
@@ -176,7 +176,7 @@ DailyAlmanacReminderAddResult DailyAlmanacReminderStore::validateOnce(const QDat
 
 DailyAlmanacReminderAddResult DailyAlmanacReminderStore::addOnce(const QDateTime &date, const QDateTime &now,
                                                                  PetReminderContentKind contentKind,
-                                                                 const std::optional<DailyFortuneRequest> &fortuneRequest)
+                                                                 const std::optional<ReminderFortuneProfile> &fortuneRequest)
 {
     return store(onceCandidate(date, now, contentKind, fortuneRequest), now);
 }
@@ -190,7 +190,7 @@ DailyAlmanacReminderAddResult DailyAlmanacReminderStore::validateRepeating(const
 
 DailyAlmanacReminderAddResult DailyAlmanacReminderStore::addRepeating(
     const QDateTime &time, const QSet<int> &weekdays, const QDateTime &now, PetReminderContentKind contentKind,
-    const std::optional<DailyFortuneRequest> &fortuneRequest)
+    const std::optional<ReminderFortuneProfile> &fortuneRequest)
 {
     return store(repeatingCandidate(time, weekdays, now, contentKind, fortuneRequest), now);
 }

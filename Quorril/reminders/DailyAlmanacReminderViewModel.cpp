@@ -211,7 +211,7 @@ void DailyAlmanacReminderViewModel::addFortuneReminder()
     QPointer<DailyAlmanacReminderViewModel> self(this);
     QPointer<DailyAlmanacReminderStore> store = m_store;
     Clock *clock = m_environment.clock;
-    m_collectFortuneProfile([self, store, clock, once, selected, weekdays](const DailyFortuneRequest &request) {
+    m_collectFortuneProfile([self, store, clock, once, selected, weekdays](const ReminderFortuneProfile &request) {
         if (!store)
             return;
         const QDateTime now = clock->now();

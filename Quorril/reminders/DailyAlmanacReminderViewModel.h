@@ -65,7 +65,7 @@ class DailyAlmanacReminderViewModel : public QObject {
     Q_PROPERTY(bool isDeleteConfirmationPresented READ isDeleteConfirmationPresented NOTIFY pendingDeletionChanged)
 public:
     // Shows the profile form; calls the completion with the submitted profile, or never.
-    using ProfileCollector = std::function<void(std::function<void(const DailyFortuneRequest &)>)>;
+    using ProfileCollector = std::function<void(std::function<void(const ReminderFortuneProfile &)>)>;
     struct Environment {
         Preferences *preferences = nullptr; // the language setting
         Clock *clock = nullptr;

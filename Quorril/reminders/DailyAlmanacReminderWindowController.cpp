@@ -24,7 +24,7 @@ DailyAlmanacReminderWindowController::DailyAlmanacReminderWindowController(
 {
     QPointer<DailyAlmanacReminderWindowController> self(this);
     if (makeProfileForm) {
-        m_profileForm = makeProfileForm([self](const DailyFortuneRequest &request) {
+        m_profileForm = makeProfileForm([self](const ReminderFortuneProfile &request) {
             if (!self)
                 return;
             const ProfileSubmission completion = std::exchange(self->m_fortuneProfileCompletion, nullptr);

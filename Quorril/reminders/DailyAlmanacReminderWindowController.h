@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DailyAlmanacReminderViewModel.h"
+#include "ReminderSettingsViewModel.h"
 #include "characters/PetCharacter.h"
 
 #include <QObject>
@@ -13,7 +14,6 @@ class QQuickView;
 namespace quorril {
 
 class AppFeatureActivity;
-class ReminderSettingsViewModel;
 
 // The form that collects the profile a fortune reminder carries: a second
 // daily-fortune form window whose submit button reads "Save Fortune Details".
@@ -34,7 +34,7 @@ public:
     static constexpr int windowWidth = 480;
     static constexpr int windowHeight = 700;
 
-    using ProfileSubmission = std::function<void(const DailyFortuneRequest &)>;
+    using ProfileSubmission = std::function<void(const ReminderFortuneProfile &)>;
     using ProfileFormFactory = std::function<std::unique_ptr<ReminderFortuneProfileForm>(ProfileSubmission onSubmit)>;
 
     DailyAlmanacReminderWindowController(DailyAlmanacReminderStore &almanacStore,

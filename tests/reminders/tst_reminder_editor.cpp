@@ -26,13 +26,13 @@ class TestReminderEditor : public QObject {
     std::unique_ptr<DailyAlmanacReminderStore> m_store;
     std::unique_ptr<AppNotificationCenter> m_notifications;
     std::unique_ptr<DailyAlmanacReminderDeliveryCenter> m_deliveries;
-    QList<std::function<void(const DailyFortuneRequest &)>> m_collected;
+    QList<std::function<void(const ReminderFortuneProfile &)>> m_collected;
 
     std::unique_ptr<DailyAlmanacReminderViewModel> makeEditor(PetReminderContentKind kind, bool withCollector = true)
     {
         DailyAlmanacReminderViewModel::ProfileCollector collector;
         if (withCollector)
-            collector = [this](std::function<void(const DailyFortuneRequest &)> completion) {
+            collector = [this](std::function<void(const ReminderFortuneProfile &)> completion) {
                 m_collected.append(std::move(completion));
             };
         return std::make_unique<DailyAlmanacReminderViewModel>(
@@ -173,8 +173,8 @@ private Q_SLOTS:
         // Changes after the press do not reach the stored schedule.
         QVERIFY(editor->setTimeText(QStringLiteral("17:00")));
 
-        DailyFortuneRequest request;
-        request.customTopics = {QStringLiteral("garden")};
+        const ReminderFortuneProfile request{
+            QJsonObject{{QStringLiteral("customTopics"), QJsonArray{QStringLiteral("garden")}}}};
         m_collected.last()(request);
         QCOMPARE(m_store->reminders().size(), 1);
         QCOMPARE(m_store->reminders().first().minuteOfDay, 15 * 60);

@@ -11,15 +11,13 @@ using namespace hushwend::test;
 namespace {
 const QDateTime when = QDateTime::fromMSecsSinceEpoch(1'800'000'000'250, Qt::UTC);
 
-DailyFortuneRequest fortuneRequest()
+ReminderFortuneProfile fortuneRequest()
 {
-    DailyFortuneRequest request;
-    request.gender = DailyFortuneGender::female;
-    request.birthDate = QDateTime::fromSecsSinceEpoch(631'152'000, Qt::UTC);
-    request.birthTime = QDateTime::fromSecsSinceEpoch(631'195'200, Qt::UTC);
-    request.topicIDs = {QStringLiteral("career"), QStringLiteral("love")};
-    request.customTopics = {QStringLiteral("garden"), QStringLiteral("music")};
-    return request;
+    // As the fortune form writes it; reminders keep it as it came.
+    return ReminderFortuneProfile{QJsonDocument::fromJson(
+                                      R"({"gender":"female","birthDate":-347155200,"birthTime":-347112000,)"
+                                      R"("topicIDs":["career","love"],"customTopics":["garden","music"]})")
+                                      .object()};
 }
 
 DailyAlmanacReminderPayload payload(bool withImage)
@@ -121,7 +119,7 @@ private Q_SLOTS:
             << R"({)" + head + R"(,"payload":{"occurrenceDate":1,"text":"t","language":"french","fetchedAt":1}})";
         QTest::newRow("image record of the wrong type")
             << R"({)" + head + R"(,"payload":{"occurrenceDate":1,"text":"t","language":"english","fetchedAt":1,"imageInfo":[]}})";
-        QTest::newRow("fortune request incomplete") << R"({)" + head + R"(,"fortuneRequest":{"gender":"male"}})";
+        QTest::newRow("fortune request not an object") << R"({)" + head + R"(,"fortuneRequest":["male"]})";
         QTest::newRow("delivery mark as text") << R"({)" + head + R"(,"lastDeliveredOccurrenceDate":"today"})";
         QTest::newRow("not an object") << QByteArray("[1,2]");
     }

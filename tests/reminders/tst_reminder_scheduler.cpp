@@ -63,13 +63,18 @@ class TestReminderScheduler : public QObject {
             *m_almanac, m_fortune.get(), m_fetcher,
             DailyAlmanacReminderScheduler::Environment{m_notifications.get(), m_deliveries.get(),
                                                        [] { return AppLanguage(AppLanguage::english); },
-                                                       [] { return PetCharacter(PetCharacter::aldricVenn); }},
+                                                       [] { return PetCharacter(PetCharacter::aldricVenn); },
+                                                       [](const ReminderFortuneProfile &profile, AppLanguage) {
+                                                           return std::optional(
+                                                               QStringLiteral("Read my fortune: ")
+                                                               + profile.json.value("customTopics").toArray().first().toString());
+                                                       }},
             *m_clock);
     }
     // Adds a weekly reminder made an hour before `now`.
     DailyAlmanacReminder addWeekly(DailyAlmanacReminderStore &store, const QString &time, QSet<int> days,
                                    PetReminderContentKind kind = PetReminderContentKind::dailyAlmanac,
-                                   std::optional<DailyFortuneRequest> request = std::nullopt)
+                                   std::optional<ReminderFortuneProfile> request = std::nullopt)
     {
         const QDateTime at = localTime(zone, QStringLiteral("2026-06-01 ") + time);
         const QDateTime created = m_clock->now();
@@ -218,8 +223,8 @@ private Q_SLOTS:
         m_almanac->selectDeviceIMEI(std::nullopt);
         m_almanac->selectDeviceIMEI(QStringLiteral("8615"));
         // A fortune reminder five minutes later lives in the other store and acts too.
-        DailyFortuneRequest request;
-        request.customTopics = {QStringLiteral("garden")};
+        const ReminderFortuneProfile request{
+            QJsonObject{{QStringLiteral("customTopics"), QJsonArray{QStringLiteral("garden")}}}};
         addWeekly(*m_fortune, QStringLiteral("08:05"), {2}, PetReminderContentKind::dailyFortune, request);
 
         m_clock->setNow(localTime(zone, "2026-06-01 07:40"));
@@ -228,7 +233,7 @@ private Q_SLOTS:
         QCOMPARE(m_fetcher->calls.size(), 2);
         QCOMPARE(m_fetcher->calls[0]->imageKind, ZavuriConversationImageKind::dailyAlmanac);
         QCOMPARE(m_fetcher->calls[1]->imageKind, ZavuriConversationImageKind::dailyPersonalFortune);
-        QCOMPARE(m_fetcher->calls[1]->prompt, request.prompt(AppLanguage::english) + QStringLiteral(" #GEN_IMG_CMD#"));
+        QCOMPARE(m_fetcher->calls[1]->prompt, QStringLiteral("Read my fortune: garden #GEN_IMG_CMD#"));
         m_fetcher->succeed(0);
         m_fetcher->succeed(1);
         advanceTo("2026-06-01 08:30");
@@ -292,7 +297,7 @@ private Q_SLOTS:
     void idleWakeUps()
     {
         addWeekly(*m_almanac, QStringLiteral("20:00"), {2});
-        addWeekly(*m_fortune, QStringLiteral("21:00"), {3}, PetReminderContentKind::dailyFortune, DailyFortuneRequest());
+        addWeekly(*m_fortune, QStringLiteral("21:00"), {3}, PetReminderContentKind::dailyFortune, ReminderFortuneProfile());
         m_clock->setNow(localTime(zone, "2026-06-01 09:00"));
         m_scheduler->start();
         int passes = 0;

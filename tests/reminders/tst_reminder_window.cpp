@@ -158,8 +158,8 @@ private Q_SLOTS:
         QCOMPARE(m_form->shownFor, PetCharacter(PetCharacter::aldricVenn));
         QVERIFY(m_fortune->reminders().isEmpty());
 
-        DailyFortuneRequest request;
-        request.customTopics = {QStringLiteral("garden")};
+        const ReminderFortuneProfile request{
+            QJsonObject{{QStringLiteral("customTopics"), QJsonArray{QStringLiteral("garden")}}}};
         m_form->submit(request);
         QCOMPARE(m_fortune->reminders().size(), 1);
         QCOMPARE(m_fortune->reminders().first().fortuneRequest, request);

@@ -95,8 +95,13 @@ int main(int argc, char **argv)
                              PetReminderContentKind::dailyAlmanac, std::nullopt);
     }
     fortune.addRepeating(now.addSecs(2 * 3600), DailyAlmanacReminder::allWeekdays(), now.addDays(-1),
-                         PetReminderContentKind::dailyFortune, DailyFortuneRequest());
-    DailyAlmanacReminderScheduler scheduler(almanac, &fortune, std::make_shared<IdleFetcher>(), {}, Clock::system());
+                         PetReminderContentKind::dailyFortune, ReminderFortuneProfile());
+    DailyAlmanacReminderScheduler::Environment environment;
+    environment.fortunePrompt = [](const ReminderFortuneProfile &, AppLanguage) {
+        return std::optional(QStringLiteral("fortune"));
+    };
+    DailyAlmanacReminderScheduler scheduler(almanac, &fortune, std::make_shared<IdleFetcher>(), environment,
+                                            Clock::system());
     scheduler.start();
     const Measurement reminders = idleFor(seconds);
 
