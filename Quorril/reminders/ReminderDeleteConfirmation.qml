@@ -1,5 +1,5 @@
 import QtQuick
-import Quorril.AppKit
+import Quorril.Ui
 import Quorril.L10n
 import Quorril.Reminders
 

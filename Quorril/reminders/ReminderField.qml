@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quorril.AppKit
+import Quorril.Ui
 
 // A labelled date or time field: the components typed as text. The value is
 // taken when editing ends; text that is no date or time goes back to the value.

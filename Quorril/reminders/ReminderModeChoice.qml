@@ -1,6 +1,5 @@
 import QtQuick
-import Quorril.AppKit
-import Quorril.ConversationUi
+import Quorril.Ui
 
 // A capsule choice of the schedule kind: bronze when selected.
 Rectangle {

@@ -1,6 +1,6 @@
 import QtQuick
+import Quorril.Ui
 import QtQuick.Controls
-import Quorril.ConversationUi
 
 // A 30 x 30 symbol button of a reminder row, with a tooltip.
 Item {

@@ -1,5 +1,5 @@
 import QtQuick
-import Quorril.AppKit
+import Quorril.Ui
 
 // One tab of the reminder window's tab bar: bronze when selected.
 Rectangle {

@@ -1,6 +1,5 @@
 import QtQuick
-import Quorril.AppKit
-import Quorril.ConversationUi
+import Quorril.Ui
 
 // One weekday of the weekly schedule; the whole cell takes clicks.
 Item {

@@ -18,8 +18,7 @@
 #include <QTest>
 
 Q_IMPORT_QML_PLUGIN(Quorril_RemindersPlugin)
-Q_IMPORT_QML_PLUGIN(Quorril_AppKitPlugin)
-Q_IMPORT_QML_PLUGIN(Quorril_ConversationUiPlugin)
+Q_IMPORT_QML_PLUGIN(Quorril_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_L10nPlugin)
 
 using namespace quorril;
