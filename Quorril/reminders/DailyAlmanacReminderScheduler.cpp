@@ -3,7 +3,7 @@
 #include "DailyAlmanacReminderDeliveryCenter.h"
 #include "DailyAlmanacReminderStore.h"
 #include "DailyAlmanacReminderText.h"
-#include "ReminderLogging.h"
+#include "RemindersLog.h"
 #include "kit/AppNotificationNames.h"
 #include "l10n/L10n.h"
 #include "characters/PetCharacterPlugin.h"

@@ -1,7 +1,7 @@
 #include "DailyAlmanacReminderStore.h"
 
 #include "DailyAlmanacReminderText.h"
-#include "ReminderLogging.h"
+#include "RemindersLog.h"
 #include "kit/IMEIScopedStorage.h"
 #include "foundation/Clock.h"
 #include "foundation/Preferences.h"

@@ -1,7 +1,7 @@
 #include "DailyAlmanacReminderWebSocketFetcher.h"
 
 #include "DailyAlmanacReminderText.h"
-#include "ReminderLogging.h"
+#include "RemindersLog.h"
 #include "conversation/ConversationActivityState.h"
 #include "conversation_ui/ConversationImageDownloader.h"
 #include "foundation/Clock.h"

@@ -1,3 +1,0 @@
-#include "ReminderLogging.h"
-
-Q_LOGGING_CATEGORY(lcReminders, "hushwend.reminders")
