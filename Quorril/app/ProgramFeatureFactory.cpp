@@ -7,10 +7,14 @@
 
 #include "update/AppUpdateWindowController.h"
 
+#include "foundation/Clock.h"
+#include "foundation/Preferences.h"
+
 #include "ConversationWindowAdapter.h"
 #include "FortuneFormWindowAdapter.h"
 #include "MeditationWindowAdapter.h"
 #include "MusicPlayerWindowAdapter.h"
+#include "ReminderFeatureAdapters.h"
 #include "PetViewStandardEnvironment.h"
 
 namespace quorril {
@@ -19,10 +23,49 @@ namespace quorril {
 AccountControlling *ProgramFeatureFactory::account() { return &AuthenticationManager::shared(); }
 
 // Reminders (stores, window, scheduler, delivery queue).
-std::unique_ptr<DailyAlmanacReminderScoping> ProgramFeatureFactory::makeDailyAlmanacReminderStore() { return nullptr; }
-std::unique_ptr<DailyAlmanacReminderScoping> ProgramFeatureFactory::makeDailyFortuneReminderStore() { return nullptr; }
-std::unique_ptr<DailyAlmanacReminderWindowControlling> ProgramFeatureFactory::makeDailyAlmanacReminderWindowController() { return nullptr; }
-std::unique_ptr<DailyAlmanacReminderScheduling> ProgramFeatureFactory::makeDailyAlmanacReminderScheduler() { return nullptr; }
+namespace {
+std::unique_ptr<ReminderStoreScope> makeReminderStore(const char *storageKey, const char *imageFolderName)
+{
+    return std::make_unique<ReminderStoreScope>(std::make_unique<DailyAlmanacReminderStore>(
+        Preferences::standard(),
+        DailyAlmanacReminderStore::Options{QString::fromLatin1(storageKey), QString::fromLatin1(imageFolderName), {},
+                                           std::nullopt, ReminderCalendar()},
+        Clock::system()));
+}
+} // namespace
+
+std::unique_ptr<DailyAlmanacReminderScoping> ProgramFeatureFactory::makeDailyAlmanacReminderStore()
+{
+    auto scope = makeReminderStore(DailyAlmanacReminderStore::almanacStorageKey,
+                                   DailyAlmanacReminderStore::almanacImageFolderName);
+    m_almanacReminderStore = &scope->store();
+    return scope;
+}
+
+std::unique_ptr<DailyAlmanacReminderScoping> ProgramFeatureFactory::makeDailyFortuneReminderStore()
+{
+    auto scope = makeReminderStore(DailyAlmanacReminderStore::fortuneStorageKey,
+                                   DailyAlmanacReminderStore::fortuneImageFolderName);
+    m_fortuneReminderStore = &scope->store();
+    return scope;
+}
+
+std::unique_ptr<DailyAlmanacReminderWindowControlling> ProgramFeatureFactory::makeDailyAlmanacReminderWindowController()
+{
+    if (!m_almanacReminderStore || !m_fortuneReminderStore)
+        return nullptr;
+    return std::make_unique<ReminderWindowAdapter>(*m_almanacReminderStore, *m_fortuneReminderStore,
+                                                   AuthenticationManager::shared());
+}
+
+std::unique_ptr<DailyAlmanacReminderScheduling> ProgramFeatureFactory::makeDailyAlmanacReminderScheduler()
+{
+    if (!m_almanacReminderStore || !m_fortuneReminderStore)
+        return nullptr;
+    return std::make_unique<ReminderSchedulerAdapter>(*m_almanacReminderStore, *m_fortuneReminderStore,
+                                                      AuthenticationManager::shared());
+}
+
 ReminderDeliveryClearing *ProgramFeatureFactory::reminderDeliveries() { return &m_reminderDeliveries; }
 
 // The pet panel.

@@ -5,6 +5,8 @@
 
 namespace quorril {
 
+class DailyAlmanacReminderStore;
+
 // The program's features. Each feature's subsystem wires its controller in
 // here (an adapter beside this file where the controller does not implement
 // the interface itself); until then the answer is nullptr.
@@ -27,6 +29,9 @@ public:
 
 private:
     ReminderDeliveryCenterClearing m_reminderDeliveries;
+    // Owned by the delegate through the scopes made above; the window and the scheduler use them.
+    DailyAlmanacReminderStore *m_almanacReminderStore = nullptr;
+    DailyAlmanacReminderStore *m_fortuneReminderStore = nullptr;
 };
 
 } // namespace quorril

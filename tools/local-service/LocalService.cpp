@@ -146,11 +146,18 @@ void LocalService::dispatch(const QHttpServerRequest &request, QHttpServerRespon
         } else if (auto route = m_routes.find(key); route != m_routes.end()) {
             reply = (*route)(received);
         }
+    } else if (path.startsWith(QStringLiteral("/media/"))) {
+        received.path = path;
+        if (auto route = m_routes.find(routeKey(received.method, path)); route != m_routes.end())
+            reply = (*route)(received);
     }
 
     auto send = [](QHttpServerResponder &responder, const RestReply &reply) {
         const bool json = !reply.rawBody.has_value();
-        responder.write(reply.body(), json ? QByteArrayLiteral("application/json") : QByteArrayLiteral("text/plain"),
+        const QByteArray type = !reply.contentType.isEmpty() ? reply.contentType
+            : json                                           ? QByteArrayLiteral("application/json")
+                                                             : QByteArrayLiteral("text/plain");
+        responder.write(reply.body(), type,
                         QHttpServerResponder::StatusCode(reply.httpStatus));
     };
     if (reply.delayMs <= 0) {

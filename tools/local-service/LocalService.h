@@ -37,7 +37,8 @@ public:
     QUrl chatUrl() const;     // ws://127.0.0.1:PORT/tamberly/chat-applet/ws
     quint16 restPort() const { return m_restPort; }
 
-    // Routes: `path` is below /app-api, e.g. "/config/getVersion".
+    // Routes: `path` is below /app-api, e.g. "/config/getVersion"; a path
+    // under /media/ (downloads the service hands out) is matched whole.
     void addRoute(const QString &method, const QString &path, RestHandler handler);
 
     // The next request to method+path gets `reply` instead of its route's

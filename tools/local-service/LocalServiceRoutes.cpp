@@ -10,6 +10,7 @@ void registerChatRoutes(LocalService &service);
 void registerMeditationChatRoutes(LocalService &service);
 void registerUpdateRoutes(LocalService &service);
 void registerMusicRoutes(LocalService &service);
+void registerMediaRoutes(LocalService &service);
 
 void registerAllRoutes(LocalService &service)
 {
@@ -20,6 +21,7 @@ void registerAllRoutes(LocalService &service)
     registerMeditationChatRoutes(service);
     registerUpdateRoutes(service);
     registerMusicRoutes(service);
+    registerMediaRoutes(service);
 }
 
 } // namespace hushwend::local

@@ -31,6 +31,8 @@ struct RestReply {
     QString msg = QStringLiteral("success");
     QJsonValue data = QJsonValue::Null;
     int delayMs = 0;
+    // The body's media type when it is not the JSON envelope or plain text.
+    QByteArray contentType;
 
     static RestReply success(const QJsonValue &data = QJsonValue::Null);
     static RestReply failure(int code, const QString &msg);

@@ -1,0 +1,349 @@
+#include "DailyAlmanacReminderScheduler.h"
+
+#include "DailyAlmanacReminderDeliveryCenter.h"
+#include "DailyAlmanacReminderStore.h"
+#include "DailyAlmanacReminderText.h"
+#include "RemindersLog.h"
+#include "kit/AppNotificationNames.h"
+#include "l10n/L10n.h"
+#include "characters/PetCharacterPlugin.h"
+#include "conversation/TextChatSocketEvent.h"
+#include "foundation/AppNotificationCenter.h"
+#include "foundation/Clock.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace quorril {
+
+namespace {
+
+const QString kImageCommand = QStringLiteral(" #GEN_IMG_CMD#");
+
+
+bool withinWindow(const QDateTime &occurrence, const QDateTime &now)
+{
+    const qint64 ms = occurrence.msecsTo(now);
+    return std::llabs(ms) <= DailyAlmanacReminderScheduler::kWindowSeconds * 1000;
+}
+
+bool isDelivered(const DailyAlmanacReminder &reminder, const QDateTime &occurrence)
+{
+    return reminder.lastDeliveredOccurrenceDate && isSameOccurrence(*reminder.lastDeliveredOccurrenceDate, occurrence);
+}
+
+bool hasPayloadFor(const DailyAlmanacReminder &reminder, const QDateTime &occurrence)
+{
+    return reminder.payload && isSameOccurrence(reminder.payload->occurrenceDate, occurrence);
+}
+
+
+} // namespace
+
+DailyAlmanacReminderScheduler::DailyAlmanacReminderScheduler(DailyAlmanacReminderStore &almanacStore,
+                                                             DailyAlmanacReminderStore *fortuneStore,
+                                                             std::shared_ptr<DailyAlmanacReminderFetching> fetcher,
+                                                             Environment environment, Clock &clock, QObject *parent)
+    : QObject(parent)
+    , m_almanacStore(&almanacStore)
+    , m_fortuneStore(fortuneStore)
+    , m_fetcher(std::move(fetcher))
+    , m_environment(std::move(environment))
+    , m_clock(clock)
+{
+    if (!m_environment.language)
+        m_environment.language = [] { return AppLanguage::initial(); };
+    if (!m_environment.selectedCharacter)
+        m_environment.selectedCharacter = [] { return PetCharacter::selected(); };
+    m_passTimer = m_clock.createTimer(this);
+    m_passTimer->setSingleShot(true);
+    connect(m_passTimer, &ClockTimer::timeout, this, &DailyAlmanacReminderScheduler::runPass);
+    // A new or changed reminder may open a window sooner than planned.
+    for (DailyAlmanacReminderStore *store : {m_almanacStore.data(), m_fortuneStore.data()}) {
+        if (store) {
+            connect(store, &DailyAlmanacReminderStore::remindersChanged, this, [this] {
+                if (m_running)
+                    planNextPass(m_clock.now(), false);
+            });
+        }
+    }
+}
+
+DailyAlmanacReminderScheduler::~DailyAlmanacReminderScheduler()
+{
+    // Cancelled tasks resume at once and look at the maps: empty them first.
+    m_running = false;
+    const QHash<QUuid, Task> deliveries = std::exchange(m_deliveryTasks, {});
+    const QHash<QUuid, Task> fetches = std::exchange(m_fetchTasks, {});
+    for (const Task &task : deliveries)
+        task.token.cancel();
+    for (const Task &task : fetches)
+        task.token.cancel();
+}
+
+void DailyAlmanacReminderScheduler::start()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    runPass();
+}
+
+void DailyAlmanacReminderScheduler::stop()
+{
+    m_running = false;
+    m_passTimer->stop();
+    m_nextPass = QDateTime();
+    const QList<Task> fetches = m_fetchTasks.values();
+    const QList<Task> deliveries = m_deliveryTasks.values();
+    m_fetchTasks.clear();
+    m_deliveryTasks.clear();
+    m_nextRetryDates.clear();
+    for (const Task &task : deliveries)
+        task.token.cancel();
+    // The fetcher frees the chat socket first; then the fetch tasks end.
+    auto cancelFetches = [](std::shared_ptr<DailyAlmanacReminderFetching> fetcher, QList<Task> tasks) -> QCoro::Task<> {
+        co_await fetcher->cancel();
+        for (const Task &task : tasks)
+            task.token.cancel();
+    };
+    cancelFetches(m_fetcher, fetches);
+}
+
+void DailyAlmanacReminderScheduler::runPass()
+{
+    if (!m_running)
+        return;
+    const QDateTime now = m_clock.now();
+    bool busy = false;
+    if (m_almanacStore)
+        busy |= process(*m_almanacStore, now);
+    if (m_fortuneStore)
+        busy |= process(*m_fortuneStore, now);
+    m_nextPass = QDateTime();
+    planNextPass(now, busy);
+}
+
+void DailyAlmanacReminderScheduler::planNextPass(const QDateTime &now, bool busy)
+{
+    if (!m_running)
+        return;
+    QDateTime wake = now.addMSecs(busy ? kBusyPassInterval.count() : kLongestWait.count());
+    // Wake when the next window opens; waiting deliveries wake themselves.
+    const QDateTime horizon = now.addSecs(kWindowSeconds).addMSecs(1);
+    for (const DailyAlmanacReminderStore *store : {m_almanacStore.data(), m_fortuneStore.data()}) {
+        if (!store)
+            continue;
+        for (const DailyAlmanacReminder &reminder : store->reminders()) {
+            if (!canFetch(reminder))
+                continue;
+            if (const std::optional<QDateTime> next = store->nextOccurrence(reminder, horizon)) {
+                const QDateTime opens = next->addSecs(-kWindowSeconds);
+                if (opens < wake)
+                    wake = opens;
+            }
+        }
+    }
+    // An earlier plan stands.
+    if (m_nextPass.isValid() && m_nextPass <= wake && m_passTimer->isActive())
+        return;
+    m_nextPass = wake;
+    m_passTimer->start(std::chrono::milliseconds(std::max<qint64>(0, now.msecsTo(wake))));
+}
+
+QList<QDateTime> DailyAlmanacReminderScheduler::candidates(const DailyAlmanacReminderStore &store,
+                                                           const DailyAlmanacReminder &reminder,
+                                                           const QDateTime &around) const
+{
+    QList<QDateTime> result;
+    for (const int days : {-1, 0, 1}) {
+        if (const std::optional<QDateTime> occurrence = store.occurrenceOnDay(reminder, around.addDays(days)))
+            result.append(*occurrence);
+    }
+    return result;
+}
+
+bool DailyAlmanacReminderScheduler::process(DailyAlmanacReminderStore &store, const QDateTime &now)
+{
+    bool busy = false;
+    // Delivering and fetching change the list; walk the one of this moment.
+    const QList<DailyAlmanacReminder> reminders = store.reminders();
+    for (const DailyAlmanacReminder &reminder : reminders) {
+        for (const QDateTime &occurrence : candidates(store, reminder, now)) {
+            if (!withinWindow(occurrence, now) || !isWinningOverlappingReminder(store, reminder, occurrence))
+                continue;
+            if (hasPayloadFor(reminder, occurrence)) {
+                scheduleDelivery(store, reminder.id, occurrence);
+                continue;
+            }
+            if (!canFetch(reminder) || isDelivered(reminder, occurrence))
+                continue;
+            busy = true;
+            if (m_fetchTasks.contains(reminder.id))
+                continue;
+            const QDateTime retry = m_nextRetryDates.value(reminder.id);
+            if (!retry.isValid() || now >= retry)
+                beginFetch(store, reminder, occurrence);
+        }
+    }
+    return busy;
+}
+
+bool DailyAlmanacReminderScheduler::isWinningOverlappingReminder(const DailyAlmanacReminderStore &store,
+                                                                 const DailyAlmanacReminder &reminder,
+                                                                 const QDateTime &occurrence) const
+{
+    const DailyAlmanacReminder *winner = nullptr;
+    QDateTime winnerOccurrence;
+    for (const DailyAlmanacReminder &other : store.reminders()) {
+        for (const QDateTime &candidate : candidates(store, other, occurrence)) {
+            if (std::llabs(candidate.msecsTo(occurrence)) >= kOverlapSeconds * 1000)
+                continue;
+            const bool replaces = !winner || other.createdAt < winner->createdAt
+                || (other.createdAt == winner->createdAt && other.idText() < winner->idText());
+            if (replaces) {
+                winner = &other;
+                winnerOccurrence = candidate;
+            }
+        }
+    }
+    if (!winner)
+        return true;
+    return winner->id == reminder.id && isSameOccurrence(winnerOccurrence, occurrence);
+}
+
+bool DailyAlmanacReminderScheduler::canFetch(const DailyAlmanacReminder &reminder) const
+{
+    return reminder.contentKind != PetReminderContentKind::dailyFortune
+        || (reminder.fortuneRequest.has_value() && m_environment.fortunePrompt);
+}
+
+std::optional<QString> DailyAlmanacReminderScheduler::prompt(const DailyAlmanacReminder &reminder,
+                                                             AppLanguage language) const
+{
+    if (reminder.contentKind == PetReminderContentKind::dailyFortune) {
+        if (!reminder.fortuneRequest || !m_environment.fortunePrompt)
+            return std::nullopt;
+        const std::optional<QString> prompt = m_environment.fortunePrompt(*reminder.fortuneRequest, language);
+        if (!prompt)
+            return std::nullopt;
+        return *prompt + kImageCommand;
+    }
+    const PetCharacter character = m_environment.selectedCharacter();
+    return L10n::text(character.plugin().dailyAlmanacReminderPromptKey(), language) + kImageCommand;
+}
+
+void DailyAlmanacReminderScheduler::beginFetch(DailyAlmanacReminderStore &store, const DailyAlmanacReminder &reminder,
+                                               const QDateTime &occurrence)
+{
+    const AppLanguage language = m_environment.language();
+    const std::optional<QString> text = prompt(reminder, language);
+    if (!text)
+        return;
+    const ZavuriConversationImageKind imageKind = reminder.contentKind == PetReminderContentKind::dailyFortune
+        ? ZavuriConversationImageKind::dailyPersonalFortune
+        : ZavuriConversationImageKind::dailyAlmanac;
+    const Task task{CancellationToken(), ++m_lastSerial};
+    m_fetchTasks.insert(reminder.id, task);
+    runFetch(&store, reminder.id, occurrence, *text, imageKind, language, task);
+}
+
+QCoro::Task<> DailyAlmanacReminderScheduler::runFetch(QPointer<DailyAlmanacReminderStore> store, QUuid id,
+                                                      QDateTime occurrence, QString prompt,
+                                                      ZavuriConversationImageKind imageKind, AppLanguage language,
+                                                      Task task)
+{
+    QPointer<DailyAlmanacReminderScheduler> self(this);
+    const std::shared_ptr<DailyAlmanacReminderFetching> fetcher = m_fetcher;
+    std::optional<DailyAlmanacReminderFetchResult> result;
+    try {
+        result = co_await fetcher->fetch(prompt, imageKind, task.token);
+    } catch (const TextChatSocketException &error) {
+        qCDebug(lcReminders) << "reminder content fetch failed:" << debugName(error.error());
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    if (!result) {
+        m_nextRetryDates.insert(id, m_clock.now().addSecs(kRetrySeconds));
+    } else if (!task.token.isCancelled() && store && store->reminder(id)) {
+        store->savePayload(result->text, language, result->imageInfo, result->imageData, id, occurrence);
+        m_nextRetryDates.remove(id);
+        scheduleDelivery(*store, id, occurrence);
+    }
+    // Only this task's own entry: stop() and a new start may have replaced it.
+    if (m_fetchTasks.value(id).serial == task.serial)
+        m_fetchTasks.remove(id);
+    if (!result)
+        planNextPass(m_clock.now(), true);
+}
+
+void DailyAlmanacReminderScheduler::scheduleDelivery(DailyAlmanacReminderStore &store, const QUuid &id,
+                                                     const QDateTime &occurrence)
+{
+    const QDateTime now = m_clock.now();
+    if (now > occurrence.addSecs(kWindowSeconds))
+        return;
+    if (now >= occurrence) {
+        if (m_deliveryTasks.contains(id))
+            m_deliveryTasks.take(id).token.cancel();
+        deliverIfNeeded(store, id, occurrence);
+        return;
+    }
+    if (m_deliveryTasks.contains(id))
+        return;
+    const Task task{CancellationToken(), ++m_lastSerial};
+    m_deliveryTasks.insert(id, task);
+    waitAndDeliver(&store, id, occurrence, task);
+}
+
+QCoro::Task<> DailyAlmanacReminderScheduler::waitAndDeliver(QPointer<DailyAlmanacReminderStore> store, QUuid id,
+                                                            QDateTime occurrence, Task task)
+{
+    QPointer<DailyAlmanacReminderScheduler> self(this);
+    Clock &clock = m_clock;
+    // Re-armed from the clock in steps of at most a minute, so a changed wall
+    // clock (a machine that slept) is noticed soon after it wakes.
+    bool elapsed = true;
+    for (;;) {
+        const qint64 remaining = clock.now().msecsTo(occurrence);
+        if (remaining <= 0)
+            break;
+        elapsed = co_await clock.sleep(std::min(std::chrono::milliseconds(remaining), kLongestWait), task.token);
+        if (!self || !elapsed)
+            break;
+    }
+    if (!self)
+        co_return;
+    if (elapsed && store)
+        deliverIfNeeded(*store, id, occurrence);
+    if (m_deliveryTasks.value(id).serial == task.serial)
+        m_deliveryTasks.remove(id);
+}
+
+void DailyAlmanacReminderScheduler::deliverIfNeeded(DailyAlmanacReminderStore &store, const QUuid &id,
+                                                    const QDateTime &occurrence)
+{
+    const std::optional<DailyAlmanacReminder> reminder = store.reminder(id);
+    if (!reminder)
+        return;
+    // The occurrence must still be one of the reminder's own.
+    const QList<QDateTime> own = candidates(store, *reminder, occurrence);
+    if (std::none_of(own.cbegin(), own.cend(), [&](const QDateTime &o) { return isSameOccurrence(o, occurrence); }))
+        return;
+    if (!isWinningOverlappingReminder(store, *reminder, occurrence) || isDelivered(*reminder, occurrence)
+        || !hasPayloadFor(*reminder, occurrence))
+        return;
+    store.markDelivered(id, occurrence);
+    const DailyAlmanacReminderPayload &payload = *reminder->payload;
+    const DailyAlmanacReminderDelivery delivery{id, occurrence,
+                                                DailyAlmanacReminderText::removingThinkingPreface(payload.text),
+                                                store.imageURL(payload).value_or(QUrl()), reminder->contentKind};
+    if (m_environment.deliveryCenter)
+        m_environment.deliveryCenter->enqueue(delivery);
+    if (m_environment.notificationCenter)
+        m_environment.notificationCenter->post(QString::fromLatin1(AppNotificationNames::quorrilDailyAlmanacReminderDue),
+                                               QVariant::fromValue(delivery));
+}
+
+} // namespace quorril

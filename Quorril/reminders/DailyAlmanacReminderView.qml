@@ -1,0 +1,217 @@
+import QtQuick
+import QtQuick.Controls
+import Quorril.Ui
+import Quorril.L10n
+import Quorril.Reminders
+
+// One reminder editor: the add card (schedule, date and time or weekdays,
+// add button, message) above the saved reminders.
+Item {
+    id: root
+    required property DailyAlmanacReminderViewModel editor
+    readonly property var theme: VantelleTheme
+
+    implicitWidth: 440
+    implicitHeight: content.implicitHeight + 44
+
+    Column {
+        id: content
+        x: 22; y: 22
+        width: root.width - 44
+        spacing: 18
+
+        // The add card.
+        Rectangle {
+            id: card
+            objectName: "addCard"
+            width: parent.width
+            height: cardColumn.implicitHeight + 32
+            radius: 16
+            color: root.theme.warmSurface
+            border.width: 0.9
+            border.color: root.editor.hasAddError ? root.theme.withOpacity(root.theme.systemOrange, 0.55) : root.theme.warmBorder
+
+            Column {
+                id: cardColumn
+                x: 16; y: 16
+                width: parent.width - 32
+                spacing: 14
+
+                // Schedule kind.
+                Item {
+                    width: parent.width
+                    height: 28
+                    Row {
+                        spacing: 6
+                        anchors.verticalCenter: parent.verticalCenter
+                        SymbolImage {
+                            name: "calendar.badge.clock"; color: root.theme.ink
+                            width: 14; height: 14; anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Text {
+                            text: Texts.text("almanacReminderSchedule")
+                            color: root.theme.ink
+                            font.pixelSize: 13; font.weight: Font.DemiBold
+                            textFormat: Text.PlainText
+                        }
+                    }
+                    Row {
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 8
+                        ReminderModeChoice {
+                            objectName: "onceChoice"
+                            title: Texts.text("almanacReminderOnce")
+                            selected: root.editor.editorMode === "once"
+                            onClicked: root.editor.chooseMode("once")
+                        }
+                        ReminderModeChoice {
+                            objectName: "repeatChoice"
+                            title: Texts.text("almanacReminderRepeat")
+                            selected: root.editor.editorMode === "repeatSchedule"
+                            onClicked: root.editor.chooseMode("repeatSchedule")
+                        }
+                    }
+                }
+
+                // The fields of the mode, at a fixed height so the rows below stay put.
+                Item {
+                    width: parent.width
+                    height: 135
+                    Row {
+                        visible: root.editor.editorMode === "once"
+                        spacing: 12
+                        ReminderField {
+                            objectName: "dateField"
+                            label: Texts.text("almanacReminderDate")
+                            value: root.editor.dateText
+                            mask: "9999-99-99;_"
+                            fieldWidth: 128
+                            onSubmitted: (text) => root.editor.setDateText(text)
+                        }
+                        ReminderField {
+                            label: Texts.text("almanacReminderTime")
+                            value: root.editor.timeText
+                            mask: "99:99;_"
+                            fieldWidth: 84
+                            onSubmitted: (text) => root.editor.setTimeText(text)
+                        }
+                    }
+                    Column {
+                        visible: root.editor.editorMode === "repeatSchedule"
+                        width: parent.width
+                        spacing: 14
+                        Column {
+                            width: parent.width
+                            spacing: 9
+                            Text {
+                                text: Texts.text("almanacReminderRepeatOn")
+                                color: root.theme.secondaryInk
+                                font.pixelSize: 11; font.weight: Font.Medium
+                            }
+                            Grid {
+                                id: weekdays
+                                columns: 4
+                                columnSpacing: 10
+                                rowSpacing: 10
+                                width: parent.width
+                                readonly property real cellWidth: (width - 3 * columnSpacing) / 4
+                                Repeater {
+                                    model: 7
+                                    delegate: ReminderWeekdayCheckbox {
+                                        required property int index
+                                        width: weekdays.cellWidth
+                                        title: Texts.text(["almanacReminderSunday", "almanacReminderMonday",
+                                                           "almanacReminderTuesday", "almanacReminderWednesday",
+                                                           "almanacReminderThursday", "almanacReminderFriday",
+                                                           "almanacReminderSaturday"][index])
+                                        checked: root.editor.weekdayChecks[index]
+                                        onClicked: root.editor.toggleWeekday(index + 1)
+                                    }
+                                }
+                            }
+                        }
+                        ReminderField {
+                            label: Texts.text("almanacReminderTime")
+                            value: root.editor.timeText
+                            mask: "99:99;_"
+                            fieldWidth: 84
+                            onSubmitted: (text) => root.editor.setTimeText(text)
+                        }
+                    }
+                }
+
+                // The add button at the trailing edge.
+                Item {
+                    width: parent.width
+                    height: 30
+                    Rectangle {
+                        id: addButton
+                        objectName: "addButton"
+                        anchors.right: parent.right
+                        width: Math.max(112, addRow.implicitWidth + 24)
+                        height: 30
+                        radius: 7
+                        color: addArea.pressed ? root.theme.withOpacity(root.theme.bronze, 0.82) : root.theme.bronze
+                        Accessible.role: Accessible.Button
+                        Accessible.name: Texts.text("almanacReminderAdd")
+                        Row {
+                            id: addRow
+                            anchors.centerIn: parent
+                            spacing: 5
+                            SymbolImage {
+                                name: "plus"; color: "white"; width: 12; height: 12
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                            Text {
+                                text: Texts.text("almanacReminderAdd")
+                                color: "white"
+                                font.pixelSize: 12; font.weight: Font.DemiBold
+                            }
+                        }
+                        MouseArea {
+                            id: addArea
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: root.editor.addReminder()
+                        }
+                    }
+                }
+
+                // The hint, or the reason the last add was refused.
+                Row {
+                    width: parent.width
+                    height: Math.max(26, message.implicitHeight)
+                    spacing: 5
+                    SymbolImage {
+                        visible: root.editor.hasAddError
+                        name: "exclamationmark.triangle.fill"
+                        color: root.theme.systemOrange
+                        width: 11; height: 11
+                        y: 1
+                    }
+                    Text {
+                        id: message
+                        objectName: "messageLine"
+                        width: parent.width - (root.editor.hasAddError ? 16 : 0)
+                        text: root.editor.messageText
+                        wrapMode: Text.WordWrap
+                        color: root.editor.hasAddError ? root.theme.systemOrange : root.theme.secondaryInk
+                        font.pixelSize: 11
+                        font.weight: root.editor.hasAddError ? Font.Medium : Font.Normal
+                    }
+                }
+            }
+        }
+
+        ReminderList {
+            width: parent.width
+            editor: root.editor
+        }
+    }
+
+    ReminderDeleteConfirmation {
+        anchors.fill: parent
+        editor: root.editor
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QTimeZone>
+#include <optional>
+
+namespace quorril {
+
+// The calendar that reminder dates are computed in: Gregorian, in one time
+// zone fixed when the owner was made (later changes of the system zone are
+// not followed). Weekdays are numbered 1 = Sunday ... 7 = Saturday.
+class ReminderCalendar {
+public:
+    explicit ReminderCalendar(QTimeZone zone = QTimeZone::systemTimeZone());
+
+    const QTimeZone &timeZone() const { return m_zone; }
+
+    // The local calendar day of an instant.
+    QDate day(const QDateTime &instant) const;
+    static int weekday(const QDate &day);
+    // Local hour * 60 + minute.
+    int minuteOfDay(const QDateTime &instant) const;
+    // Seconds and fractions dropped, counted in local time.
+    QDateTime normalizedToMinute(const QDateTime &instant) const;
+    bool isSameDay(const QDateTime &a, const QDateTime &b) const { return day(a) == day(b); }
+
+    // The instant of a local time of day on a day. A time skipped by a
+    // daylight-saving change becomes the next time that exists (the moment
+    // of the change); a time that occurs twice takes the first.
+    std::optional<QDateTime> dateAt(const QDate &day, int minuteOfDay) const;
+
+private:
+    int offsetAt(qint64 msecsSinceEpoch) const;
+
+    QTimeZone m_zone;
+};
+
+} // namespace quorril

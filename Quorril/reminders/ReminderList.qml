@@ -1,0 +1,73 @@
+import QtQuick
+import QtQuick.Controls
+import Quorril.Ui
+import Quorril.L10n
+import Quorril.Reminders
+
+// The saved reminders of one editor: a title with the count, then the rows
+// (scrolling past 170 high) or the empty state.
+Column {
+    id: list
+    required property DailyAlmanacReminderViewModel editor
+    spacing: 10
+
+    Item {
+        width: parent.width
+        height: savedTitle.implicitHeight
+        Text {
+            id: savedTitle
+            text: Texts.text("almanacReminderSaved")
+            color: VantelleTheme.ink
+            font.pixelSize: 13; font.weight: Font.DemiBold
+        }
+        Text {
+            objectName: "reminderCount"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            text: list.editor.count
+            color: VantelleTheme.secondaryInk
+            font.pixelSize: 11; font.weight: Font.DemiBold
+        }
+    }
+
+    Rectangle {
+        visible: list.editor.count === 0
+        width: parent.width
+        height: 100
+        radius: 14
+        color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.55)
+        Column {
+            anchors.centerIn: parent
+            spacing: 9
+            SymbolImage {
+                name: "bell.slash"; color: VantelleTheme.secondaryInk
+                width: 24; height: 24
+                anchors.horizontalCenter: parent.horizontalCenter
+            }
+            Text {
+                objectName: "emptyText"
+                text: Texts.text(list.editor.isFortune ? "fortuneReminderEmpty" : "almanacReminderEmpty")
+                color: VantelleTheme.secondaryInk
+                font.pixelSize: 12
+                anchors.horizontalCenter: parent.horizontalCenter
+            }
+        }
+    }
+
+    ListView {
+        id: rows
+        objectName: "reminderRows"
+        visible: list.editor.count > 0
+        width: parent.width
+        height: Math.min(170, contentHeight)
+        clip: true
+        spacing: 8
+        boundsBehavior: Flickable.StopAtBounds
+        model: list.editor.rows
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn; visible: rows.contentHeight > rows.height + 1 }
+        delegate: ReminderRow {
+            width: rows.width - (rows.contentHeight > rows.height + 1 ? 10 : 0)
+            editor: list.editor
+        }
+    }
+}

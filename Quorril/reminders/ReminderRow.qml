@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Controls
+import Quorril.Ui
+import Quorril.L10n
+import Quorril.Reminders
+
+// One saved reminder: its schedule badge, time and days, and the buttons to
+// show its latest content again and to delete it.
+Rectangle {
+    id: row
+    required property DailyAlmanacReminderViewModel editor
+    required property string reminderId
+    required property bool isOnce
+    required property string timeText
+    required property string scheduleText
+    required property bool hasSavedContent
+
+    height: 50
+    radius: 13
+    color: VantelleTheme.white
+    border.width: 0.8
+    border.color: VantelleTheme.warmBorder
+
+    Row {
+        x: 13
+        width: parent.width - 26
+        height: parent.height
+        spacing: 12
+        Rectangle {
+            width: 30; height: 30; radius: 15
+            anchors.verticalCenter: parent.verticalCenter
+            color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.1)
+            SymbolImage {
+                anchors.centerIn: parent
+                name: row.isOnce ? "calendar.badge.clock" : "repeat"
+                color: VantelleTheme.bronze
+                width: 13; height: 13
+            }
+        }
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - 30 - 60 - 3 * 12
+            spacing: 2
+            Text {
+                text: row.timeText
+                color: VantelleTheme.ink
+                font.pixelSize: 17; font.weight: Font.DemiBold
+                textFormat: Text.PlainText
+            }
+            Text {
+                width: parent.width
+                text: row.scheduleText
+                color: VantelleTheme.secondaryInk
+                font.pixelSize: 11
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 8
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+            }
+        }
+        Row {
+            anchors.verticalCenter: parent.verticalCenter
+            ReminderRowButton {
+                objectName: "latestContentButton"
+                symbol: "text.bubble"
+                tint: VantelleTheme.bronze
+                enabled: row.hasSavedContent
+                opacity: enabled ? 1 : 0.38
+                tip: Texts.text("almanacReminderTestLatest")
+                onClicked: row.editor.presentSavedReminder(row.reminderId)
+            }
+            ReminderRowButton {
+                objectName: "deleteButton"
+                symbol: "trash"
+                tint: VantelleTheme.withOpacity("#ff3b30", 0.78)
+                tip: Texts.text("almanacReminderDelete")
+                onClicked: row.editor.requestDeletion(row.reminderId)
+            }
+        }
+    }
+}

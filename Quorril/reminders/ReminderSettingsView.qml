@@ -1,0 +1,121 @@
+import QtQuick
+import Quorril.Ui
+import Quorril.L10n
+import Quorril.Reminders
+
+// The reminder window's content: the character's header, the two tabs and
+// the editor of the selected tab.
+Rectangle {
+    id: root
+    required property ReminderSettingsViewModel settings
+
+    width: 480
+    height: 700
+    color: VantelleTheme.white
+
+    // Moving by the background.
+    MouseArea {
+        anchors.fill: parent
+        onPressed: root.Window.window.startSystemMove()
+    }
+
+    Column {
+        anchors.fill: parent
+
+        Rectangle {
+            id: header
+            width: parent.width
+            height: 82
+            color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.72)
+            Row {
+                x: 24
+                width: parent.width - 48
+                height: parent.height
+                spacing: 13
+                Rectangle {
+                    width: 42; height: 42; radius: 21
+                    anchors.verticalCenter: parent.verticalCenter
+                    color: VantelleTheme.bronze
+                    Text {
+                        anchors.centerIn: parent
+                        text: root.settings.glyphText
+                        color: VantelleTheme.white
+                        font.family: "serif"
+                        font.pixelSize: root.settings.chinese ? 14 : 8
+                        font.weight: Font.DemiBold
+                    }
+                }
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 42 - 26 - 2 * 13
+                    spacing: 3
+                    Text {
+                        objectName: "headerTitle"
+                        width: parent.width
+                        text: root.settings.titleText
+                        color: VantelleTheme.ink
+                        font.pixelSize: 18; font.weight: Font.DemiBold
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 14
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        width: parent.width
+                        text: Texts.text("reminderSettingsSubtitle")
+                        color: VantelleTheme.secondaryInk
+                        font.pixelSize: 12
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                    }
+                }
+                SymbolImage {
+                    name: "bell.badge"
+                    color: VantelleTheme.bronzeHighlight
+                    width: 24; height: 24
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+            Rectangle { width: parent.width; height: 1; anchors.bottom: parent.bottom; color: VantelleTheme.separator }
+        }
+
+        Item {
+            width: parent.width
+            height: 16 + 34
+            Rectangle {
+                id: tabBar
+                x: 22; y: 16
+                width: parent.width - 44
+                height: 34
+                radius: 9
+                color: VantelleTheme.white
+                border.width: 0.8
+                border.color: VantelleTheme.warmBorder
+                Row {
+                    x: 3; y: 3
+                    spacing: 3
+                    ReminderTabButton {
+                        objectName: "dailyFortuneTab"
+                        width: (tabBar.width - 9) / 2
+                        title: Texts.text("fortuneReminderTab")
+                        selected: root.settings.selectedTab === "dailyFortune"
+                        onClicked: root.settings.selectTab("dailyFortune")
+                    }
+                    ReminderTabButton {
+                        objectName: "dailyAlmanacTab"
+                        width: (tabBar.width - 9) / 2
+                        title: Texts.text("almanacReminderTab")
+                        selected: root.settings.selectedTab === "dailyAlmanac"
+                        onClicked: root.settings.selectTab("dailyAlmanac")
+                    }
+                }
+            }
+        }
+
+        DailyAlmanacReminderView {
+            width: parent.width
+            height: parent.height - header.height - 50
+            editor: root.settings.editor
+        }
+    }
+}
