@@ -29,6 +29,7 @@ Window {
         y = transientParent.y + Math.max(0, (transientParent.height - height) / 2)
         body.forceActiveFocus()
     }
+    onActiveChanged: if (active) body.forceActiveFocus()
 
     FocusScope {
         id: body

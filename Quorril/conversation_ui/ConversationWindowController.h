@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/VoiceInputRecorder.h"
 #include "foundation/CancellationToken.h"
 
 #include <QObject>
@@ -25,7 +26,6 @@ class ConversationStore;
 class FullConversationViewModel;
 class Preferences;
 class ScreenList;
-class VoiceInputRecorder;
 
 // Owns the one conversation window of the process: shows it (a new
 // presentation of the store each time), places it on its first show, keeps
