@@ -1,6 +1,6 @@
 #include "ConversationViewFormatting.h"
 
-#include "app/l10n/L10n.h"
+#include "l10n/L10n.h"
 
 #include <QLocale>
 

@@ -2,9 +2,9 @@
 
 #include "ConversationAccountGate.h"
 #include "ConversationViewFormatting.h"
-#include "app/kit/AppFeatureActivity.h"
-#include "app/kit/AppNotificationNames.h"
-#include "app/l10n/L10n.h"
+#include "kit/AppFeatureActivity.h"
+#include "kit/AppNotificationNames.h"
+#include "l10n/L10n.h"
 #include "audio/VoiceInputRecorder.h"
 #include "characters/PetCharacterPlugin.h"
 #include "conversation/ConversationStore.h"

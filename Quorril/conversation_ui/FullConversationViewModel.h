@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/l10n/AppLanguage.h"
+#include "l10n/AppLanguage.h"
 #include "characters/PetCharacter.h"
 #include "conversation/ConversationStore.h"
 

@@ -2,7 +2,7 @@
 
 #include "ConversationStoreFixture.h"
 #include "FakePcmInput.h"
-#include "app/kit/AppFeatureActivity.h"
+#include "kit/AppFeatureActivity.h"
 #include "audio/VoiceInputRecorder.h"
 #include "conversation_ui/ConversationAccountGate.h"
 #include "foundation/AppNotificationCenter.h"

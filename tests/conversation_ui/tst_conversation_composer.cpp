@@ -1,6 +1,6 @@
 #include "ConversationWindowFixture.h"
-#include "app/kit/AppNotificationNames.h"
-#include "app/l10n/L10n.h"
+#include "kit/AppNotificationNames.h"
+#include "l10n/L10n.h"
 #include "characters/PetCharacterPlugin.h"
 #include "conversation_ui/FullConversationViewModel.h"
 

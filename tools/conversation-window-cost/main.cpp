@@ -4,7 +4,7 @@
 // the request to the first frame, then idles until killed; with --scroll it
 // first scrolls the list from the end to the top and back and reports how
 // the list model changed meanwhile.
-#include "app/kit/AppFeatureActivity.h"
+#include "kit/AppFeatureActivity.h"
 #include "conversation/ConversationEngine.h"
 #include "conversation_ui/ConversationAccountGate.h"
 #include "conversation_ui/ConversationWindowController.h"
