@@ -59,6 +59,7 @@ Window {
             }
             VantelleCardActionButton {
                 id: closeButton
+                objectName: "guidance.done"
                 anchors.right: parent.right; anchors.rightMargin: 18
                 anchors.verticalCenter: parent.verticalCenter
                 text: sheet.t("conversationGuidanceClose")

@@ -5,6 +5,7 @@
 
 #include <QQuickItem>
 #include <QQuickView>
+#include <QQuickWindow>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -178,9 +179,10 @@ private Q_SLOTS:
             sheet->screen()->grabWindow(sheet->winId()).save(qEnvironmentVariable("HUSHWEND_SCREENSHOTS")
                                                              + QStringLiteral("/guidance.png"));
         }
-        sheet->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(sheet));
-        QTest::keyClick(sheet, Qt::Key_Escape);
+        auto *done = static_cast<QQuickWindow *>(sheet)->contentItem()->findChild<QQuickItem *>("guidance.done");
+        QVERIFY(done);
+        QTest::mouseClick(sheet, Qt::LeftButton, {},
+                          done->mapToScene(QPointF(done->width() / 2, done->height() / 2)).toPoint());
         QTRY_VERIFY(!c->viewModel()->isShowingConversationGuidance());
         QTRY_VERIFY(!sheet->isVisible());
 

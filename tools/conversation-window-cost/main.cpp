@@ -6,6 +6,7 @@
 // the list model changed meanwhile.
 #include "kit/AppFeatureActivity.h"
 #include "conversation/ConversationEngine.h"
+#include "conversation/TextChatIdentityProviding.h"
 #include "conversation_ui/ConversationAccountGate.h"
 #include "conversation_ui/ConversationWindowController.h"
 #include "foundation/AppNotificationCenter.h"
@@ -32,6 +33,12 @@ Q_IMPORT_QML_PLUGIN(Quorril_L10nPlugin)
 using namespace quorril;
 
 namespace {
+
+// The window is measured idle: no question is sent.
+class NoIdentity final : public TextChatIdentityProviding {
+public:
+    QCoro::Task<std::optional<QString>> currentDeviceIMEI() override { co_return std::nullopt; }
+};
 
 QList<ChatHistoryItem> history(int rows)
 {
@@ -64,7 +71,8 @@ int main(int argc, char **argv)
     const qsizetype rowsAt = arguments.indexOf(QStringLiteral("--rows"));
     const int rows = rowsAt >= 0 ? arguments.value(rowsAt + 1).toInt() : 0;
 
-    ConversationEngine engine(AuthenticationManager::shared());
+    NoIdentity identity;
+    ConversationEngine engine(AuthenticationManager::shared(), identity);
     if (rows > 0)
         engine.store().mergeInitialHistory(history(rows), rows / 2);
     if (baseline)
