@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickView>
 #include <QRectF>
 #include <QUrl>
 
@@ -13,7 +14,7 @@
 #include <optional>
 
 class QQmlEngine;
-class QQuickView;
+
 
 namespace quorril {
 
