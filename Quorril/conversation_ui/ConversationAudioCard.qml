@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quorril.AppKit
+import Quorril.Ui
 import Quorril.ConversationUi
 
 // The speech card of a reply: play/pause, status, position slider, length.

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
-import Quorril.AppKit
+import Quorril.Ui
 import Quorril.ConversationUi
 
 // How to have a conversation with the character: a modal sheet in its own

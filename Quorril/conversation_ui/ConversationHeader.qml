@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quorril.AppKit
+import Quorril.Ui
 import Quorril.ConversationUi
 
 // The character's glyph, title and subtitle, and the guidance button.

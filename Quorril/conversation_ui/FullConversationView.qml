@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quorril.AppKit
+import Quorril.Ui
 import Quorril.Conversation
 import Quorril.ConversationUi
 
