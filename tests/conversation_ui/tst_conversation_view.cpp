@@ -179,7 +179,7 @@ private Q_SLOTS:
             sheet->screen()->grabWindow(sheet->winId()).save(qEnvironmentVariable("HUSHWEND_SCREENSHOTS")
                                                              + QStringLiteral("/guidance.png"));
         }
-        auto *done = static_cast<QQuickWindow *>(sheet)->contentItem()->findChild<QQuickItem *>("guidance.done");
+        auto *done = sheet->findChild<QQuickItem *>("guidance.done");
         QVERIFY(done);
         QTest::mouseClick(sheet, Qt::LeftButton, {},
                           done->mapToScene(QPointF(done->width() / 2, done->height() / 2)).toPoint());
