@@ -1,6 +1,7 @@
 #include "FullConversationViewModel.h"
 
 #include "ConversationAccountGate.h"
+#include "ConversationUiLog.h"
 #include "ConversationViewFormatting.h"
 #include "kit/AppFeatureActivity.h"
 #include "kit/AppNotificationNames.h"
@@ -14,13 +15,10 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QLoggingCategory>
 
 using namespace std::chrono_literals;
 
 namespace quorril {
-
-Q_LOGGING_CATEGORY(lcConversationUi, "hushwend.conversation_ui")
 
 FullConversationViewModel::FullConversationViewModel(ConversationStore &store, ConversationAccountGate &gate,
                                                      VoiceInputRecorder &recorder, Preferences &preferences,
