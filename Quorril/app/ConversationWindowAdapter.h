@@ -9,28 +9,33 @@
 namespace quorril {
 
 class AuthenticationManager;
+class AuthenticationManagerGate;
+class ConversationWindowController;
+class ScreenAdapter;
 
-// The conversation engine behind the delegate's conversation controller.
-// Each showing runs the store's presentation steps; a prompt from another
-// feature waits until the conversation is idle and is then sent.
+// The conversation engine and its window behind the delegate's conversation
+// controller.
 class ConversationWindowAdapter final : public ConversationWindowControlling {
 public:
     explicit ConversationWindowAdapter(AuthenticationManager &account);
+    ~ConversationWindowAdapter() override;
 
     ConversationEngine &engine() { return *m_engine; }
+    ConversationWindowController &window() { return *m_window; }
 
     void showConversation(const std::optional<QRectF> &anchor) override;
     void showConversation(const QString &sending, const std::optional<QRectF> &anchor) override;
-    void hideAll() override { m_isVisible = false; }
+    void hideAll() override;
     void clearForSignOut() override { m_engine->store().clearForSignOut(); }
     void stopSpeech() override { m_engine->stopSpeech(); }
-    void prepareForApplicationTermination() override { m_engine->prepareForApplicationTermination(); }
+    void prepareForApplicationTermination() override;
 
 private:
-    AuthenticationManager &m_account;
     AccountChatIdentity m_identity;
     std::unique_ptr<ConversationEngine> m_engine;
-    bool m_isVisible = false;
+    std::unique_ptr<AuthenticationManagerGate> m_gate;
+    std::unique_ptr<ScreenAdapter> m_screens;
+    std::unique_ptr<ConversationWindowController> m_window;
 };
 
 } // namespace quorril

@@ -18,38 +18,11 @@ ConversationEngine::ConversationEngine(AuthenticationManager &account, TextChatI
                                                   &m_imageStore, ZavuriImagePollingConfiguration{}, Clock::system());
 }
 
-ConversationEngine::~ConversationEngine()
-{
-    m_pendingSend.cancel();
-}
-
-void ConversationEngine::present(bool wasVisible)
-{
-    const std::optional<QString> deviceIMEI =
-        m_account.currentCharacterInfo() ? m_account.currentCharacterInfo()->imei : std::nullopt;
-    m_store->renewPresentationID();
-    m_store->ensureGreeting();
-    if (!wasVisible)
-        m_store->registerStarterUse(deviceIMEI);
-    m_store->requestHistoryIfAuthenticated(m_account.isAuthenticated());
-}
-
-void ConversationEngine::presentAndSend(const QString &text, bool wasVisible)
-{
-    present(wasVisible);
-    m_store->sendWhenAvailable(text, m_pendingSend);
-}
+ConversationEngine::~ConversationEngine() = default;
 
 void ConversationEngine::stopSpeech()
 {
     m_player->stop();
-}
-
-void ConversationEngine::prepareForApplicationTermination()
-{
-    m_pendingSend.cancel();
-    m_store->cancelHistoryLoad();
-    m_store->cancelActiveConversation(false, false);
 }
 
 } // namespace quorril

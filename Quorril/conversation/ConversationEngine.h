@@ -25,13 +25,7 @@ public:
 
     ConversationStore &store() { return *m_store; }
 
-    // What each showing of the conversation does to the store, in order.
-    void present(bool wasVisible);
-    // Shows the conversation and sends `text` as a typed question as soon as
-    // no reply, image generation or abort is in progress.
-    void presentAndSend(const QString &text, bool wasVisible);
     void stopSpeech();
-    void prepareForApplicationTermination();
 
 private:
     AuthenticationManager &m_account;
@@ -39,7 +33,6 @@ private:
     ConversationImageStore m_imageStore;
     std::shared_ptr<ConversationAudioPlaying> m_player;
     std::unique_ptr<ConversationStore> m_store;
-    CancellationToken m_pendingSend;
 };
 
 } // namespace quorril

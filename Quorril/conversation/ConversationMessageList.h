@@ -53,6 +53,8 @@ public:
     const ConversationMessage &at(qsizetype row) const { return m_messages.at(row); }
     // Row of the first message with this id, or -1.
     qsizetype indexOf(const QUuid &id) const;
+    // The same for views: the row of the message with this id text, or -1.
+    Q_INVOKABLE int rowOf(const QString &id) const { return int(indexOf(QUuid::fromString(id))); }
 
     void append(const ConversationMessage &message);
     void prepend(const QList<ConversationMessage> &messages);

@@ -36,6 +36,7 @@ ConversationStore::ConversationStore(std::shared_ptr<TextChatServing> textChatCl
     , m_clock(clock)
     , m_conversationCharacter(PetCharacter::selected())
 {
+    m_published.presentationID = m_presentationID;
     QPointer<ConversationStore> self(this);
     m_audioPlayer->setChangeHandler([self] {
         if (self)
@@ -52,22 +53,53 @@ ConversationStore::~ConversationStore()
         m_historyLoadTask->cancel();
 }
 
+void ConversationStore::publish()
+{
+    bool changed = false;
+    const auto announce = [&](auto &last, const auto &now, void (ConversationStore::*signal)()) {
+        if (last == now)
+            return;
+        last = now;
+        changed = true;
+        Q_EMIT(this->*signal)();
+    };
+    Published &p = m_published;
+    announce(p.draft, m_draft, &ConversationStore::draftChanged);
+    announce(p.isReplying, m_isReplying, &ConversationStore::isReplyingChanged);
+    announce(p.isAwaitingResponse, m_isAwaitingResponse, &ConversationStore::isAwaitingResponseChanged);
+    announce(p.isGeneratingImage, m_isGeneratingImage, &ConversationStore::isGeneratingImageChanged);
+    announce(p.isLoadingHistory, m_isLoadingHistory, &ConversationStore::isLoadingHistoryChanged);
+    announce(p.isLoadingMoreHistory, m_isLoadingMoreHistory, &ConversationStore::isLoadingMoreHistoryChanged);
+    announce(p.historyLoadFailed, m_historyLoadFailed, &ConversationStore::historyLoadFailedChanged);
+    announce(p.hasMoreHistory, m_hasMoreHistory, &ConversationStore::hasMoreHistoryChanged);
+    announce(p.historyPrependAnchorID, m_historyPrependAnchorID, &ConversationStore::historyPrependAnchorIDChanged);
+    announce(p.showsConversationStarters, m_showsConversationStarters,
+             &ConversationStore::showsConversationStartersChanged);
+    announce(p.canShowConversationStarters, m_canShowConversationStarters,
+             &ConversationStore::canShowConversationStartersChanged);
+    announce(p.presentationID, m_presentationID, &ConversationStore::presentationIDChanged);
+    announce(p.isAbortingReply, m_isAbortingReply, &ConversationStore::isAbortingReplyChanged);
+    announce(p.isInteractionLocked, isInteractionLocked(), &ConversationStore::isInteractionLockedChanged);
+    if (changed)
+        Q_EMIT stateChanged();
+}
+
 void ConversationStore::setDraft(const QString &draft)
 {
     m_draft = draft;
-    Q_EMIT stateChanged();
+    publish();
 }
 
 void ConversationStore::setShowsConversationStarters(bool shows)
 {
     m_showsConversationStarters = shows;
-    Q_EMIT stateChanged();
+    publish();
 }
 
 void ConversationStore::renewPresentationID()
 {
     m_presentationID = QUuid::createUuid();
-    Q_EMIT stateChanged();
+    publish();
 }
 
 QString ConversationStore::historyPrependAnchorText() const
@@ -78,7 +110,7 @@ QString ConversationStore::historyPrependAnchorText() const
 void ConversationStore::setHistoryPrependAnchorID(std::optional<QUuid> id)
 {
     m_historyPrependAnchorID = id;
-    Q_EMIT stateChanged();
+    publish();
 }
 
 bool ConversationStore::isInteractionLocked() const
@@ -96,35 +128,35 @@ void ConversationStore::setReplying(bool replying)
     m_isReplying = replying;
     ConversationActivityState::shared().setReplying(replying);
     syncSocketActivity();
-    Q_EMIT stateChanged();
+    publish();
 }
 
 void ConversationStore::setAwaitingResponse(bool awaiting)
 {
     m_isAwaitingResponse = awaiting;
     syncSocketActivity();
-    Q_EMIT stateChanged();
+    publish();
 }
 
 void ConversationStore::setGeneratingImage(bool generating)
 {
     m_isGeneratingImage = generating;
     syncSocketActivity();
-    Q_EMIT stateChanged();
+    publish();
 }
 
 void ConversationStore::setAbortingReply(bool aborting)
 {
     m_isAbortingReply = aborting;
     syncSocketActivity();
-    Q_EMIT stateChanged();
+    publish();
 }
 
 void ConversationStore::setActiveRequestID(std::optional<QUuid> id)
 {
     m_activeRequestID = id;
     syncSocketActivity();
-    Q_EMIT stateChanged();
+    publish();
 }
 
 ConversationMessage ConversationStore::greetingMessage() const
@@ -172,14 +204,14 @@ void ConversationStore::registerStarterUse(const std::optional<QString> &deviceI
     m_canShowConversationStarters = true;
     if (!key) {
         m_showsConversationStarters = true;
-        Q_EMIT stateChanged();
+        publish();
         return;
     }
     const qint64 count = m_preferences.integerValue(*key).value_or(0);
     m_showsConversationStarters = count < 10;
     if (count <= 9)
         m_preferences.setInteger(*key, count + 1);
-    Q_EMIT stateChanged();
+    publish();
 }
 
 void ConversationStore::refreshConversationStarterVisibility(const std::optional<QString> &deviceIMEI)
@@ -187,7 +219,7 @@ void ConversationStore::refreshConversationStarterVisibility(const std::optional
     const auto key = starterKey(deviceIMEI);
     m_canShowConversationStarters = true;
     m_showsConversationStarters = !key || m_preferences.integerValue(*key).value_or(0) < 10;
-    Q_EMIT stateChanged();
+    publish();
 }
 
 void ConversationStore::characterDidChange(PetCharacter character, const std::optional<QString> &deviceIMEI)
@@ -214,7 +246,7 @@ void ConversationStore::clearForSignOut()
     m_showsConversationStarters = false;
     m_canShowConversationStarters = false;
     m_isMessageListNearBottom = true;
-    Q_EMIT stateChanged();
+    publish();
 }
 
 bool ConversationStore::isResponseFinished(const QUuid &id) const
@@ -380,6 +412,47 @@ bool ConversationStore::isAudioPaused(const QUuid &id) const
 double ConversationStore::audioProgress(const QUuid &id) const
 {
     return m_audioPlayer->messageID() == id ? m_audioPlayer->progress() : 0.0;
+}
+
+void ConversationStore::toggleAudio(const QString &messageID)
+{
+    toggleAudioPlayback(QUuid::fromString(messageID));
+}
+
+void ConversationStore::seekAudio(const QString &messageID, double seconds)
+{
+    seekAudioPlayback(QUuid::fromString(messageID), seconds);
+}
+
+void ConversationStore::toggleText(const QString &messageID)
+{
+    toggleMessageText(QUuid::fromString(messageID));
+}
+
+QString ConversationStore::speechMessageText() const
+{
+    const QUuid id = m_audioPlayer->messageID();
+    return id.isNull() ? QString() : id.toString(QUuid::WithoutBraces);
+}
+
+bool ConversationStore::isSpeechPlaying() const
+{
+    return m_audioPlayer->isPlaying();
+}
+
+bool ConversationStore::isSpeechPaused() const
+{
+    return m_audioPlayer->isPaused();
+}
+
+double ConversationStore::speechProgress() const
+{
+    return m_audioPlayer->progress();
+}
+
+void ConversationStore::pauseSpeech()
+{
+    m_audioPlayer->pauseIfPlaying();
 }
 
 } // namespace quorril

@@ -39,22 +39,29 @@ class ConversationStore : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("The conversation store is built by the application.")
     Q_PROPERTY(quorril::ConversationMessageList *messages READ messageList CONSTANT)
-    Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY stateChanged)
-    Q_PROPERTY(bool isReplying READ isReplying NOTIFY stateChanged)
-    Q_PROPERTY(bool isAwaitingResponse READ isAwaitingResponse NOTIFY stateChanged)
-    Q_PROPERTY(bool isGeneratingImage READ isGeneratingImage NOTIFY stateChanged)
-    Q_PROPERTY(bool isLoadingHistory READ isLoadingHistory NOTIFY stateChanged)
-    Q_PROPERTY(bool isLoadingMoreHistory READ isLoadingMoreHistory NOTIFY stateChanged)
-    Q_PROPERTY(bool historyLoadFailed READ historyLoadFailed NOTIFY stateChanged)
-    Q_PROPERTY(bool hasMoreHistory READ hasMoreHistory NOTIFY stateChanged)
-    Q_PROPERTY(QString historyPrependAnchorID READ historyPrependAnchorText NOTIFY stateChanged)
+    Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY draftChanged)
+    Q_PROPERTY(bool isReplying READ isReplying NOTIFY isReplyingChanged)
+    Q_PROPERTY(bool isAwaitingResponse READ isAwaitingResponse NOTIFY isAwaitingResponseChanged)
+    Q_PROPERTY(bool isGeneratingImage READ isGeneratingImage NOTIFY isGeneratingImageChanged)
+    Q_PROPERTY(bool isLoadingHistory READ isLoadingHistory NOTIFY isLoadingHistoryChanged)
+    Q_PROPERTY(bool isLoadingMoreHistory READ isLoadingMoreHistory NOTIFY isLoadingMoreHistoryChanged)
+    Q_PROPERTY(bool historyLoadFailed READ historyLoadFailed NOTIFY historyLoadFailedChanged)
+    Q_PROPERTY(bool hasMoreHistory READ hasMoreHistory NOTIFY hasMoreHistoryChanged)
+    Q_PROPERTY(QString historyPrependAnchorID READ historyPrependAnchorText NOTIFY historyPrependAnchorIDChanged)
     Q_PROPERTY(bool showsConversationStarters READ showsConversationStarters WRITE setShowsConversationStarters
-                   NOTIFY stateChanged)
-    Q_PROPERTY(bool canShowConversationStarters READ canShowConversationStarters NOTIFY stateChanged)
-    Q_PROPERTY(QString presentationID READ presentationText NOTIFY stateChanged)
-    Q_PROPERTY(bool isAbortingReply READ isAbortingReply NOTIFY stateChanged)
-    Q_PROPERTY(bool isInteractionLocked READ isInteractionLocked NOTIFY stateChanged)
+                   NOTIFY showsConversationStartersChanged)
+    Q_PROPERTY(bool canShowConversationStarters READ canShowConversationStarters
+                   NOTIFY canShowConversationStartersChanged)
+    Q_PROPERTY(QString presentationID READ presentationText NOTIFY presentationIDChanged)
+    Q_PROPERTY(bool isAbortingReply READ isAbortingReply NOTIFY isAbortingReplyChanged)
+    Q_PROPERTY(bool isInteractionLocked READ isInteractionLocked NOTIFY isInteractionLockedChanged)
     Q_PROPERTY(bool isMessageListNearBottom READ isMessageListNearBottom WRITE setMessageListNearBottom)
+    // The speech player: which row it holds, whether that row plays or is
+    // paused, and its position. Rows bind to these, so they redraw as it plays.
+    Q_PROPERTY(QString speechMessageID READ speechMessageText NOTIFY audioPlaybackChanged)
+    Q_PROPERTY(bool isSpeechPlaying READ isSpeechPlaying NOTIFY audioPlaybackChanged)
+    Q_PROPERTY(bool isSpeechPaused READ isSpeechPaused NOTIFY audioPlaybackChanged)
+    Q_PROPERTY(double speechProgress READ speechProgress NOTIFY audioPlaybackChanged)
 public:
     struct ImageGenerationTracker {
         QUuid generationID;
@@ -129,6 +136,17 @@ public:
     double audioProgress(const QUuid &id) const;
     void syncSocketActivity();
 
+    // The same controls for views, keyed by the row id of the list model.
+    Q_INVOKABLE void toggleAudio(const QString &messageID);
+    Q_INVOKABLE void seekAudio(const QString &messageID, double seconds);
+    Q_INVOKABLE void toggleText(const QString &messageID);
+    QString speechMessageText() const;
+    bool isSpeechPlaying() const;
+    bool isSpeechPaused() const;
+    double speechProgress() const;
+    // Pauses the speech when it plays (the window closes), keeping its position.
+    Q_INVOKABLE void pauseSpeech();
+
     // History.
     Q_INVOKABLE void requestHistoryIfAuthenticated(bool isAuthenticated, bool forceRefresh = false);
     Q_INVOKABLE void loadMoreHistory();
@@ -144,6 +162,12 @@ public:
     QCoro::Task<void> send(QString text);
     QCoro::Task<void> sendWhenAvailable(QString text, CancellationToken token = {});
     QCoro::Task<void> sendVoice(QByteArray audio);
+    // Marks the store as replying before a send starts, so the interaction
+    // lock holds at once.
+    Q_INVOKABLE void beginReplying();
+    // Starts a send for a view; sendFinished() follows when it has ended.
+    Q_INVOKABLE void startSending(const QString &text);
+    Q_INVOKABLE void startSendingVoice(const QByteArray &audio);
     void recalculateTimestampVisibility();
     void appendServiceMessage(L10nKey key);
     void handleSocketEvent(const TextChatSocketEvent &event, const QUuid &responseID,
@@ -154,12 +178,51 @@ public:
     static constexpr const char *starterUseCountKey = "quorril.conversationStarters.useCount";
 
 Q_SIGNALS:
+    // Each published value has its own signal, emitted only when it changed;
+    // stateChanged() follows any of them.
+    void draftChanged();
+    void isReplyingChanged();
+    void isAwaitingResponseChanged();
+    void isGeneratingImageChanged();
+    void isLoadingHistoryChanged();
+    void isLoadingMoreHistoryChanged();
+    void historyLoadFailedChanged();
+    void hasMoreHistoryChanged();
+    void historyPrependAnchorIDChanged();
+    void showsConversationStartersChanged();
+    void canShowConversationStartersChanged();
+    void presentationIDChanged();
+    void isAbortingReplyChanged();
+    void isInteractionLockedChanged();
     void stateChanged();
+    // A send started by startSending() or startSendingVoice() has ended.
+    void sendFinished(bool voice);
     // The speech player's position or state moved; speech cards redraw.
     void audioPlaybackChanged();
     void abortShutdownFinished();
 
 private:
+    // The published values as last announced.
+    struct Published {
+        QString draft;
+        bool isReplying = false;
+        bool isAwaitingResponse = false;
+        bool isGeneratingImage = false;
+        bool isLoadingHistory = false;
+        bool isLoadingMoreHistory = false;
+        bool historyLoadFailed = false;
+        bool hasMoreHistory = false;
+        std::optional<QUuid> historyPrependAnchorID;
+        bool showsConversationStarters = false;
+        bool canShowConversationStarters = true;
+        QUuid presentationID;
+        bool isAbortingReply = false;
+        bool isInteractionLocked = false;
+    };
+    // Announces every published value that differs from its last announcement.
+    void publish();
+    QCoro::Task<void> sendForView(bool voice, QString text, QByteArray audio);
+
     ConversationMessage greetingMessage() const;
     std::optional<QString> starterKey(const std::optional<QString> &deviceIMEI) const;
     void setReplying(bool replying);
@@ -265,6 +328,7 @@ private:
     PetCharacter m_conversationCharacter;
     std::optional<QDateTime> m_lastHistoryLoadMoreAt;
     bool m_abortShutdownRunning = false;
+    Published m_published;
 };
 
 } // namespace quorril

@@ -25,7 +25,7 @@ void ConversationStore::cancelHistoryLoad()
     m_isLoadingHistory = false;
     m_isLoadingMoreHistory = false;
     m_historyLoadFailed = false;
-    Q_EMIT stateChanged();
+    publish();
 }
 
 void ConversationStore::resetHistoryState()
@@ -62,7 +62,7 @@ void ConversationStore::requestHistoryIfAuthenticated(bool isAuthenticated, bool
     m_historyLoadFailed = false;
     CancellationToken token;
     m_historyLoadTask = token;
-    Q_EMIT stateChanged();
+    publish();
     loadHistory(requestID, token);
 }
 
@@ -73,7 +73,7 @@ void ConversationStore::finishHistoryLoad(const QUuid &requestID, bool firstPage
     m_historyRequestID.reset();
     m_historyLoadTask.reset();
     (firstPage ? m_isLoadingHistory : m_isLoadingMoreHistory) = false;
-    Q_EMIT stateChanged();
+    publish();
 }
 
 bool ConversationStore::hasMoreHistoryAfter(const ChatHistoryPage &page, bool earlierPage) const
@@ -119,7 +119,7 @@ QCoro::Task<void> ConversationStore::loadHistory(QUuid requestID, CancellationTo
     if (!deviceIMEI) {
         if (m_historyRequestID == requestID) {
             m_historyLoadFailed = true;
-            Q_EMIT stateChanged();
+            publish();
         }
         finishHistoryLoad(requestID, true);
         co_return;
@@ -141,7 +141,7 @@ QCoro::Task<void> ConversationStore::loadHistory(QUuid requestID, CancellationTo
     if (failed || !page) {
         if (!token.isCancelled() && m_historyRequestID == requestID) {
             m_historyLoadFailed = true;
-            Q_EMIT stateChanged();
+            publish();
         }
         finishHistoryLoad(requestID, true);
         co_return;
@@ -166,7 +166,7 @@ QCoro::Task<void> ConversationStore::loadHistory(QUuid requestID, CancellationTo
     m_historyPage = 1;
     m_historyLoadFailed = false;
     finishHistoryLoad(requestID, true);
-    Q_EMIT stateChanged();
+    publish();
 }
 
 void ConversationStore::loadMoreHistory()
@@ -185,7 +185,7 @@ void ConversationStore::loadMoreHistory()
     m_historyLoadFailed = false;
     CancellationToken token;
     m_historyLoadTask = token;
-    Q_EMIT stateChanged();
+    publish();
     loadMoreHistory(requestID, *m_loadedHistoryDeviceIMEI, *m_historySnapshotDate, page, token);
 }
 
@@ -203,7 +203,7 @@ QCoro::Task<void> ConversationStore::loadMoreHistory(QUuid requestID, QString de
     if (!page) {
         if (!token.isCancelled() && m_historyRequestID == requestID) {
             m_historyLoadFailed = true;
-            Q_EMIT stateChanged();
+            publish();
         }
         finishHistoryLoad(requestID, false);
         co_return;
@@ -242,7 +242,7 @@ QCoro::Task<void> ConversationStore::loadMoreHistory(QUuid requestID, QString de
     preserveTimestampVisibility(visibility);
     m_historyLoadFailed = false;
     finishHistoryLoad(requestID, false);
-    Q_EMIT stateChanged();
+    publish();
 }
 
 std::optional<QString> ConversationStore::normalizedHistoryText(const std::optional<QString> &text)
@@ -307,7 +307,7 @@ void ConversationStore::mergeInitialHistory(const QList<ChatHistoryItem> &items,
     m_hasMoreHistory = totalCount ? m_loadedHistoryItemIDs.size() < *totalCount : items.size() > 9;
     recalculateTimestampVisibility();
     ensureGreeting();
-    Q_EMIT stateChanged();
+    publish();
 }
 
 void ConversationStore::preserveTimestampVisibility(const QHash<QUuid, bool> &visibility)

@@ -39,6 +39,35 @@ QCoro::Task<void> ConversationStore::sendVoice(QByteArray audio)
     co_await sendQuestion(Question::spoken, {}, audio);
 }
 
+void ConversationStore::beginReplying()
+{
+    if (m_isReplying)
+        return;
+    setReplying(true);
+    setAwaitingResponse(true);
+}
+
+void ConversationStore::startSending(const QString &text)
+{
+    sendForView(false, text, {});
+}
+
+void ConversationStore::startSendingVoice(const QByteArray &audio)
+{
+    sendForView(true, {}, audio);
+}
+
+QCoro::Task<void> ConversationStore::sendForView(bool voice, QString text, QByteArray audio)
+{
+    QPointer<ConversationStore> self(this);
+    if (voice)
+        co_await sendVoice(audio);
+    else
+        co_await send(text);
+    if (self)
+        Q_EMIT self->sendFinished(voice);
+}
+
 QCoro::Task<void> ConversationStore::sendWhenAvailable(QString text, CancellationToken token)
 {
     QPointer<ConversationStore> self(this);

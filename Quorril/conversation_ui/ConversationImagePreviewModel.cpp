@@ -136,6 +136,29 @@ void ConversationImagePreviewModel::setSaveFeedback(SaveFeedback feedback)
     Q_EMIT saveFeedbackChanged();
 }
 
+QString ConversationImagePreviewModel::suggestedBaseName() const
+{
+    // The suggested name comes from our own texts; keep it a plain file name.
+    QString base = QFileInfo(m_suggestedFileName).fileName();
+    if (base.isEmpty() || base.startsWith(QLatin1Char('.')))
+        base = QStringLiteral("image");
+    return base;
+}
+
+QUrl ConversationImagePreviewModel::suggestedSaveFolder() const
+{
+    QString directory = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (directory.isEmpty() || !QFileInfo(directory).isDir())
+        directory = QDir::homePath();
+    return QUrl::fromLocalFile(directory);
+}
+
+QUrl ConversationImagePreviewModel::suggestedSaveFile() const
+{
+    return QUrl::fromLocalFile(QDir(suggestedSaveFolder().toLocalFile())
+                                   .filePath(suggestedBaseName() + QLatin1Char('.') + normalizedFileExtension(m_url)));
+}
+
 void ConversationImagePreviewModel::saveImage(const QString &folder)
 {
     if (m_saveFeedback == SaveFeedback::saving)
@@ -145,15 +168,24 @@ void ConversationImagePreviewModel::saveImage(const QString &folder)
         directory = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (directory.isEmpty())
         directory = QDir::homePath();
-    // The suggested name comes from our own texts; keep it a plain file name.
-    QString base = QFileInfo(m_suggestedFileName).fileName();
-    if (base.isEmpty() || base.startsWith(QLatin1Char('.')))
-        base = QStringLiteral("image");
+    const QString base = suggestedBaseName();
     const QString extension = normalizedFileExtension(m_url);
     QString path = QDir(directory).filePath(base + QLatin1Char('.') + extension);
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = QDir(directory).filePath(QStringLiteral("%1-%2.%3").arg(base).arg(n).arg(extension));
+    startSave(path);
+}
 
+void ConversationImagePreviewModel::saveImageTo(const QUrl &file)
+{
+    if (m_saveFeedback == SaveFeedback::saving || !file.isLocalFile() || file.toLocalFile().isEmpty())
+        return;
+    startSave(file.toLocalFile());
+}
+
+void ConversationImagePreviewModel::startSave(const QString &path)
+{
+    const QString directory = QFileInfo(path).absolutePath();
     const quint64 generation = ++m_saveGeneration;
     setSaveFeedback(SaveFeedback::saving);
     QPointer<ConversationImagePreviewModel> self(this);

@@ -61,6 +61,12 @@ public:
     // Saves the image's bytes unchanged into `folder` (default: the user's
     // pictures folder) under the suggested name, never overwriting a file.
     Q_INVOKABLE void saveImage(const QString &folder = {});
+    // Saves the image's bytes unchanged as the file the user chose in the
+    // save dialog (which asked before replacing one).
+    Q_INVOKABLE void saveImageTo(const QUrl &file);
+    // Where the save dialog starts: the pictures folder and the suggested name.
+    Q_INVOKABLE QUrl suggestedSaveFolder() const;
+    Q_INVOKABLE QUrl suggestedSaveFile() const;
     QString lastSavedPath() const { return m_lastSavedPath; }
 
     // The URL's extension when it names an image type, else "png".
@@ -76,6 +82,8 @@ private:
     void setZoom(double zoom);
     void setSaveFeedback(SaveFeedback feedback);
     void finishSave(quint64 generation, bool ok);
+    void startSave(const QString &path);
+    QString suggestedBaseName() const;
 
     QUrl m_url;
     QString m_title;

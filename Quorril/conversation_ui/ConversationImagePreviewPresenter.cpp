@@ -3,6 +3,8 @@
 #include "ConversationImagePreviewModel.h"
 #include "ConversationUiLog.h"
 #include "foundation/Clock.h"
+#include "l10n/L10n.h"
+#include "service/ZavuriConversationImageKind.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -32,6 +34,23 @@ ConversationImagePreviewPresenter &ConversationImagePreviewPresenter::shared()
 {
     static auto *presenter = new ConversationImagePreviewPresenter;
     return *presenter;
+}
+
+ConversationImagePreviewPresenter *ConversationImagePreviewPresenter::create(QQmlEngine *, QJSEngine *)
+{
+    ConversationImagePreviewPresenter *presenter = &shared();
+    QJSEngine::setObjectOwnership(presenter, QJSEngine::CppOwnership);
+    return presenter;
+}
+
+void ConversationImagePreviewPresenter::presentGeneratedImage(const QUrl &url, const QString &kind,
+                                                              const QString &language)
+{
+    const AppLanguage lang = AppLanguage::displayed(language);
+    const bool almanac = zavuriConversationImageKind(kind) == ZavuriConversationImageKind::dailyAlmanac;
+    present(url, L10n::text(almanac ? L10nKey::imageDailyAlmanacTitle : L10nKey::imageDailyFortuneTitle, lang),
+            almanac ? QStringLiteral("calendar") : QStringLiteral("sparkles"),
+            L10n::text(almanac ? L10nKey::imageDailyAlmanacFileName : L10nKey::imageDailyFortuneFileName, lang), lang);
 }
 
 QQmlEngine *ConversationImagePreviewPresenter::engine()
@@ -83,14 +102,28 @@ void ConversationImagePreviewPresenter::present(const QUrl &url, const QString &
     view->requestActivate();
     // Closed from its title bar, the window is forgotten (unless a later
     // preview has replaced it already) and freed.
-    connect(view, &QWindow::visibleChanged, this, [this, view](bool visible) {
+    connect(view, &QWindow::visibleChanged, this, [this, view, model](bool visible) {
         if (visible)
             return;
         if (m_window == view) {
             m_window = nullptr;
             m_model = nullptr;
         }
+        keepUntilSaved(model);
         view->deleteLater();
+    });
+}
+
+void ConversationImagePreviewPresenter::keepUntilSaved(ConversationImagePreviewModel *model)
+{
+    // A save under way outlives its window: the model finishes writing the
+    // file, then goes.
+    if (!model || !model->isSaving() || model->parent() == this)
+        return;
+    model->setParent(this);
+    connect(model, &ConversationImagePreviewModel::saveFeedbackChanged, model, [model] {
+        if (!model->isSaving())
+            model->deleteLater();
     });
 }
 
@@ -98,6 +131,7 @@ void ConversationImagePreviewPresenter::close()
 {
     if (!m_window)
         return;
+    keepUntilSaved(m_model);
     QPointer<QQuickView> view = m_window;
     m_window = nullptr;
     const auto finish = [view] {

@@ -9,6 +9,7 @@
 
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QtQml/qqmlregistration.h>
 
 namespace quorril {
 
@@ -19,10 +20,13 @@ class Clock;
 // open window to the front; another URL replaces it.
 class ConversationImagePreviewPresenter : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(ImagePreviewPresenter)
+    QML_SINGLETON
 public:
     explicit ConversationImagePreviewPresenter(QObject *parent = nullptr);
     ~ConversationImagePreviewPresenter() override;
     static ConversationImagePreviewPresenter &shared();
+    static ConversationImagePreviewPresenter *create(QQmlEngine *, QJSEngine *);
 
     // The engine the preview window is built with (default: one of its own).
     void setEngine(QQmlEngine *engine) { m_engine = engine; }
@@ -30,6 +34,9 @@ public:
 
     void present(const QUrl &url, const QString &title, const QString &titleIcon, const QString &suggestedFileName,
                  AppLanguage language);
+    // A generated image of the conversation: its kind (raw value) gives the
+    // title, symbol and suggested file name, in `language` (raw value).
+    Q_INVOKABLE void presentGeneratedImage(const QUrl &url, const QString &kind, const QString &language);
 public Q_SLOTS:
     void close();
 
@@ -40,6 +47,7 @@ public:
 
 private:
     QQmlEngine *engine();
+    void keepUntilSaved(ConversationImagePreviewModel *model);
 
     QPointer<QQmlEngine> m_engine;
     Clock *m_clock;

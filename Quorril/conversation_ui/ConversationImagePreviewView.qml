@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import Quorril.Ui
 import Quorril.L10n
 import Quorril.ConversationUi
@@ -91,7 +92,11 @@ Rectangle {
                 Accessible.name: text
                 palette.button: VantelleTheme.bronze
                 palette.buttonText: "white"
-                onClicked: root.model.saveImage()
+                onClicked: {
+                    saveDialog.currentFolder = root.model.suggestedSaveFolder()
+                    saveDialog.selectedFile = root.model.suggestedSaveFile()
+                    saveDialog.open()
+                }
             }
             ToolbarIconButton {
                 symbol: root.model.isFullScreen ? "arrow.down.right.and.arrow.up.left" : "arrow.up.left.and.arrow.down.right"
@@ -104,6 +109,14 @@ Rectangle {
                 onClicked: root.closeRequested()
             }
         }
+    }
+
+    FileDialog {
+        id: saveDialog
+        fileMode: FileDialog.SaveFile
+        title: root.t("imageSavePanelTitle")
+        acceptLabel: root.t("imageSave")
+        onAccepted: root.model.saveImageTo(selectedFile)
     }
 
     Flickable {

@@ -73,6 +73,24 @@ const QHash<QString, QString> &symbolFiles()
         {QStringLiteral("lock.fill"), QStringLiteral("lock")},
         {QStringLiteral("magnifyingglass"), QStringLiteral("search")},
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("circle-x")},
+        // The conversation window.
+        {QStringLiteral("questionmark"), QStringLiteral("conv-question")},
+        {QStringLiteral("arrow.right"), QStringLiteral("conv-arrow-right")},
+        {QStringLiteral("arrow.up"), QStringLiteral("conv-arrow-up")},
+        {QStringLiteral("paperplane.fill"), QStringLiteral("conv-send")},
+        {QStringLiteral("mic"), QStringLiteral("conv-mic")},
+        {QStringLiteral("mic.fill"), QStringLiteral("conv-mic-fill")},
+        {QStringLiteral("keyboard"), QStringLiteral("conv-keyboard")},
+        {QStringLiteral("stop.fill"), QStringLiteral("conv-stop")},
+        {QStringLiteral("trash"), QStringLiteral("conv-trash")},
+        {QStringLiteral("person.fill"), QStringLiteral("conv-person")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("conv-copy")},
+        {QStringLiteral("checkmark"), QStringLiteral("conv-check")},
+        {QStringLiteral("text.bubble"), QStringLiteral("conv-text-bubble")},
+        {QStringLiteral("person.crop.circle.badge.plus"), QStringLiteral("conv-person-plus")},
+        {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("conv-history")},
+        {QStringLiteral("photo.badge.clock"), QStringLiteral("conv-photo-clock")},
+        {QStringLiteral("quote.opening"), QStringLiteral("conv-quote")},
     };
     return map;
 }

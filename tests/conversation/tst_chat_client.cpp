@@ -8,6 +8,8 @@
 #include "conversation/TextChatWireFormat.h"
 #include "foundation/ManualClock.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QWebSocket>
 
@@ -448,6 +450,27 @@ private Q_SLOTS:
         QCOMPARE(log.messages().size(), 1);
         QVERIFY2(log.text().contains("chat request to " + m_server->url().toString() + " failed: " + debugName(error)),
                  qPrintable(log.text()));
+    }
+
+    void connectionGivesUpAfterFiveSeconds()
+    {
+        // Accepts the connection and never answers the WebSocket handshake.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        m_client = std::make_unique<TextChatWebSocketClient>(
+            TextChatWebSocketConfiguration{QUrl(QStringLiteral("ws://127.0.0.1:%1/tamberly/chat-applet/ws")
+                                                    .arg(silent.serverPort()))},
+            SharedOpusDecoder::shared(), *m_clock);
+        auto run = ask();
+        QVERIFY(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }));
+        settle();
+        m_clock->advance(4999ms);
+        settle();
+        QVERIFY(!run->done);
+        m_clock->advance(1ms);
+        QTRY_VERIFY(run->done);
+        QCOMPARE(run->error, std::optional(TextChatSocketError::connectionFailed));
+        QCOMPARE(m_client->openSocketCount(), 0);
     }
 
     void noSocketWithoutUsableEndpointOrIdentity()

@@ -153,6 +153,23 @@ private Q_SLOTS:
             QCOMPARE(request.snapshotDate, f->account.pageRequests[0].snapshotDate);
     }
 
+    void earlierPageWaitsWhileAReplyRuns()
+    {
+        loadFirstPage(page(1, 10));
+        f->clock.advance(std::chrono::seconds(2));
+        auto reply = f->store->send(QStringLiteral("still talking"));
+        f->store->loadMoreHistory();
+        QCOMPARE(f->account.pageRequests.size(), 1);
+        QVERIFY(!f->store->isLoadingMoreHistory());
+        f->chat->deliver({TextChatSocketEvent::finished()});
+        f->chat->drain();
+        QVERIFY(!f->store->isReplying());
+        f->store->loadMoreHistory();
+        QCOMPARE(f->account.pageRequests.size(), 2);
+        f->account.answerPage(page(11, 1));
+        QTRY_VERIFY(!f->store->isLoadingMoreHistory());
+    }
+
     void earlierPageIsAnInsertAtTheTop()
     {
         loadFirstPage(page(1, 10));

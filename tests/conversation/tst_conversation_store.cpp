@@ -424,6 +424,94 @@ private Q_SLOTS:
         f->chat->cancel();
     }
 
+    void lateEventsOfAClearedReplyAreDropped_data()
+    {
+        QTest::addColumn<bool>("abort");
+        QTest::newRow("aborted") << true;
+        QTest::newRow("cleared locally") << false;
+    }
+
+    void lateEventsOfAClearedReplyAreDropped()
+    {
+        QFETCH(bool, abort);
+        auto task = ask(QStringLiteral("q"));
+        f->chat->deliver({Event::started(), Event::sentence(QStringLiteral("Some")), Event::pcm(speech(1))});
+        if (abort)
+            f->store->abortInFlightReply();
+        else
+            f->store->clearInFlightReplyLocally(false, false);
+        const QList<ConversationMessage> before = f->messages();
+        QCOMPARE(before.last().audio->state, ConversationAudioState::failed);
+        // The socket still delivers what was on the wire.
+        f->chat->deliver({Event::sentence(QStringLiteral(" late")), Event::pcm(speech(31)), Event::finished()});
+        QCOMPARE(f->messages(), before);
+        f->clock.advance(std::chrono::milliseconds(1000));
+        f->chat->drain();
+        QCOMPARE(f->messages(), before);
+    }
+
+    void publishedValuesSignalOnlyOnChange()
+    {
+        ConversationStore *store = f->store.get();
+        QSignalSpy presentation(store, &ConversationStore::presentationIDChanged);
+        QSignalSpy anchor(store, &ConversationStore::historyPrependAnchorIDChanged);
+        QSignalSpy draft(store, &ConversationStore::draftChanged);
+        QSignalSpy replying(store, &ConversationStore::isReplyingChanged);
+        QSignalSpy locked(store, &ConversationStore::isInteractionLockedChanged);
+        QSignalSpy starters(store, &ConversationStore::showsConversationStartersChanged);
+        QSignalSpy finished(store, &ConversationStore::sendFinished);
+        for (const QString &typed : {QStringLiteral("H"), QStringLiteral("Hi"), QStringLiteral("Hi")})
+            store->setDraft(typed);
+        QCOMPARE(draft.size(), 2);
+        store->beginReplying();
+        store->setDraft(QString());
+        store->startSending(QStringLiteral("Hi"));
+        f->chat->deliver({Event::started(), Event::sentence(QStringLiteral("One. ")),
+                          Event::sentence(QStringLiteral("Two."))});
+        QCOMPARE(replying.size(), 1);
+        QCOMPARE(locked.size(), 1);
+        f->chat->deliver({Event::finished()});
+        f->chat->drain();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished[0][0].toBool(), false);
+        QCOMPARE(replying.size(), 2);
+        QCOMPARE(locked.size(), 2);
+        QCOMPARE(presentation.size(), 0);
+        QCOMPARE(anchor.size(), 0);
+        QCOMPARE(starters.size(), 0);
+        store->renewPresentationID();
+        QCOMPARE(presentation.size(), 1);
+    }
+
+    void speechControlsForViews()
+    {
+        auto task = ask(QStringLiteral("q"));
+        f->chat->deliver({Event::sentence(QStringLiteral("Hello")), Event::pcm(speech(2)), Event::finished()});
+        f->chat->drain();
+        const QUuid reply = f->last().id;
+        const QString id = reply.toString(QUuid::WithoutBraces);
+        QCOMPARE(f->store->messageList()->rowOf(id), 1);
+        QCOMPARE(f->store->messageList()->rowOf(QStringLiteral("nonsense")), -1);
+        f->store->toggleAudio(id);
+        QCOMPARE(f->player->toggles.size(), 1);
+        QCOMPARE(f->player->toggles[0].messageID, reply);
+
+        // Rows re-read the player's state when it announces a change.
+        QSignalSpy playback(f->store.get(), &ConversationStore::audioPlaybackChanged);
+        f->player->playingID = reply;
+        f->player->playing = true;
+        f->player->position = 1.5;
+        f->player->changed();
+        QCOMPARE(playback.size(), 1);
+        QCOMPARE(f->store->property("speechMessageID").toString(), id);
+        QVERIFY(f->store->property("isSpeechPlaying").toBool());
+        QCOMPARE(f->store->property("speechProgress").toDouble(), 1.5);
+        f->store->pauseSpeech();
+        QCOMPARE(f->player->pauses, 1);
+        f->store->toggleText(id);
+        QVERIFY(f->last().audio->isTextExpanded);
+    }
+
     void sendWhenAvailableWaitsForTheReply()
     {
         auto running = ask(QStringLiteral("first"));

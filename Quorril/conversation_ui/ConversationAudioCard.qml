@@ -1,0 +1,86 @@
+import QtQuick
+import QtQuick.Controls
+import Quorril.Ui
+import Quorril.ConversationUi
+
+// The speech card of a reply: play/pause, status, position slider, length.
+Rectangle {
+    id: card
+    required property var message
+
+    implicitWidth: 250
+    implicitHeight: 54
+    radius: 14
+    color: VantelleTheme.warmSurface
+    border.color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.3); border.width: 0.9
+
+    AbstractButton {
+        id: play
+        x: 12; anchors.verticalCenter: parent.verticalCenter
+        width: 30; height: 30
+        enabled: card.message.audioIsPlayable
+        Accessible.name: card.message.t(card.message.isAudioPlaying ? "voicePause" : "voicePlay")
+        background: Rectangle {
+            radius: 15
+            color: play.enabled ? VantelleTheme.bronze : VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.38)
+        }
+        contentItem: Item {
+            SymbolImage {
+                anchors.centerIn: parent; width: 12; height: 12
+                name: card.message.isAudioPlaying ? "pause.fill" : "play.fill"; color: VantelleTheme.white
+            }
+        }
+        onClicked: card.message.store.toggleAudio(card.message.messageID)
+    }
+
+    Column {
+        anchors.left: play.right; anchors.leftMargin: 10
+        anchors.right: length.left; anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 4
+        Text {
+            width: parent.width
+            text: card.message.t(ConversationFormat.audioStatusKey(card.message.isAudioPlaying, card.message.isAudioPaused,
+                                                               card.message.audioState, card.message.audioIsPlayable))
+            textFormat: Text.PlainText
+            font.pixelSize: 11; font.weight: Font.Medium; color: VantelleTheme.ink
+            elide: Text.ElideRight
+        }
+        Slider {
+            id: slider
+            width: parent.width; height: 14
+            padding: 0
+            from: 0; to: Math.max(card.message.audioDuration, 0.01)
+            value: Math.min(card.message.audioDuration, card.message.audioProgress)
+            enabled: card.message.audioIsPlayable && card.message.audioDuration > 0
+            Accessible.name: card.message.t("voiceProgress")
+            onMoved: card.message.store.seekAudio(card.message.messageID, value)
+            background: Rectangle {
+                x: slider.leftPadding; y: slider.topPadding + slider.availableHeight / 2 - height / 2
+                width: slider.availableWidth; height: 3; radius: 1.5
+                color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.18)
+                Rectangle {
+                    width: slider.visualPosition * parent.width; height: parent.height; radius: 1.5
+                    color: slider.enabled ? VantelleTheme.bronze : VantelleTheme.withOpacity(VantelleTheme.bronze, 0.4)
+                }
+            }
+            handle: Rectangle {
+                x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
+                y: slider.topPadding + slider.availableHeight / 2 - height / 2
+                width: 10; height: 10; radius: 5
+                visible: slider.enabled
+                color: VantelleTheme.white
+                border.color: VantelleTheme.bronze; border.width: 1
+            }
+        }
+    }
+
+    Text {
+        id: length
+        anchors.right: parent.right; anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        text: ConversationFormat.durationText(card.message.audioDuration); textFormat: Text.PlainText
+        font.pixelSize: 10; font.weight: Font.DemiBold;
+        color: VantelleTheme.secondaryInk
+    }
+}

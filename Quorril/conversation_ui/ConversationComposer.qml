@@ -1,0 +1,260 @@
+import QtQuick
+import QtQuick.Controls
+import Quorril.Ui
+import Quorril.Conversation
+import Quorril.ConversationUi
+
+// The composer: the skills shelf, the text or the voice panel, and the
+// notice that replies are generated.
+Rectangle {
+    id: composer
+    required property FullConversationViewModel viewModel
+    readonly property ConversationStore store: viewModel.store
+    property int lastHandledFocusRequestID: -1
+
+    function t(key) { return viewModel.language, viewModel.text(key) }
+
+    color: VantelleTheme.white
+    implicitHeight: column.implicitHeight
+    Rectangle { width: parent.width; height: 1; color: VantelleTheme.separator; z: 1 }
+
+    // Focus requests: each new one is acted on once, on the next turn, and
+    // only while the window is active.
+    Connections {
+        target: composer.viewModel
+        function onInputFocusChanged() {
+            const vm = composer.viewModel
+            if (!vm.wantsInputFocus) {
+                composer.lastHandledFocusRequestID = vm.inputFocusRequestID
+                return
+            }
+            if (vm.inputFocusRequestID === composer.lastHandledFocusRequestID)
+                return
+            const request = vm.inputFocusRequestID
+            composer.lastHandledFocusRequestID = request
+            Qt.callLater(() => {
+                if (composer.lastHandledFocusRequestID === request && editor.visible && composer.Window.active)
+                    editor.forceActiveFocus()
+            })
+        }
+    }
+
+    component CircleButton: AbstractButton {
+        id: circle
+        property string symbol
+        property real symbolSize: 12
+        property color symbolColor: VantelleTheme.white
+        property color fill: VantelleTheme.bronze
+        property string label
+        width: 34; height: 34
+        Accessible.name: label
+        ToolTip.visible: hovered && label !== ""; ToolTip.text: label; ToolTip.delay: 700
+        background: Rectangle { radius: width / 2; color: circle.fill }
+        contentItem: Item {
+            SymbolImage { anchors.centerIn: parent; width: circle.symbolSize; height: circle.symbolSize; name: circle.symbol; color: circle.symbolColor }
+        }
+        // Dims while held.
+        opacity: pressed ? 0.78 : 1
+    }
+
+    Column {
+        id: column
+        width: parent.width
+
+        ConversationChatSkillsShelf {
+            width: parent.width
+            viewModel: composer.viewModel
+        }
+
+        // Text panel.
+        Item {
+            visible: !composer.viewModel.isVoiceMode
+            width: parent.width
+            height: visible ? 76 + 41 : 0
+
+            Text {
+                visible: composer.store.draft.length === 0 && editor.preeditText.length === 0
+                x: 13; y: 13; width: parent.width - 26
+                text: composer.t("chatInputPlaceholder"); textFormat: Text.PlainText
+                font.pixelSize: 13; color: VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.58)
+                elide: Text.ElideRight
+            }
+            ScrollView {
+                x: 7; width: parent.width - 14; height: 76
+                TextArea {
+                    id: editor
+                    objectName: "conversation.editor"
+                    textFormat: TextEdit.PlainText
+                    wrapMode: TextEdit.Wrap
+                    font.pixelSize: 13
+                    color: VantelleTheme.textInputForeground
+                    selectionColor: VantelleTheme.withOpacity(VantelleTheme.bronzeHighlight, 0.45)
+                    leftPadding: 6; rightPadding: 6; topPadding: 6; bottomPadding: 6
+                    background: null
+                    selectByMouse: true
+                    Accessible.name: composer.t("chatInputPlaceholder")
+                    Component.onCompleted: text = composer.store.draft
+                    onTextChanged: if (text !== composer.store.draft) composer.store.draft = text
+                    Keys.onPressed: event => {
+                        if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
+                            return
+                        if (editor.preeditText.length > 0 || (event.modifiers & Qt.ShiftModifier))
+                            return
+                        event.accepted = true
+                        composer.viewModel.send()
+                    }
+                    Connections {
+                        target: composer.store
+                        function onDraftChanged() {
+                            if (editor.preeditText.length === 0 && editor.text !== composer.store.draft) {
+                                editor.text = composer.store.draft
+                                editor.cursorPosition = editor.length
+                            }
+                        }
+                    }
+                }
+            }
+
+            Item {
+                y: 76; width: parent.width; height: 41
+                Text {
+                    x: 13; anchors.verticalCenter: actions.verticalCenter
+                    width: parent.width - 13 - actions.width - 9 - 8
+                    text: composer.t("chatInputShortcutHint"); textFormat: Text.PlainText
+                    font.pixelSize: 11; color: VantelleTheme.secondaryInk
+                    elide: Text.ElideRight; fontSizeMode: Text.HorizontalFit; minimumPixelSize: 9
+                }
+                Row {
+                    id: actions
+                    anchors.right: parent.right; anchors.rightMargin: 9
+                    y: 0
+                    spacing: 8
+                    AbstractButton {
+                        id: mic
+                        readonly property bool highlighted: hovered && !composer.store.isInteractionLocked
+                        width: 34; height: 34
+                        enabled: !composer.store.isInteractionLocked
+                        opacity: enabled ? 1 : 0.45
+                        Accessible.name: composer.t("voiceInput")
+                        ToolTip.visible: hovered; ToolTip.text: composer.t("voiceInput"); ToolTip.delay: 700
+                        background: Rectangle {
+                            radius: 17
+                            color: mic.highlighted ? VantelleTheme.bronze : "transparent"
+                            border.color: mic.highlighted ? VantelleTheme.withOpacity(VantelleTheme.bronzeHighlight, 0.55) : "transparent"
+                            border.width: 0.8
+                        }
+                        contentItem: Item {
+                            SymbolImage { anchors.centerIn: parent; width: 17; height: 17; name: "mic"; color: mic.highlighted ? VantelleTheme.white : VantelleTheme.ink }
+                        }
+                        onClicked: composer.viewModel.switchToVoiceInput()
+                    }
+                    CircleButton {
+                        visible: !composer.store.isReplying
+                        objectName: "conversation.send"
+                        symbol: "arrow.up"
+                        label: composer.t("send")
+                        enabled: composer.viewModel.canSendText
+                        fill: enabled ? VantelleTheme.bronze : VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.22)
+                        onClicked: composer.viewModel.send()
+                    }
+                    CircleButton {
+                        visible: composer.store.isReplying
+                        objectName: "conversation.cancel-reply"
+                        symbol: "stop.fill"; symbolSize: 11
+                        label: composer.t("conversationCancelReply")
+                        onClicked: composer.store.abortInFlightReply()
+                    }
+                }
+            }
+        }
+
+        // Voice panel.
+        Item {
+            visible: composer.viewModel.isVoiceMode
+            width: parent.width
+            height: visible ? 112 : 0
+
+            Item {
+                x: 10; y: 10; width: parent.width - 20; height: 20
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - duration.width - 10
+                    text: composer.viewModel.voiceRecorderStatusText; textFormat: Text.PlainText
+                    font.pixelSize: 13; font.weight: Font.Medium
+                    color: composer.viewModel.voiceHasError ? Qt.rgba(1, 0.23, 0.19, 0.82) : VantelleTheme.ink
+                    elide: Text.ElideRight
+                }
+                Text {
+                    id: duration
+                    anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
+                    text: composer.viewModel.voiceDurationText; textFormat: Text.PlainText
+                    font.pixelSize: 11; font.weight: Font.Medium; color: VantelleTheme.secondaryInk
+                }
+            }
+            Row {
+                x: 10; y: 44; width: parent.width - 20; height: 34
+                spacing: 10
+                CircleButton {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 28; height: 28
+                    symbol: "keyboard"; symbolSize: 13; symbolColor: VantelleTheme.bronze
+                    fill: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.08)
+                    label: composer.t("textInput")
+                    onClicked: composer.viewModel.backToText()
+                }
+                VoiceInputWaveform {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 28 - 30 - 34 - 30; height: 30
+                    level: composer.viewModel.voiceLevel
+                    isRecording: composer.viewModel.isRecording
+                    activeColor: VantelleTheme.ink
+                    idleColor: VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.45)
+                    Accessible.ignored: true
+                }
+                CircleButton {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 30; height: 30
+                    readonly property int voiceState: composer.viewModel.voiceRecorderState
+                    symbol: voiceState === FullConversationViewModel.recording ? "stop.fill"
+                          : voiceState === FullConversationViewModel.ready ? "trash" : "mic.fill"
+                    symbolSize: voiceState === FullConversationViewModel.recording ? 10 : 12
+                    symbolColor: voiceState === FullConversationViewModel.ready ? VantelleTheme.secondaryInk : VantelleTheme.ink
+                    fill: VantelleTheme.warmSurface
+                    label: composer.t(voiceState === FullConversationViewModel.recording ? "voiceStopRecording"
+                                      : voiceState === FullConversationViewModel.ready ? "voiceCancelRecording" : "voiceStartRecording")
+                    enabled: voiceState === FullConversationViewModel.recording || voiceState === FullConversationViewModel.ready
+                             || (voiceState !== FullConversationViewModel.requestingPermission && !composer.store.isInteractionLocked)
+                    onClicked: voiceState === FullConversationViewModel.recording ? composer.viewModel.stopVoiceRecording()
+                                                                                 : composer.viewModel.restartVoiceRecording()
+                }
+                CircleButton {
+                    visible: !composer.store.isReplying
+                    anchors.verticalCenter: parent.verticalCenter
+                    symbol: "arrow.up"
+                    symbolColor: VantelleTheme.white
+                    enabled: composer.viewModel.canSendVoice
+                    fill: enabled ? VantelleTheme.ink : VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.35)
+                    label: composer.t("voiceSendRecording")
+                    onClicked: composer.viewModel.sendRecordedVoice()
+                }
+                CircleButton {
+                    visible: composer.store.isReplying
+                    objectName: "conversation.voice.cancel-reply"
+                    anchors.verticalCenter: parent.verticalCenter
+                    symbol: "stop.fill"; symbolSize: 11
+                    label: composer.t("conversationCancelReply")
+                    onClicked: composer.store.abortInFlightReply()
+                }
+            }
+        }
+
+        Text {
+            width: parent.width
+            leftPadding: 16; rightPadding: 16; bottomPadding: 7
+            text: composer.t("aiContentDisclaimer"); textFormat: Text.PlainText
+            font.pixelSize: 10; color: VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.72)
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight; fontSizeMode: Text.HorizontalFit; minimumPixelSize: 8
+        }
+    }
+}

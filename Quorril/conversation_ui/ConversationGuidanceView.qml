@@ -1,0 +1,197 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Window
+import Quorril.Ui
+import Quorril.ConversationUi
+
+// How to have a conversation with the character: a modal sheet in its own
+// window, 720 wide, so it is never cut off by a narrower conversation window.
+Window {
+    id: sheet
+    required property FullConversationViewModel viewModel
+    readonly property var guidance: viewModel.guidance
+    signal dismissRequested()
+
+    function t(key) { return viewModel.language, viewModel.text(key) }
+
+    title: t("conversationGuidanceHelp")
+    modality: Qt.WindowModal
+    flags: Qt.Dialog
+    color: VantelleTheme.warmSurface
+    width: 720; height: 620
+    minimumWidth: 720; maximumWidth: 720
+    minimumHeight: 520
+
+    onVisibleChanged: {
+        if (!visible || !transientParent)
+            return
+        x = transientParent.x + (transientParent.width - width) / 2
+        y = transientParent.y + Math.max(0, (transientParent.height - height) / 2)
+        body.forceActiveFocus()
+    }
+    onActiveChanged: if (active) body.forceActiveFocus()
+
+    FocusScope {
+        id: body
+        anchors.fill: parent
+        focus: true
+        Keys.onEscapePressed: sheet.dismissRequested()
+
+        Rectangle {
+            id: header
+            width: parent.width; height: 58
+            color: VantelleTheme.white
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: VantelleTheme.separator }
+            Row {
+                x: 18; anchors.verticalCenter: parent.verticalCenter
+                spacing: 12
+                Rectangle {
+                    width: 28; height: 28; radius: 14; color: VantelleTheme.bronze
+                    SymbolImage { anchors.centerIn: parent; width: 13; height: 13; name: "questionmark"; color: VantelleTheme.white }
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: header.width - 18 - 40 - 12 - closeButton.width - 18 - 12
+                    text: sheet.t("conversationGuidanceHelp"); textFormat: Text.PlainText
+                    font.pixelSize: 14; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                    elide: Text.ElideRight; maximumLineCount: 1
+                }
+            }
+            VantelleCardActionButton {
+                id: closeButton
+                objectName: "guidance.done"
+                anchors.right: parent.right; anchors.rightMargin: 18
+                anchors.verticalCenter: parent.verticalCenter
+                text: sheet.t("conversationGuidanceClose")
+                font.pixelSize: 12; font.weight: Font.DemiBold
+                implicitHeight: 28
+                onClicked: sheet.dismissRequested()
+            }
+        }
+
+        ScrollView {
+            id: scroller
+            anchors.top: header.bottom; anchors.bottom: parent.bottom
+            width: parent.width
+            contentWidth: availableWidth
+            ScrollBar.vertical.policy: ScrollBar.AsNeeded
+
+            Column {
+                x: 26; width: scroller.availableWidth - 52
+                topPadding: 24; bottomPadding: 30
+                spacing: 22
+
+                Column {
+                    width: parent.width
+                    spacing: 10
+                    Text {
+                        width: parent.width; wrapMode: Text.Wrap
+                        text: sheet.guidance.title || ""; textFormat: Text.PlainText
+                        font.family: "serif"; font.pixelSize: 23; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                    }
+                    Text {
+                        width: parent.width; wrapMode: Text.Wrap; lineHeight: 1.3
+                        text: sheet.guidance.intro || ""; textFormat: Text.PlainText
+                        font.pixelSize: 14; color: VantelleTheme.secondaryInk
+                    }
+                }
+
+                Rectangle {
+                    width: parent.width
+                    height: principle.implicitHeight + 36
+                    radius: 14
+                    color: VantelleTheme.white
+                    border.color: VantelleTheme.warmBorder; border.width: 0.8
+                    Column {
+                        id: principle
+                        x: 18; y: 18; width: parent.width - 36
+                        spacing: 12
+                        Row {
+                            spacing: 7
+                            SymbolImage { width: 11; height: 11; anchors.verticalCenter: parent.verticalCenter; name: "quote.opening"; color: VantelleTheme.bronze }
+                            Text {
+                                text: (sheet.guidance.principleTitle || "").toUpperCase(); textFormat: Text.PlainText
+                                font.pixelSize: 11; font.weight: Font.DemiBold; color: VantelleTheme.bronze
+                            }
+                        }
+                        Text {
+                            width: parent.width; wrapMode: Text.Wrap; lineHeight: 1.3
+                            text: sheet.guidance.principleBody || ""; textFormat: Text.PlainText
+                            font.family: "serif"; font.pixelSize: 15; font.weight: Font.Medium; color: VantelleTheme.ink
+                        }
+                    }
+                }
+
+                Column {
+                    width: parent.width
+                    spacing: 14
+                    Column {
+                        width: parent.width
+                        spacing: 5
+                        Text {
+                            text: (sheet.guidance.processTitle || "").toUpperCase(); textFormat: Text.PlainText
+                            font.pixelSize: 11; font.weight: Font.DemiBold; color: VantelleTheme.bronze
+                        }
+                        Text {
+                            width: parent.width; wrapMode: Text.Wrap
+                            text: sheet.guidance.processSubtitle || ""; textFormat: Text.PlainText
+                            font.family: "serif"; font.pixelSize: 18; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                        }
+                    }
+                    Rectangle {
+                        width: parent.width
+                        height: steps.implicitHeight
+                        radius: 14
+                        color: VantelleTheme.white
+                        border.color: VantelleTheme.warmBorder; border.width: 0.8
+                        Column {
+                            id: steps
+                            width: parent.width
+                            Repeater {
+                                model: sheet.guidance.steps || []
+                                Column {
+                                    id: step
+                                    required property var modelData
+                                    required property int index
+                                    width: steps.width
+                                    Row {
+                                        x: 16; width: parent.width - 32
+                                        topPadding: 15; bottomPadding: 15
+                                        spacing: 14
+                                        Rectangle {
+                                            width: 32; height: 32; radius: 16; color: VantelleTheme.bronze
+                                            Text {
+                                                anchors.centerIn: parent
+                                                text: step.modelData.number; textFormat: Text.PlainText
+                                                font.pixelSize: 10; font.weight: Font.Bold; color: VantelleTheme.white
+                                            }
+                                        }
+                                        Column {
+                                            width: parent.width - 46
+                                            spacing: 5
+                                            Text {
+                                                width: parent.width; wrapMode: Text.Wrap
+                                                text: step.modelData.title; textFormat: Text.PlainText
+                                                font.pixelSize: 14; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                                            }
+                                            Text {
+                                                width: parent.width; wrapMode: Text.Wrap; lineHeight: 1.25
+                                                text: step.modelData.tip; textFormat: Text.PlainText
+                                                font.pixelSize: 13; color: VantelleTheme.secondaryInk
+                                            }
+                                        }
+                                    }
+                                    Rectangle {
+                                        visible: step.index < (sheet.guidance.steps || []).length - 1
+                                        x: 56; width: parent.width - 56; height: 1
+                                        color: VantelleTheme.separator
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Controls
+import Quorril.Ui
+import Quorril.ConversationUi
+
+// The character's glyph, title and subtitle, and the guidance button.
+Rectangle {
+    id: header
+    required property FullConversationViewModel viewModel
+    signal guidanceRequested()
+    readonly property bool hasGuidance: Object.keys(viewModel.guidance).length > 0
+
+    implicitHeight: 66
+    color: VantelleTheme.white
+    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: VantelleTheme.separator }
+
+    Row {
+        id: lead
+        anchors.left: parent.left; anchors.leftMargin: 18
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 10
+        Rectangle {
+            width: 38; height: 38; radius: 19
+            color: VantelleTheme.bronze
+            anchors.verticalCenter: parent.verticalCenter
+            Text {
+                anchors.centerIn: parent
+                text: header.viewModel.characterGlyph; textFormat: Text.PlainText
+                font.family: "serif"; font.pixelSize: Math.round(header.viewModel.headerGlyphFontSize)
+                font.weight: Font.DemiBold; color: VantelleTheme.white
+            }
+        }
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+            width: header.width - 18 - 38 - 10 - 18 - (header.hasGuidance ? 40 : 0)
+            Text {
+                width: parent.width
+                text: header.viewModel.title; textFormat: Text.PlainText
+                font.pixelSize: 16; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                elide: Text.ElideRight; maximumLineCount: 1
+                fontSizeMode: Text.HorizontalFit; minimumPixelSize: 13
+            }
+            Text {
+                width: parent.width
+                text: header.viewModel.subtitle; textFormat: Text.PlainText
+                font.pixelSize: 13; color: VantelleTheme.secondaryInk
+                elide: Text.ElideRight; maximumLineCount: 1
+                fontSizeMode: Text.HorizontalFit; minimumPixelSize: 11
+            }
+        }
+    }
+
+    AbstractButton {
+        visible: header.hasGuidance
+        anchors.right: parent.right; anchors.rightMargin: 18
+        anchors.verticalCenter: parent.verticalCenter
+        width: 30; height: 30
+        readonly property string label: (header.viewModel.language, header.viewModel.text("conversationGuidanceHelp"))
+        Accessible.name: label
+        ToolTip.visible: hovered; ToolTip.text: label; ToolTip.delay: 600
+        background: Rectangle {
+            radius: 15
+            color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.075)
+            border.color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.22); border.width: 0.8
+        }
+        contentItem: Item {
+            SymbolImage { anchors.centerIn: parent; width: 14; height: 14; name: "questionmark"; color: VantelleTheme.bronze }
+        }
+        onClicked: header.guidanceRequested()
+    }
+}

@@ -1,0 +1,191 @@
+import QtQuick
+import QtQuick.Controls
+import Quorril.Ui
+import Quorril.L10n
+import Quorril.ConversationUi
+
+// The card of a generated image: a placeholder while it is made, the image
+// (opening the preview) when ready, a failure card otherwise. The card is
+// 640 wide at most and scales its image to the width it is given.
+Rectangle {
+    id: card
+    property string language
+    property string kind
+    property string imageState
+    property url url
+    property int pixelWidth
+    property int pixelHeight
+
+    readonly property bool almanac: kind === "zavuri_daily_almanac_image"
+    readonly property string kindSymbol: almanac ? "calendar" : "sparkles"
+    readonly property string title: t(almanac ? "imageDailyAlmanacTitle" : "imageDailyFortuneTitle")
+    readonly property real imageWidth: width - 20
+    // The height at the design's 620 wide, scaled to the width we have.
+    readonly property real imageHeight: ConversationFormat.imageCardHeight(pixelWidth, pixelHeight) * imageWidth / 620
+    readonly property bool hasURL: url.toString() !== ""
+
+    function t(key) { return LanguageSetting.text(key, card.language) }
+
+    implicitWidth: 640
+    implicitHeight: content.implicitHeight + 20
+    height: implicitHeight
+    radius: 16
+    gradient: Gradient {
+        GradientStop { position: 0; color: VantelleTheme.white }
+        GradientStop { position: 1; color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.96) }
+    }
+    border.color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.28); border.width: 0.9
+
+    Column {
+        id: content
+        x: 10; y: 10
+        width: card.imageWidth
+        spacing: 10
+
+        Row {
+            width: parent.width
+            spacing: 9
+            Rectangle {
+                width: 30; height: 30; radius: 15
+                gradient: Gradient {
+                    GradientStop { position: 0; color: VantelleTheme.bronzeHighlight }
+                    GradientStop { position: 1; color: VantelleTheme.bronze }
+                }
+                SymbolImage { anchors.centerIn: parent; width: 14; height: 14; name: card.kindSymbol; color: VantelleTheme.white }
+            }
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - 39 - (spinner.visible ? 25 : 0)
+                spacing: 1
+                Text {
+                    width: parent.width; elide: Text.ElideRight
+                    text: card.title; textFormat: Text.PlainText
+                    font.pixelSize: 12; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                }
+                Text {
+                    width: parent.width; elide: Text.ElideRight
+                    text: card.t(card.imageState === "generating" ? "imageGenerating"
+                                 : card.imageState === "ready" ? "imageOpenPreview" : "imageGenerationFailed")
+                    textFormat: Text.PlainText
+                    font.pixelSize: 10; font.weight: Font.Medium; color: VantelleTheme.secondaryInk
+                }
+            }
+            BusyIndicator {
+                id: spinner
+                visible: card.imageState === "generating"; running: visible
+                width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+
+        // Generating: a placeholder of the expected size.
+        Rectangle {
+            visible: card.imageState === "generating"
+            width: parent.width; height: card.imageHeight
+            radius: 11
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.11) }
+                GradientStop { position: 0.5; color: VantelleTheme.withOpacity(VantelleTheme.white, 0.96) }
+                GradientStop { position: 1; color: VantelleTheme.withOpacity(VantelleTheme.bronzeHighlight, 0.10) }
+            }
+            border.color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.14); border.width: 0.8
+            Accessible.role: Accessible.StaticText
+            Accessible.name: card.t("imageGenerating")
+            Column {
+                anchors.centerIn: parent
+                width: parent.width - 40
+                spacing: 10
+                SymbolImage {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 30; height: 30; name: "photo.badge.clock"; color: VantelleTheme.bronze
+                }
+                Text {
+                    width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap
+                    text: card.t("imageGenerating"); textFormat: Text.PlainText
+                    font.pixelSize: 12; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                }
+                Text {
+                    width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap
+                    text: card.t("imageGeneratingHint"); textFormat: Text.PlainText
+                    font.pixelSize: 11; color: VantelleTheme.secondaryInk
+                }
+            }
+        }
+
+        // Ready: the image, opening the preview.
+        AbstractButton {
+            id: openButton
+            visible: card.imageState === "ready" && card.hasURL
+            width: parent.width; height: card.imageHeight
+            Accessible.name: card.t("imageOpenPreview")
+            ToolTip.visible: hovered; ToolTip.text: card.t("imageOpenPreview"); ToolTip.delay: 600
+            background: Rectangle { radius: 11; color: VantelleTheme.withOpacity(VantelleTheme.ink, 0.045) }
+            contentItem: Item {
+                clip: true
+                ConversationRemoteImageView {
+                    anchors.fill: parent
+                    url: card.url
+                    loadingHeight: card.imageHeight
+                    loadingText: card.t("imageLoading")
+                    failedText: card.t("imageLoadFailed")
+                }
+                Rectangle {
+                    anchors.right: parent.right; anchors.bottom: parent.bottom; anchors.margins: 9
+                    width: hint.implicitWidth + 18; height: hint.implicitHeight + 12; radius: height / 2
+                    color: VantelleTheme.withOpacity(VantelleTheme.ink, 0.72)
+                    Row {
+                        id: hint
+                        anchors.centerIn: parent
+                        spacing: 5
+                        Text {
+                            text: card.t("imageOpenPreview"); textFormat: Text.PlainText
+                            font.pixelSize: 10; font.weight: Font.DemiBold; color: VantelleTheme.white
+                        }
+                        SymbolImage {
+                            width: 10; height: 10; anchors.verticalCenter: parent.verticalCenter
+                            name: "arrow.up.left.and.arrow.down.right"; color: VantelleTheme.white
+                        }
+                    }
+                }
+            }
+            onClicked: ImagePreviewPresenter.presentGeneratedImage(card.url, card.kind, card.language)
+        }
+
+        // Failed, or ready without a usable address.
+        Rectangle {
+            visible: card.imageState === "failed" || (card.imageState === "ready" && !card.hasURL)
+            width: parent.width; height: card.imageHeight
+            radius: 11
+            color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.14)
+            border.color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.22); border.width: 0.8
+            Accessible.role: Accessible.StaticText
+            Accessible.name: card.title
+            Column {
+                anchors.centerIn: parent
+                width: parent.width - 48
+                spacing: 11
+                SymbolImage {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 34; height: 34; name: card.kindSymbol; color: VantelleTheme.bronze
+                }
+                Text {
+                    width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap
+                    text: card.title; textFormat: Text.PlainText
+                    font.pixelSize: 13; font.weight: Font.DemiBold; color: VantelleTheme.bronze
+                }
+                Text {
+                    width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap
+                    text: card.t(card.imageState === "failed" ? "imageGenerationFailed" : "imageLoadFailed")
+                    textFormat: Text.PlainText
+                    font.pixelSize: 11; font.weight: Font.Medium; color: VantelleTheme.bronze
+                }
+                Text {
+                    visible: card.imageState === "failed"
+                    width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap
+                    text: card.t("imageGenerationFailedHint"); textFormat: Text.PlainText
+                    font.pixelSize: 11; color: VantelleTheme.bronze
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,187 @@
+import QtQuick
+import QtQuick.Controls
+import Quorril.Ui
+import Quorril.Conversation
+import Quorril.ConversationUi
+
+// The scrolling conversation: history status card, "earlier messages", one
+// row per message. Rows are delegates of the store's list model, which
+// changes row by row, so scrolling and streaming never rebuild the list.
+ListView {
+    id: list
+    objectName: "conversation.messages"
+    required property FullConversationViewModel viewModel
+    readonly property ConversationStore store: viewModel.store
+    property bool hasPerformedInitialScroll: false
+    property bool lastNearBottom: true
+    // Rows get their real heights only as they are laid out, which moves the
+    // content: until the user scrolls, the list stays pinned to its end, or
+    // to the former first row after earlier history came in.
+    property bool pinnedToEnd: false
+    property string pinnedAnchorID: ""
+
+    function t(key) { return viewModel.language, viewModel.text(key) }
+
+    clip: true
+    spacing: 15
+    model: store.messages
+    boundsBehavior: Flickable.StopAtBounds
+    reuseItems: true
+    cacheBuffer: 600
+    ScrollBar.vertical: ScrollBar {
+        policy: ScrollBar.AsNeeded
+        onPressedChanged: if (pressed) { list.pinnedToEnd = false; list.pinnedAnchorID = "" }
+    }
+
+    function scrollToLatest() {
+        pinnedAnchorID = ""
+        pinnedToEnd = true
+        list.positionViewAtEnd()
+        latestAgain.restart()
+    }
+    function keepPinned() {
+        if (pinnedToEnd) {
+            list.positionViewAtEnd()
+        } else if (pinnedAnchorID !== "") {
+            const row = store.messages.rowOf(pinnedAnchorID)
+            if (row >= 0)
+                list.positionViewAtIndex(row, ListView.Beginning)
+        }
+    }
+    function presentationScroll() {
+        if (hasPerformedInitialScroll && !store.isMessageListNearBottom)
+            return
+        hasPerformedInitialScroll = true
+        scrollToLatest()
+    }
+    function publishNearBottom() {
+        const near = ConversationFormat.isNearBottom(contentHeight, contentY - originY, height)
+        if (near !== lastNearBottom) {
+            lastNearBottom = near
+            store.isMessageListNearBottom = near
+        }
+    }
+    // The second scroll lands once the rows laid out in the first have their heights.
+    Timer { id: latestAgain; interval: 16; onTriggered: list.keepPinned() }
+
+    onMovingVerticallyChanged: if (movingVertically) { pinnedToEnd = false; pinnedAnchorID = "" }
+    onContentYChanged: publishNearBottom()
+    onContentHeightChanged: { keepPinned(); publishNearBottom() }
+    onHeightChanged: publishNearBottom()
+    onCountChanged: if (store.historyPrependAnchorID === "") scrollToLatest()
+    Component.onCompleted: presentationScroll()
+
+    Connections {
+        target: list.store
+        function onPresentationIDChanged() { list.presentationScroll() }
+        function onHistoryPrependAnchorIDChanged() {
+            if (list.store.historyPrependAnchorID === "")
+                return
+            list.pinnedToEnd = false
+            list.pinnedAnchorID = list.store.historyPrependAnchorID
+            list.keepPinned()
+            latestAgain.restart()
+        }
+    }
+
+    header: Column {
+        width: list.width
+        topPadding: 17; bottomPadding: (statusCard.visible || earlier.visible) ? 15 : 0
+        spacing: 15
+
+        Rectangle {
+            id: statusCard
+            readonly property string kind: !list.viewModel.isAuthenticated ? "signIn"
+                : list.store.isLoadingHistory ? "loading"
+                : list.store.historyLoadFailed ? "failed" : ""
+            visible: kind !== ""
+            x: 18; width: list.width - 36
+            height: 42; radius: 12
+            color: VantelleTheme.warmSurface
+            border.color: VantelleTheme.warmBorder; border.width: 0.8
+            Row {
+                anchors.left: parent.left; anchors.leftMargin: 13
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 9
+                SymbolImage {
+                    visible: statusCard.kind !== "loading"
+                    width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter
+                    name: statusCard.kind === "signIn" ? "person.crop.circle.badge.plus" : "exclamationmark.circle"
+                    color: VantelleTheme.bronze
+                }
+                BusyIndicator {
+                    visible: statusCard.kind === "loading"; running: visible
+                    width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter
+                    palette.dark: VantelleTheme.bronze
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, statusCard.width - 26 - 25 - 9 - (action.visible ? action.width + 17 : 0))
+                    text: list.t(statusCard.kind === "signIn" ? "historySignInPrompt"
+                                 : statusCard.kind === "loading" ? "historyLoading" : "historyLoadFailed")
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12; font.weight: Font.Medium; color: VantelleTheme.secondaryInk
+                    elide: Text.ElideRight
+                }
+            }
+            AbstractButton {
+                id: action
+                visible: statusCard.kind === "signIn" || statusCard.kind === "failed"
+                anchors.right: parent.right; anchors.rightMargin: 13
+                anchors.verticalCenter: parent.verticalCenter
+                implicitWidth: actionText.implicitWidth; implicitHeight: 28
+                Accessible.name: actionText.text
+                contentItem: Text {
+                    id: actionText
+                    text: list.t(statusCard.kind === "signIn" ? "historySignInAction" : "historyRetry")
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12; font.weight: Font.DemiBold; font.underline: true
+                    color: VantelleTheme.bronze; verticalAlignment: Text.AlignVCenter
+                }
+                onClicked: statusCard.kind === "signIn" ? list.viewModel.signInForHistory() : list.viewModel.retryHistory()
+            }
+        }
+
+        AbstractButton {
+            id: earlier
+            visible: list.store.hasMoreHistory || list.store.isLoadingMoreHistory
+            enabled: !list.store.isLoadingMoreHistory && !list.store.isInteractionLocked
+            anchors.horizontalCenter: parent.horizontalCenter
+            implicitWidth: earlierRow.implicitWidth + 24; implicitHeight: 28
+            Accessible.name: earlierText.text
+            background: Rectangle { radius: 14; color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.07) }
+            contentItem: Item {
+                Row {
+                    id: earlierRow
+                    anchors.centerIn: parent
+                    spacing: 6
+                    BusyIndicator {
+                        visible: list.store.isLoadingMoreHistory; running: visible
+                        width: 14; height: 14; anchors.verticalCenter: parent.verticalCenter
+                    }
+                    SymbolImage {
+                        visible: !list.store.isLoadingMoreHistory
+                        width: 13; height: 13; anchors.verticalCenter: parent.verticalCenter
+                        name: "clock.arrow.circlepath"; color: VantelleTheme.bronze
+                    }
+                    Text {
+                        id: earlierText
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: list.t(list.store.isLoadingMoreHistory ? "historyLoadingEarlier" : "historyLoadEarlier")
+                        textFormat: Text.PlainText
+                        font.pixelSize: 11; font.weight: Font.Medium; color: VantelleTheme.bronze
+                    }
+                }
+            }
+            onClicked: list.store.loadMoreHistory()
+        }
+    }
+    footer: Item { width: list.width; height: 17 }
+
+    delegate: ConversationMessageView {
+        width: list.width
+        viewModel: list.viewModel
+        isLast: index === list.count - 1
+        onLastContentChanged: list.scrollToLatest()
+    }
+}

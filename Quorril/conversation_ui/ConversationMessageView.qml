@@ -1,0 +1,267 @@
+import QtQuick
+import QtQuick.Controls
+import Quorril.Ui
+import Quorril.Conversation
+import Quorril.ConversationUi
+
+// One message: the reply on the left beside the character's glyph, the
+// user's question on the right; a time line above a new time group, the
+// speech card and the image card under the text, and on hover the time and
+// a copy button.
+Item {
+    id: row
+    required property FullConversationViewModel viewModel
+    required property int index
+    required property string messageID
+    required property string role
+    required property string text
+    required property date createdAt
+    required property bool isStreaming
+    required property bool showsTimestamp
+    required property bool hasAudio
+    required property string audioState
+    required property real audioDuration
+    required property bool audioIsPlayable
+    required property bool isTextExpanded
+    required property bool hasImage
+    required property string imageKind
+    required property string imageState
+    required property url imageURL
+    required property int imageWidth
+    required property int imageHeight
+    property bool isLast: false
+    signal lastContentChanged()
+
+    readonly property ConversationStore store: viewModel.store
+    readonly property bool isUser: role === "user"
+    readonly property bool isSpeechCurrent: store.speechMessageID === messageID
+    readonly property bool isAudioPlaying: isSpeechCurrent && store.isSpeechPlaying
+    readonly property bool isAudioPaused: isSpeechCurrent && store.isSpeechPaused
+    readonly property real audioProgress: isSpeechCurrent ? store.speechProgress : 0
+    readonly property real columnMaxWidth: Math.max(width - 36 - 30 - 8 - 36, 120)
+    readonly property string timestamp: (viewModel.language, ConversationFormat.timestampText(createdAt, viewModel.language))
+    property bool isHovering: false
+    property bool didCopy: false
+
+    function t(key) { return viewModel.language, viewModel.text(key) }
+
+    onTextChanged: if (isLast) lastContentChanged()
+    onImageStateChanged: if (isLast) lastContentChanged()
+    ListView.onReused: { isHovering = false; didCopy = false; hoverDismiss.stop(); copyReset.stop() }
+    ListView.onPooled: { hoverDismiss.stop(); copyReset.stop() }
+
+    implicitHeight: content.implicitHeight
+
+    Timer { id: hoverDismiss; interval: 180; onTriggered: row.isHovering = false }
+    Timer { id: copyReset; interval: 1500; onTriggered: row.didCopy = false }
+
+    Column {
+        id: content
+        width: row.width
+        spacing: 6
+
+        Text {
+            visible: row.showsTimestamp
+            width: parent.width
+            text: row.timestamp; textFormat: Text.PlainText
+            font.pixelSize: 10; font.weight: Font.Medium
+            color: VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.78)
+            horizontalAlignment: Text.AlignHCenter
+        }
+
+        Item {
+            width: parent.width
+            height: Math.max(30, bubbleColumn.implicitHeight)
+
+            // Avatar.
+            Rectangle {
+                x: row.isUser ? parent.width - 18 - 30 : 18
+                width: 30; height: 30; radius: 8
+                color: row.isUser ? VantelleTheme.bronzeHighlight : VantelleTheme.warmSurface
+                border.width: row.isUser ? 0.7 : 0.8
+                border.color: row.isUser ? VantelleTheme.withOpacity(VantelleTheme.bronze, 0.28) : VantelleTheme.warmBorder
+                Text {
+                    visible: !row.isUser
+                    anchors.centerIn: parent
+                    text: row.viewModel.characterGlyph; textFormat: Text.PlainText
+                    font.family: "serif"; font.weight: Font.DemiBold
+                    font.pixelSize: Math.round(row.viewModel.avatarGlyphFontSize); color: VantelleTheme.bronze
+                }
+                SymbolImage {
+                    visible: row.isUser
+                    anchors.centerIn: parent; width: 13; height: 13
+                    name: "person.fill"; color: VantelleTheme.white
+                }
+            }
+
+            Column {
+                id: bubbleColumn
+                x: row.isUser ? parent.width - 18 - 30 - 8 - width : 18 + 30 + 8
+                width: Math.min(row.columnMaxWidth, Math.max(bubble.visible ? bubble.width : 0,
+                                                             audioCard.visible ? audioCard.implicitWidth + 8 : 0,
+                                                             textToggle.visible ? textToggle.implicitWidth : 0,
+                                                             image.visible ? Math.min(640, row.columnMaxWidth) : 0,
+                                                             actions.implicitWidth))
+                spacing: 6
+
+                HoverHandler {
+                    onHoveredChanged: {
+                        if (hovered) {
+                            hoverDismiss.stop()
+                            row.isHovering = true
+                        } else {
+                            hoverDismiss.restart()
+                        }
+                    }
+                }
+
+                // Bubble.
+                Item {
+                    id: bubble
+                    readonly property bool fullWidth: row.hasAudio && row.isTextExpanded
+                    readonly property real textMaxWidth: row.columnMaxWidth - 33
+                    visible: !row.hasAudio || row.isTextExpanded
+                    anchors.right: row.isUser ? parent.right : undefined
+                    width: fullWidth ? row.columnMaxWidth : bubbleRow.implicitWidth + 33
+                    height: bubbleRow.implicitHeight + 22
+
+                    ConversationBubble {
+                        anchors.fill: parent
+                        isUser: row.isUser
+                        fillColor: row.isUser ? VantelleTheme.bronze : VantelleTheme.warmSurface
+                        strokeColor: row.isUser ? "transparent" : VantelleTheme.withOpacity(VantelleTheme.bronze, 0.3)
+                        strokeWidth: row.isUser ? 0 : 0.9
+                    }
+                    Row {
+                        id: bubbleRow
+                        x: row.isUser ? 14 : 19
+                        y: 11
+                        spacing: 7
+                        TextEdit {
+                            id: messageText
+                            visible: row.text.length > 0
+                            width: Math.min(implicitWidthProbe.implicitWidth + 1,
+                                            bubble.textMaxWidth - (dots.visible ? dots.width + 7 : 0))
+                            text: row.text; textFormat: TextEdit.PlainText
+                            readOnly: true; selectByMouse: true; wrapMode: TextEdit.Wrap
+                            font.pixelSize: 13
+                            color: row.isUser ? VantelleTheme.white : VantelleTheme.ink
+                            selectionColor: VantelleTheme.withOpacity(VantelleTheme.bronzeHighlight, 0.5)
+                            Text {
+                                id: implicitWidthProbe
+                                visible: false
+                                text: row.text; textFormat: Text.PlainText; font: messageText.font
+                            }
+                        }
+                        Row {
+                            id: dots
+                            visible: !row.isUser && row.isStreaming
+                            anchors.bottom: parent.bottom; anchors.bottomMargin: 5
+                            width: 18; height: 10
+                            spacing: 3
+                            property int phase: 0
+                            Accessible.role: Accessible.Indicator
+                            Accessible.name: row.t("chatReceivingMore")
+                            Timer {
+                                running: dots.visible; repeat: true; interval: 320
+                                onTriggered: dots.phase = (dots.phase + 1) % 3
+                            }
+                            Repeater {
+                                model: 3
+                                Rectangle {
+                                    required property int index
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: 4; height: 4; radius: 2
+                                    color: VantelleTheme.bronze
+                                    opacity: index === dots.phase ? 1 : 0.28
+                                }
+                            }
+                        }
+                    }
+                }
+
+                ConversationAudioCard {
+                    id: audioCard
+                    visible: row.hasAudio
+                    x: row.isUser ? parent.width - width - 8 : 8
+                    width: Math.min(Math.max(implicitWidth, 250), row.columnMaxWidth - 8)
+                    message: row
+                }
+
+                AbstractButton {
+                    id: textToggle
+                    visible: row.hasAudio
+                    anchors.right: row.isUser ? parent.right : undefined
+                    implicitWidth: toggleRow.implicitWidth; implicitHeight: 16
+                    Accessible.name: toggleText.text
+                    contentItem: Row {
+                        id: toggleRow
+                        spacing: 4
+                        Text {
+                            id: toggleText
+                            text: row.t(row.isTextExpanded ? "voiceCollapseText" : "voiceExpandText")
+                            textFormat: Text.PlainText
+                            font.pixelSize: 10; font.weight: Font.Medium; color: VantelleTheme.bronze
+                        }
+                        SymbolImage {
+                            width: 10; height: 10; anchors.verticalCenter: parent.verticalCenter
+                            name: row.isTextExpanded ? "chevron.up" : "text.bubble"; color: VantelleTheme.bronze
+                        }
+                    }
+                    onClicked: row.store.toggleText(row.messageID)
+                }
+
+                ConversationImageAttachmentView {
+                    id: image
+                    visible: row.hasImage
+                    x: row.isUser ? parent.width - width - 8 : 8
+                    width: Math.min(640, row.columnMaxWidth - 8)
+                    language: row.viewModel.language
+                    kind: row.imageKind
+                    imageState: row.imageState
+                    url: row.imageURL
+                    pixelWidth: row.imageWidth
+                    pixelHeight: row.imageHeight
+                }
+
+                // Time and copy, shown while the pointer is over the message.
+                Row {
+                    id: actions
+                    readonly property bool shown: row.isHovering || row.didCopy
+                    anchors.right: row.isUser ? parent.right : undefined
+                    height: 20
+                    spacing: 5
+                    opacity: shown ? 1 : 0
+                    enabled: shown
+                    Behavior on opacity { NumberAnimation { duration: 140; easing.type: Easing.OutCubic } }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: row.timestamp; textFormat: Text.PlainText
+                        font.pixelSize: 9; font.weight: Font.Medium
+                        color: VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.72)
+                    }
+                    AbstractButton {
+                        width: 24; height: 20
+                        enabled: row.text.length > 0
+                        opacity: enabled ? 1 : 0.42
+                        readonly property string label: row.t(row.didCopy ? "messageCopied" : "copyMessage")
+                        Accessible.name: label
+                        ToolTip.visible: hovered; ToolTip.text: label; ToolTip.delay: 600
+                        background: Rectangle { radius: 6; color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.09) }
+                        contentItem: Item {
+                            SymbolImage {
+                                anchors.centerIn: parent; width: 11; height: 11
+                                name: row.didCopy ? "checkmark" : "doc.on.doc"; color: VantelleTheme.bronze
+                            }
+                        }
+                        onClicked: {
+                            row.viewModel.copyText(row.text)
+                            row.didCopy = true
+                            copyReset.restart()
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

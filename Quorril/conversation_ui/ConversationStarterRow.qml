@@ -1,0 +1,185 @@
+import QtQuick
+import QtQuick.Controls
+import Quorril.Ui
+import Quorril.Conversation
+import Quorril.ConversationUi
+
+// Suggested opening questions: a launcher bar, or the open panel of cards
+// that each send their question.
+Rectangle {
+    id: starters
+    required property FullConversationViewModel viewModel
+    readonly property ConversationStore store: viewModel.store
+    readonly property bool isOpen: store.showsConversationStarters
+    property string hoveredStarterID: ""
+    readonly property var hoveredStarter: {
+        const list = viewModel.starters
+        for (let i = 0; i < list.length; ++i)
+            if (list[i].id === hoveredStarterID)
+                return list[i]
+        return null
+    }
+
+    function t(key) { return viewModel.language, viewModel.text(key) }
+
+    implicitHeight: isOpen ? panel.implicitHeight : 34
+    color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.035)
+    Rectangle { width: parent.width; height: 1; color: VantelleTheme.separator }
+    Behavior on implicitHeight { NumberAnimation { duration: 160; easing.type: Easing.OutCubic } }
+    clip: !isOpen
+
+    Connections {
+        target: starters.viewModel
+        function onCharacterOrLanguageChanged() { starters.hoveredStarterID = "" }
+    }
+
+    // Launcher.
+    AbstractButton {
+        visible: !starters.isOpen
+        anchors.fill: parent
+        Accessible.name: starters.t("conversationStartersOpen")
+        contentItem: Item {
+            Row {
+                anchors.left: parent.left; anchors.leftMargin: 15
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 7
+                SymbolImage { width: 11; height: 11; anchors.verticalCenter: parent.verticalCenter; name: "sparkles"; color: VantelleTheme.bronze }
+                Text {
+                    text: starters.t("conversationStartersOpen"); textFormat: Text.PlainText
+                    font.pixelSize: 11; font.weight: Font.DemiBold; color: VantelleTheme.bronze
+                }
+            }
+            Row {
+                anchors.right: parent.right; anchors.rightMargin: 15
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 7
+                Text {
+                    text: starters.t("conversationStartersOpenHint"); textFormat: Text.PlainText
+                    font.pixelSize: 10; font.weight: Font.Medium; color: VantelleTheme.bronze
+                }
+                SymbolImage { width: 9; height: 9; anchors.verticalCenter: parent.verticalCenter; name: "chevron.up"; color: VantelleTheme.bronze }
+            }
+        }
+        onClicked: if (starters.store.canShowConversationStarters) starters.store.showsConversationStarters = true
+    }
+
+    // Panel.
+    Column {
+        id: panel
+        visible: starters.isOpen
+        x: 15; width: parent.width - 30
+        topPadding: 8; bottomPadding: 8
+        spacing: 7
+
+        Item {
+            width: parent.width; height: 22
+            Row {
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                SymbolImage { width: 11; height: 11; anchors.verticalCenter: parent.verticalCenter; name: "sparkles"; color: VantelleTheme.bronze }
+                Text {
+                    width: Math.min(implicitWidth, panel.width - 19 - trailing.width - 16)
+                    elide: Text.ElideRight
+                    text: starters.t("conversationStartersTitle"); textFormat: Text.PlainText
+                    font.pixelSize: 12; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                }
+            }
+            Row {
+                id: trailing
+                anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                Row {
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 3
+                    Text {
+                        text: starters.t("conversationStartersMoreHint"); textFormat: Text.PlainText
+                        font.pixelSize: 10; font.weight: Font.Medium; color: VantelleTheme.bronze
+                    }
+                    SymbolImage { width: 10; height: 10; anchors.verticalCenter: parent.verticalCenter; name: "arrow.right"; color: VantelleTheme.bronze }
+                }
+                AbstractButton {
+                    width: 22; height: 22
+                    readonly property string label: starters.t("conversationStartersHide")
+                    Accessible.name: label
+                    ToolTip.visible: hovered; ToolTip.text: label; ToolTip.delay: 600
+                    background: Rectangle { radius: 11; color: VantelleTheme.warmSurface }
+                    contentItem: Item {
+                        SymbolImage { anchors.centerIn: parent; width: 9; height: 9; name: "xmark"; color: VantelleTheme.secondaryInk }
+                    }
+                    onClicked: starters.store.showsConversationStarters = false
+                }
+            }
+        }
+
+        ListView {
+            id: cards
+            width: parent.width; height: 50
+            orientation: ListView.Horizontal
+            spacing: 9
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            model: starters.viewModel.starters
+            delegate: AbstractButton {
+                id: starterCard
+                required property var modelData
+                width: 254; height: 48
+                y: 1
+                enabled: !starters.store.isInteractionLocked
+                Accessible.name: modelData.text
+                background: Rectangle {
+                    radius: 12
+                    color: VantelleTheme.white
+                    border.color: starterCard.hovered ? VantelleTheme.withOpacity(VantelleTheme.bronze, 0.42) : VantelleTheme.warmBorder
+                    border.width: 1
+                }
+                contentItem: Item {
+                    Text {
+                        x: 12; width: parent.width - 12 - 9 - 24 - 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: starterCard.modelData.text; textFormat: Text.PlainText
+                        font.pixelSize: 12; font.weight: Font.Medium; color: VantelleTheme.ink
+                        wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
+                    }
+                    Rectangle {
+                        anchors.right: parent.right; anchors.rightMargin: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 24; height: 24; radius: 12
+                        color: VantelleTheme.bronze
+                        opacity: starterCard.enabled ? 1 : 0.5
+                        SymbolImage { anchors.centerIn: parent; width: 10; height: 10; name: "paperplane.fill"; color: VantelleTheme.white }
+                    }
+                }
+                HoverHandler {
+                    onHoveredChanged: starters.hoveredStarterID = hovered ? starterCard.modelData.id
+                                                                          : (starters.hoveredStarterID === starterCard.modelData.id ? "" : starters.hoveredStarterID)
+                }
+                onClicked: {
+                    starters.hoveredStarterID = ""
+                    starters.viewModel.sendPrompt(modelData.promptKey)
+                }
+            }
+        }
+    }
+
+    // The full question of the hovered card, above the panel.
+    Rectangle {
+        visible: starters.isOpen && starters.hoveredStarter !== null
+        opacity: visible ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 120 } }
+        x: 15
+        width: Math.min(460, starters.width - 30)
+        height: tipText.implicitHeight + 20
+        y: starters.height - height - 64
+        radius: 12
+        color: VantelleTheme.white
+        border.color: VantelleTheme.warmBorder; border.width: 1
+        Text {
+            id: tipText
+            x: 13; y: 10; width: parent.width - 26
+            text: starters.hoveredStarter ? starters.hoveredStarter.text : ""
+            textFormat: Text.PlainText
+            font.pixelSize: 12; font.weight: Font.Medium; color: VantelleTheme.ink
+            wrapMode: Text.Wrap
+        }
+    }
+}

@@ -1,0 +1,200 @@
+#include "ConversationWindowFixture.h"
+#include "FakeScreenList.h"
+#include "conversation_ui/ConversationWindowController.h"
+#include "conversation_ui/FullConversationViewModel.h"
+
+#include <QQuickItem>
+#include <QQuickView>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Quorril_ConversationUiPlugin)
+Q_IMPORT_QML_PLUGIN(Quorril_ConversationPlugin)
+Q_IMPORT_QML_PLUGIN(Quorril_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Quorril_L10nPlugin)
+
+using namespace quorril;
+using namespace hushwend::test;
+using Event = TextChatSocketEvent;
+
+namespace {
+
+QStringList g_qmlWarnings;
+QtMessageHandler g_previousHandler = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && message.contains(QLatin1String("qml")))
+        g_qmlWarnings.append(message);
+    g_previousHandler(type, context, message);
+}
+
+ChatHistoryPage historyPage(int first, int count, qint64 total)
+{
+    ChatHistoryPage page;
+    for (int i = first; i < first + count; ++i) {
+        ChatHistoryItem item;
+        item.id = QStringLiteral("item-%1").arg(i);
+        item.userMessage = QStringLiteral("Question %1").arg(i);
+        item.assistantMessage = QStringLiteral("Answer %1, long enough to wrap over more than one line of the bubble "
+                                               "when the window is narrow.").arg(i);
+        page.history.append(item);
+    }
+    page.totalCount = total;
+    return page;
+}
+
+} // namespace
+
+// The conversation view in a real window: it loads without a QML warning,
+// Return sends and Shift+Return breaks the line, a streamed reply shows, and
+// an earlier history page keeps the former first row at the top.
+class TestConversationView : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    std::unique_ptr<ConversationWindowFixture> f;
+    FakeScreenList m_screens{{fakeScreen(QStringLiteral("A"), QRectF(0, 0, 1280, 1024))}};
+    std::unique_ptr<ConversationWindowController> c;
+
+    void type(const QString &text)
+    {
+        for (const QChar ch : text)
+            QTest::keyClick(c->window(), ch.toLatin1());
+    }
+    QQuickItem *find(const char *name) { return c->window()->rootObject()->findChild<QQuickItem *>(name); }
+    void screenshot(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("HUSHWEND_SCREENSHOTS");
+        if (folder.isEmpty())
+            return;
+        QTest::qWait(150);
+        c->window()->grabWindow().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        isolateUserFolders(m_home);
+        qputenv("XDG_RUNTIME_DIR", m_home.path().toUtf8());
+        g_previousHandler = qInstallMessageHandler(collectWarnings);
+    }
+    void init()
+    {
+        Preferences::standard().setString(QStringLiteral("quorril.language"),
+                                          qEnvironmentVariable("HUSHWEND_LANGUAGE", QStringLiteral("english")));
+        Preferences::standard().setString(QStringLiteral("quorril.selectedCharacter"),
+                                          qEnvironmentVariable("HUSHWEND_CHARACTER", QStringLiteral("corwinThale")));
+        Preferences::standard().remove(QString::fromLatin1(ConversationWindowController::userFrameKey));
+        g_qmlWarnings.clear();
+        f = std::make_unique<ConversationWindowFixture>();
+        c = std::make_unique<ConversationWindowController>(
+            ConversationWindowController::Environment{*f->store, f->gate, Preferences::standard(), f->activity,
+                                                      f->center, f->clock, m_screens},
+            [] { return std::optional(QStringLiteral("imei-1")); }, f->makeRecorder());
+        QVERIFY(c->window()->rootObject());
+        c->showConversation(std::nullopt);
+        QVERIFY(QTest::qWaitForWindowExposed(c->window()));
+    }
+    void cleanup()
+    {
+        c.reset();
+        f.reset();
+        QVERIFY2(g_qmlWarnings.isEmpty(), qPrintable(g_qmlWarnings.join(QLatin1Char('\n'))));
+    }
+
+    void returnSendsAndShiftReturnBreaksTheLine()
+    {
+        screenshot(QStringLiteral("greeting"));
+        QQuickItem *editor = find("conversation.editor");
+        QVERIFY(editor);
+        c->window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(c->window()));
+        editor->forceActiveFocus();
+        type(QStringLiteral("How do I"));
+        QTest::keyClick(c->window(), Qt::Key_Return, Qt::ShiftModifier);
+        type(QStringLiteral("rest?"));
+        QCOMPARE(f->store->draft(), QStringLiteral("How do I\nrest?"));
+        QTest::keyClick(c->window(), Qt::Key_Return);
+        QCOMPARE(f->chat->requests.size(), 1);
+        QCOMPARE(f->chat->requests[0].text, QStringLiteral("How do I\nrest?"));
+        QCOMPARE(editor->property("text").toString(), QString());
+        QVERIFY(find("conversation.cancel-reply")->isVisible());
+
+        f->chat->deliver({Event::started(), Event::sentence(QStringLiteral("Breathe slowly. ")),
+                          Event::pcm(QByteArray(48'000 * 3, '\x02')),
+                          Event::sentence(QStringLiteral("Let the day settle before you sleep."))});
+        screenshot(QStringLiteral("streaming"));
+        f->chat->deliver({Event::finished()});
+        f->chat->drain();
+        QTRY_VERIFY(find("conversation.send")->isVisible());
+        screenshot(QStringLiteral("reply"));
+        // The typing focus comes back when the send returns.
+        QTRY_VERIFY(editor->hasActiveFocus());
+    }
+
+    void earlierHistoryKeepsTheFormerFirstRowInPlace()
+    {
+        f->store->requestHistoryIfAuthenticated(true);
+        f->account.answerPage(historyPage(1, 10, 30));
+        QTRY_VERIFY(!f->store->isLoadingHistory());
+        auto *list = qobject_cast<QQuickItem *>(find("conversation.messages"));
+        QVERIFY(list);
+        QTRY_VERIFY(list->property("atYEnd").toBool());
+        screenshot(QStringLiteral("history"));
+        const QString formerFirst = f->messages().first().id.toString(QUuid::WithoutBraces);
+        f->clock.advance(std::chrono::seconds(3));
+        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+        f->store->loadMoreHistory();
+        f->account.answerPage(historyPage(11, 10, 30));
+        QTRY_VERIFY(!f->store->isLoadingMoreHistory());
+        QCOMPARE(f->messages().size(), 40);
+        const int anchorRow = f->store->messageList()->rowOf(formerFirst);
+        QCOMPARE(anchorRow, 20);
+        // The former first row is the first one at the top of the view.
+        const auto rowAtTop = [list] {
+            int row = -1;
+            QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, row), Q_ARG(qreal, 40),
+                                      Q_ARG(qreal, list->property("contentY").toReal() + 2));
+            return row;
+        };
+        QTRY_COMPARE(rowAtTop(), anchorRow);
+        QVERIFY(!list->property("atYEnd").toBool());
+        screenshot(QStringLiteral("earlier-history"));
+    }
+
+    void guidanceSheetAndImageCards()
+    {
+        c->viewModel()->setShowingConversationGuidance(true);
+        QWindow *sheet = nullptr;
+        QTRY_VERIFY((sheet = [&]() -> QWindow * {
+            for (QWindow *w : QGuiApplication::topLevelWindows())
+                if (w != c->window() && w->isVisible() && w->width() == 720)
+                    return w;
+            return nullptr;
+        }()));
+        if (!qEnvironmentVariableIsEmpty("HUSHWEND_SCREENSHOTS")) {
+            QTest::qWait(200);
+            sheet->screen()->grabWindow(sheet->winId()).save(qEnvironmentVariable("HUSHWEND_SCREENSHOTS")
+                                                             + QStringLiteral("/guidance.png"));
+        }
+        auto *done = sheet->findChild<QQuickItem *>("guidance.done");
+        QVERIFY(done);
+        QTest::mouseClick(sheet, Qt::LeftButton, {},
+                          done->mapToScene(QPointF(done->width() / 2, done->height() / 2)).toPoint());
+        QTRY_VERIFY(!c->viewModel()->isShowingConversationGuidance());
+        QTRY_VERIFY(!sheet->isVisible());
+
+        auto task = f->store->send(QStringLiteral("My fortune for today?"));
+        f->chat->deliver({Event::started(), Event::sentence(QStringLiteral("Here is your image.")),
+                          Event::imageGeneration(ZavuriConversationImageKind::dailyPersonalFortune,
+                                                 ZavuriImageGenerationMethod::started)});
+        f->chat->deliver({Event::finished()});
+        f->chat->drain();
+        screenshot(QStringLiteral("image-generating"));
+    }
+};
+
+QTEST_MAIN(TestConversationView)
+#include "tst_conversation_view.moc"

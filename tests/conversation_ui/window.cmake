@@ -1,0 +1,19 @@
+# The conversation window: its pure rules, the composer and the controller.
+hushwend_add_test(tst_conversation_view_formatting
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_conversation_view_formatting.cpp
+  LIBS quorril_conversation_ui)
+set(HUSHWEND_CONVERSATION_WINDOW_FAKES
+  ${CMAKE_CURRENT_LIST_DIR}/../support/ScriptedTextChatClient.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../support/FakeConversationAccount.cpp)
+hushwend_add_test(tst_conversation_composer
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_conversation_composer.cpp ${HUSHWEND_CONVERSATION_WINDOW_FAKES}
+  LIBS quorril_conversation_ui)
+hushwend_add_test(tst_conversation_window_controller
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_conversation_window_controller.cpp ${HUSHWEND_CONVERSATION_WINDOW_FAKES}
+  LIBS quorril_conversation_ui)
+# The view itself, under X.
+hushwend_add_test(tst_conversation_view
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_conversation_view.cpp ${HUSHWEND_CONVERSATION_WINDOW_FAKES}
+  LIBS quorril_conversation_ui quorril_conversation_uiplugin quorril_conversationplugin quorril_uiplugin
+       quorril_l10nplugin
+  WINDOW)
