@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Quorril.Ui
 import Quorril.Conversation
 import Quorril.ConversationUi
+import Quorril.Meditation
 
 // The conversation window's content: header, message list, starter row and
 // composer, with the guidance sheet and the meditation lock overlay.
@@ -11,9 +12,6 @@ Rectangle {
     id: root
     required property FullConversationViewModel viewModel
     readonly property ConversationStore store: viewModel.store
-    // What covers the conversation while a meditation runs. The meditation
-    // feature sets its own overlay here; the default says the same in short.
-    property Component meditationLockOverlay: defaultLockOverlay
 
     function t(key) { return root.viewModel.language, root.viewModel.text(key) }
 
@@ -47,38 +45,13 @@ Rectangle {
         }
     }
 
+    // While a meditation runs it covers the conversation and takes every click.
     Loader {
+        objectName: "meditationLockOverlay"
         anchors.fill: parent
         active: root.viewModel.isMeditationLocked
-        sourceComponent: root.meditationLockOverlay
         z: 10
-    }
-
-    Component {
-        id: defaultLockOverlay
-        Rectangle {
-            color: VantelleTheme.withOpacity(VantelleTheme.white, 0.94)
-            Accessible.role: Accessible.Dialog
-            Accessible.name: root.t("meditationUsageLockedTitle")
-            MouseArea { anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.AllButtons }
-            Column {
-                anchors.centerIn: parent
-                width: Math.min(parent.width - 64, 360)
-                spacing: 8
-                Text {
-                    width: parent.width
-                    text: root.t("meditationUsageLockedTitle"); textFormat: Text.PlainText
-                    font.pixelSize: 17; font.weight: Font.DemiBold; color: VantelleTheme.ink
-                    horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap
-                }
-                Text {
-                    width: parent.width
-                    text: root.t("meditationUsageLockedMessage"); textFormat: Text.PlainText
-                    font.pixelSize: 13; color: VantelleTheme.secondaryInk
-                    horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap
-                }
-            }
-        }
+        sourceComponent: MeditationUsageLockOverlay { language: root.viewModel.language }
     }
 
     ConversationGuidanceView {

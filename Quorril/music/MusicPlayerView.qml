@@ -1,5 +1,6 @@
 import QtQuick
 import Quorril.Ui
+import Quorril.Meditation
 import Quorril.Music
 
 // The whole music panel, 480 x 330: the header, then either the streamed
@@ -143,14 +144,12 @@ Item {
         }
     }
 
-    // While a meditation holds the lock it covers everything and takes every
-    // click. The meditation's own overlay card goes here.
-    Rectangle {
-        id: lockOverlaySlot
+    // While a meditation holds the lock it covers everything and takes every click.
+    Loader {
         objectName: "lockOverlay"
         anchors.fill: parent
-        visible: root.viewModel.isLocked
-        color: Qt.rgba(0, 0, 0, 0.3)
-        MouseArea { anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.AllButtons }
+        active: root.viewModel.isLocked
+        visible: active
+        sourceComponent: MeditationUsageLockOverlay { language: root.viewModel.language }
     }
 }

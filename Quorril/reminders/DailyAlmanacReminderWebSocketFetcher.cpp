@@ -5,6 +5,7 @@
 #include "conversation/ConversationActivityState.h"
 #include "conversation_ui/ConversationImageDownloader.h"
 #include "foundation/Clock.h"
+#include "meditation/MeditationActivityState.h"
 #include "service/ZavuriConversationImageProviding.h"
 
 #include <QCoro/QCoroSignal>
@@ -43,7 +44,8 @@ AppReminderSocketIdleChecker &AppReminderSocketIdleChecker::shared()
 
 bool AppReminderSocketIdleChecker::isSocketIdle() const
 {
-    return !ConversationActivityState::shared().isUsingWebSocket();
+    return !ConversationActivityState::shared().isUsingWebSocket()
+           && !MeditationActivityState::shared().isUsingWebSocket();
 }
 
 DailyAlmanacReminderWebSocketFetcher::DailyAlmanacReminderWebSocketFetcher(

@@ -14,6 +14,6 @@ hushwend_add_test(tst_conversation_window_controller
 # The view itself, under X.
 hushwend_add_test(tst_conversation_view
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_conversation_view.cpp ${HUSHWEND_CONVERSATION_WINDOW_FAKES}
-  LIBS quorril_conversation_ui quorril_conversation_uiplugin quorril_conversationplugin quorril_uiplugin
+  LIBS quorril_conversation_ui quorril_conversation_uiplugin quorril_conversationplugin quorril_meditationplugin quorril_uiplugin
        quorril_l10nplugin
   WINDOW)
