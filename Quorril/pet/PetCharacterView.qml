@@ -12,7 +12,7 @@ Item {
     // 0 awake, 1 asleep: falling asleep eases in and out over 0.55 s, waking
     // eases out over 0.24 s. It tilts the figure, closes the eyes and shows
     // the letters.
-    property real sleepAmount: pet.isSleeping ? 1 : 0
+    property real sleepAmount: pet.idleLife.isSleeping ? 1 : 0
     Behavior on sleepAmount {
         id: sleepMotion
         NumberAnimation {
@@ -21,14 +21,14 @@ Item {
         }
     }
     // Turning towards the pointer, 0.28 s for each change.
-    property real lookLean: pet.lookOffset.width * 0.55
-    property real lookShiftX: 2.4 * pet.lookOffset.width
-    property real lookShiftY: 1.2 * pet.lookOffset.height
+    property real lookLean: pet.idleLife.lookOffset.width * 0.55
+    property real lookShiftX: 2.4 * pet.idleLife.lookOffset.width
+    property real lookShiftY: 1.2 * pet.idleLife.lookOffset.height
     Behavior on lookLean { NumberAnimation { duration: 280; easing.type: Easing.InOutQuad } }
     Behavior on lookShiftX { NumberAnimation { duration: 280; easing.type: Easing.InOutQuad } }
     Behavior on lookShiftY { NumberAnimation { duration: 280; easing.type: Easing.InOutQuad } }
     // Blinks close with an ease-out and open with an ease-in.
-    property real blink: pet.isBlinking ? 1 : 0
+    property real blink: pet.idleLife.isBlinking ? 1 : 0
     Behavior on blink {
         id: blinkMotion
         NumberAnimation {
@@ -46,15 +46,15 @@ Item {
         anchors.fill: parent
         artwork: box.art
         characterScale: box.pet.characterScale
-        breathPhase: box.pet.isSleeping ? 0 : box.pet.motion.breathPhase
+        breathPhase: box.pet.idleLife.isSleeping ? 0 : box.pet.idleLife.motion.breathPhase
         lean: box.lean
         shiftX: box.shiftX
         shiftY: box.shiftY
-        sleeping: box.pet.isSleeping
+        sleeping: box.pet.idleLife.isSleeping
         eyesOpacity: Math.max(box.blink, box.sleepAmount)
     }
     Binding {
-        target: box.pet.motion
+        target: box.pet.idleLife.motion
         property: "breathResolution"
         value: figure.breathResolution
     }
@@ -63,7 +63,7 @@ Item {
         anchors.fill: parent
         visible: appearance > 0
         appearance: box.sleepAmount
-        time: box.pet.motion.lettersTime
+        time: box.pet.idleLife.motion.lettersTime
         characterScale: box.pet.characterScale
         lean: box.lean
         shiftX: box.shiftX

@@ -37,7 +37,7 @@ Item {
     onYChanged: if (shown) Qt.callLater(report)
     onScaleChanged: if (shown && scale === 1) Qt.callLater(report)
     Connections {
-        target: card.pet
+        target: card.pet.actions
         function onCardActionsChanged() { Qt.callLater(card.report) }
     }
 
@@ -66,9 +66,9 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     Text {
                         anchors.centerIn: parent
-                        text: card.pet.characterGlyph
+                        text: card.pet.actions.characterGlyph
                         textFormat: Text.PlainText
-                        font.pixelSize: Math.round(card.pet.interactionGlyphFontSize)
+                        font.pixelSize: Math.round(card.pet.actions.interactionGlyphFontSize)
                         font.weight: Font.DemiBold
                         font.family: "serif"
                         color: VantelleTheme.white
@@ -80,7 +80,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     Text {
                         width: parent.width
-                        text: card.pet.cardTitle
+                        text: card.pet.actions.cardTitle
                         textFormat: Text.PlainText
                         font.pixelSize: 13; font.weight: Font.DemiBold
                         color: VantelleTheme.ink
@@ -89,7 +89,7 @@ Item {
                     }
                     Text {
                         width: parent.width
-                        text: card.pet.cardPrompt
+                        text: card.pet.actions.cardPrompt
                         textFormat: Text.PlainText
                         font.pixelSize: 11
                         color: VantelleTheme.secondaryInk
@@ -107,7 +107,7 @@ Item {
                         color: VantelleTheme.secondaryInk
                         width: 9; height: 9
                     }
-                    MouseArea { anchors.fill: parent; onClicked: card.pet.closeInteractionCard() }
+                    MouseArea { anchors.fill: parent; onClicked: card.pet.actions.closeInteractionCard() }
                 }
             }
 
@@ -117,7 +117,7 @@ Item {
                 rowSpacing: 7
                 Repeater {
                     id: cells
-                    model: card.pet.cardActions
+                    model: card.pet.actions.cardActions
                     PetActionButton {
                         required property var modelData
                         readonly property string actionId: modelData.id
@@ -127,7 +127,7 @@ Item {
                         title: modelData.title
                         systemImage: modelData.systemImage
                         enabled: modelData.enabled
-                        onActivated: card.pet.pressCardAction(modelData.id)
+                        onActivated: card.pet.actions.pressCardAction(modelData.id)
                     }
                 }
             }

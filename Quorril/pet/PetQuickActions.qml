@@ -45,13 +45,13 @@ Item {
             anchors.centerIn: parent
             spacing: 6
             Repeater {
-                model: strip.pet.hoverActions
+                model: strip.pet.actions.hoverActions
                 PetActionButton {
                     required property var modelData
                     title: modelData.title
                     systemImage: modelData.systemImage
                     enabled: modelData.enabled
-                    onActivated: strip.pet.pressHoverAction(modelData.id)
+                    onActivated: strip.pet.actions.pressHoverAction(modelData.id)
                 }
             }
         }

@@ -12,7 +12,7 @@ Item {
     required property PetViewModel pet
     required property Item root
     property bool shown: false
-    readonly property bool hasImage: pet.reminderImageURL.toString() !== ""
+    readonly property bool hasImage: pet.reminder.imageURL.toString() !== ""
     function t(key) { return LanguageSetting.text(key, pet.language) }
 
     width: 457.92
@@ -34,9 +34,9 @@ Item {
     onShownChanged: if (shown) Qt.callLater(report)
     onYChanged: if (shown) Qt.callLater(report)
     Connections {
-        target: bubble.pet
+        target: bubble.pet.reminder
         function onReminderChanged() { Qt.callLater(bubble.report) }
-        function onIsReminderCaptionExpandedChanged() { Qt.callLater(bubble.report) }
+        function onIsCaptionExpandedChanged() { Qt.callLater(bubble.report) }
     }
 
     // Shadow, then the tail, then the bubble itself.
@@ -77,7 +77,7 @@ Item {
             Rectangle { anchors.fill: parent; radius: 10; color: Qt.rgba(0.14, 0.12, 0.10, 0.045); visible: bubble.hasImage }
             ConversationRemoteImageLoader {
                 id: loader
-                url: bubble.pet.reminderImageURL
+                url: bubble.pet.reminder.imageURL
             }
             ConversationRemoteImageItem {
                 anchors.fill: parent
@@ -107,7 +107,7 @@ Item {
                 anchors.fill: parent
                 enabled: bubble.hasImage
                 cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-                onClicked: bubble.pet.openCurrentReminderImage()
+                onClicked: bubble.pet.reminder.openCurrentImage()
             }
 
             // Fallback poster when the reminder has no picture.
@@ -123,7 +123,7 @@ Item {
                     spacing: 12
                     SymbolImage {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        name: bubble.pet.reminderSymbol
+                        name: bubble.pet.reminder.symbol
                         color: VantelleTheme.bronze
                         width: 34; height: 34
                     }
@@ -151,13 +151,13 @@ Item {
                     spacing: 10
                     Text {
                         width: parent.width
-                        text: bubble.pet.reminderText
+                        text: bubble.pet.reminder.text
                         textFormat: Text.PlainText
                         font.pixelSize: 12; font.weight: Font.Medium
                         color: "white"
                         lineHeight: 1.15
                         wrapMode: Text.Wrap
-                        maximumLineCount: bubble.pet.isReminderCaptionExpanded ? 1000 : 1
+                        maximumLineCount: bubble.pet.reminder.isCaptionExpanded ? 1000 : 1
                         elide: Text.ElideRight
                         style: Text.Raised; styleColor: Qt.rgba(0, 0, 0, 0.48)
                     }
@@ -175,17 +175,17 @@ Item {
                                 anchors.centerIn: parent
                                 spacing: 4
                                 Text {
-                                    text: bubble.t(bubble.pet.isReminderCaptionExpanded ? "reminderCaptionCollapse" : "reminderCaptionExpand")
+                                    text: bubble.t(bubble.pet.reminder.isCaptionExpanded ? "reminderCaptionCollapse" : "reminderCaptionExpand")
                                     font.pixelSize: 10; font.weight: Font.DemiBold; color: "white"
                                 }
                                 SymbolImage {
                                     anchors.verticalCenter: parent.verticalCenter
-                                    name: bubble.pet.isReminderCaptionExpanded ? "chevron.down" : "chevron.up"
+                                    name: bubble.pet.reminder.isCaptionExpanded ? "chevron.down" : "chevron.up"
                                     color: "white"
                                     width: 10; height: 10
                                 }
                             }
-                            MouseArea { anchors.fill: parent; onClicked: bubble.pet.toggleReminderCaption() }
+                            MouseArea { anchors.fill: parent; onClicked: bubble.pet.reminder.toggleCaption() }
                         }
                         Rectangle {
                             visible: bubble.hasImage
@@ -223,7 +223,7 @@ Item {
             color: Qt.rgba(1, 1, 1, 0.92)
             border.color: VantelleTheme.warmBorder; border.width: 0.7
             SymbolImage { anchors.centerIn: parent; name: "xmark"; color: VantelleTheme.secondaryInk; width: 9; height: 9 }
-            MouseArea { anchors.fill: parent; onClicked: bubble.pet.dismissCurrentReminderDelivery() }
+            MouseArea { anchors.fill: parent; onClicked: bubble.pet.reminder.dismissCurrentDelivery() }
             Accessible.name: bubble.t("almanacReminderClose")
         }
     }

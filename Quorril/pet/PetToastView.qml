@@ -36,14 +36,14 @@ Item {
             spacing: 7
             SymbolImage {
                 anchors.verticalCenter: parent.verticalCenter
-                name: toast.pet.toastSystemImage
+                name: toast.pet.toast.systemImage
                 color: VantelleTheme.systemOrange
                 width: 14; height: 14
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, 300)
-                text: toast.pet.toastMessage
+                text: toast.pet.toast.message
                 textFormat: Text.PlainText
                 font.pixelSize: 12; font.weight: Font.Medium
                 color: VantelleTheme.ink

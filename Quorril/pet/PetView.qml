@@ -32,8 +32,8 @@ Item {
 
     HoverHandler {
         id: hover
-        onPointChanged: if (hovered) model.handleHover(point.position.x, point.position.y)
-        onHoveredChanged: if (!hovered) model.handleHoverEnded()
+        onPointChanged: if (hovered) model.actions.handleHover(point.position.x, point.position.y)
+        onHoveredChanged: if (!hovered) model.actions.handleHoverEnded()
     }
     TapHandler {
         acceptedButtons: Qt.RightButton
@@ -59,7 +59,7 @@ Item {
             root: root
             anchors.horizontalCenter: parent.horizontalCenter
             y: shown ? model.overlayY(584.9, 8) : -40
-            shown: model.hasReminder
+            shown: model.reminder.hasReminder
         }
 
         PetInteractionCard {
@@ -67,14 +67,14 @@ Item {
             root: root
             anchors.horizontalCenter: parent.horizontalCenter
             y: model.overlayY(141, 18)
-            shown: model.isInteractionCardVisible && !model.hasReminder
+            shown: model.actions.isInteractionCardVisible && !model.reminder.hasReminder
         }
 
         PetToastView {
             pet: model
             anchors.horizontalCenter: parent.horizontalCenter
             y: shown ? model.overlayY(52, 16) : model.overlayY(52, 16) - 24
-            shown: model.hasToast && !model.hasReminder && !model.isInteractionCardVisible
+            shown: model.toast.hasToast && !model.reminder.hasReminder && !model.actions.isInteractionCardVisible
         }
 
         PetQuickActions {
@@ -82,7 +82,7 @@ Item {
             root: root
             anchors.horizontalCenter: parent.horizontalCenter
             y: stack.height - height + 10 + (shown ? 0 : 16)
-            shown: model.isQuickActionsVisible && !model.isInteractionCardVisible
+            shown: model.actions.isQuickActionsVisible && !model.actions.isInteractionCardVisible
         }
     }
 }

@@ -45,6 +45,11 @@ struct PetViewFixture {
     QList<QUrl> previews;
 
     std::unique_ptr<quorril::PetViewModel> pet;
+    // The model's parts.
+    quorril::PetIdleLife *idle = nullptr;
+    quorril::PetActions *actions = nullptr;
+    quorril::PetToastState *toast = nullptr;
+    quorril::PetReminderBubbleState *reminder = nullptr;
 
     PetViewFixture()
     {
@@ -84,6 +89,10 @@ struct PetViewFixture {
             previews << url;
         };
         pet = std::make_unique<quorril::PetViewModel>(env, &hitTestState);
+        idle = pet->idleLife();
+        actions = pet->actions();
+        toast = pet->toast();
+        reminder = pet->reminder();
     }
 
     void gate(std::function<void()> action)

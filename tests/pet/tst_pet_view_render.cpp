@@ -80,27 +80,27 @@ private Q_SLOTS:
         QFETCH(double, scale);
         Preferences::standard().setString(QStringLiteral("quorril.selectedCharacter"), character);
         pet()->setCharacterScale(scale);
-        pet()->markInteraction();
+        pet()->idleLife()->markInteraction();
         const QImage awake = shoot(QStringLiteral("%1-%2-awake").arg(character).arg(scale));
         // The figure's middle is drawn; the corners stay the backdrop.
         const QPoint middle(505 / 2, 836 - 44 - 6 - int(184.5 * scale * 0.4));
         QVERIFY(awake.pixelColor(middle) != m_view->color());
         QCOMPARE(awake.pixelColor(5, 5), m_view->color());
-        pet()->enterSleep();
+        pet()->idleLife()->enterSleep();
         shoot(QStringLiteral("%1-%2-asleep").arg(character).arg(scale));
-        pet()->wakeUp();
+        pet()->idleLife()->wakeUp();
     }
 
     void hoverStripReportsItsFrame()
     {
         Preferences::standard().setString(QStringLiteral("quorril.selectedCharacter"), QStringLiteral("corwinThale"));
         pet()->setCharacterScale(1.0);
-        pet()->handleHover(250, 700);
+        pet()->actions()->handleHover(250, 700);
         shoot(QStringLiteral("hover-strip"));
         const QRectF frame = m_state.quickActionsFrame();
         QVERIFY(!frame.isNull());
         QVERIFY(frame.bottom() > 790 && frame.bottom() < 836);
-        pet()->handleHoverEnded();
+        pet()->actions()->handleHoverEnded();
     }
 
     void cardInBothLanguagesReportsItsButtons_data()
@@ -113,7 +113,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, language);
         pet()->selectLanguage(language);
-        pet()->presentInteractionCard();
+        pet()->actions()->presentInteractionCard();
         shoot(QStringLiteral("card-") + language);
         QVERIFY(!m_state.interactionCardFrame().isNull());
         QVERIFY(m_state.interactionCardFrame().contains(m_state.interactionCardCloseButtonFrame()));
@@ -121,16 +121,16 @@ private Q_SLOTS:
         QCOMPARE(m_state.interactionCardActionAt(
                      m_state.interactionCardActionFrames().value(QStringLiteral("corwinThale.talk")).toRectF().center()),
                  QStringLiteral("corwinThale.talk"));
-        pet()->closeInteractionCard();
+        pet()->actions()->closeInteractionCard();
         QVERIFY(m_state.interactionCardFrame().isNull());
     }
 
     void toast()
     {
         pet()->selectLanguage(QStringLiteral("english"));
-        pet()->showToast(PetToast{QStringLiteral("gear.badge"), QStringLiteral("Allow Hushwend in your session's startup settings.")});
+        pet()->toast()->show(PetToast{QStringLiteral("gear.badge"), QStringLiteral("Allow Hushwend in your session's startup settings.")});
         shoot(QStringLiteral("toast"));
-        QVERIFY(pet()->hasToast());
+        QVERIFY(pet()->toast()->hasToast());
     }
 
     void reminderBubbleWithImageAndWithPoster()
@@ -153,10 +153,10 @@ private Q_SLOTS:
         QVERIFY(!m_state.reminderImageButtonFrame().isNull());
         QVERIFY(!m_state.reminderCloseButtonFrame().isNull());
         QVERIFY(m_state.reminderBubbleFrame().top() >= 4);
-        pet()->dismissCurrentReminderDelivery();
+        pet()->reminder()->dismissCurrentDelivery();
         shoot(QStringLiteral("reminder-poster"));
         QVERIFY(m_state.reminderImageButtonFrame().isNull());
-        pet()->dismissCurrentReminderDelivery();
+        pet()->reminder()->dismissCurrentDelivery();
         QVERIFY(!m_state.isReminderBubbleVisible());
     }
 
@@ -184,10 +184,10 @@ private Q_SLOTS:
             const double share = 100.0 * (cpuSeconds() - before) / (wall.elapsed() / 1000.0);
             qInfo("%s: %.2f %% of one core over %d s", what, share, seconds);
         };
-        pet()->markInteraction();
+        pet()->idleLife()->markInteraction();
         QTest::qWait(500);
         measure("awake");
-        pet()->enterSleep();
+        pet()->idleLife()->enterSleep();
         QTest::qWait(1000);
         measure("asleep");
         QFile status(QStringLiteral("/proc/self/status"));

@@ -43,18 +43,18 @@ private Q_SLOTS:
         f.parkedAction(); // sign-in succeeded
         QCOMPARE(f.pet->selectedCharacterRawValue(), QStringLiteral("aldricVenn"));
         QCOMPARE(f.selectedInfos, QList<PetCharacter>{PetCharacter::aldricVenn});
-        QCOMPARE(f.pet->cardActionsModel().first().toMap().value("id").toString(), QStringLiteral("aldricVenn.talk"));
+        QCOMPARE(f.actions->cardActionsModel().first().toMap().value("id").toString(), QStringLiteral("aldricVenn.talk"));
     }
 
     void languageChangesEveryText()
     {
         PetViewFixture f;
-        const QString english = f.pet->cardPrompt();
-        QCOMPARE(f.pet->interactionGlyphFontSize(), f.pet->characterGlyph().size() < 4 ? 7.5 : 6.1);
+        const QString english = f.actions->cardPrompt();
+        QCOMPARE(f.actions->interactionGlyphFontSize(), f.actions->characterGlyph().size() < 4 ? 7.5 : 6.1);
         f.pet->selectLanguage(QStringLiteral("chinese"));
         QVERIFY(f.pet->isChinese());
-        QVERIFY(f.pet->cardPrompt() != english);
-        QCOMPARE(f.pet->interactionGlyphFontSize(), 12.0);
+        QVERIFY(f.actions->cardPrompt() != english);
+        QCOMPARE(f.actions->interactionGlyphFontSize(), 12.0);
     }
 
     void launchAtLoginWritesAndRemovesTheEntry()
@@ -65,7 +65,7 @@ private Q_SLOTS:
         f.pet->setLaunchAtLoginEnabled(true);
         QVERIFY(QFile::exists(entry));
         QVERIFY(f.pet->isLaunchAtLoginEnabled());
-        QVERIFY(!f.pet->hasToast());
+        QVERIFY(!f.toast->hasToast());
         f.pet->setLaunchAtLoginEnabled(false);
         QVERIFY(!QFile::exists(entry));
         QVERIFY(!f.pet->isLaunchAtLoginEnabled());
@@ -80,8 +80,8 @@ private Q_SLOTS:
         blocker.close();
         f.pet->setLaunchAtLoginEnabled(true);
         QVERIFY(!f.pet->isLaunchAtLoginEnabled());
-        QVERIFY(f.pet->hasToast());
-        QCOMPARE(f.pet->toastSystemImage(), QStringLiteral("exclamationmark.triangle.fill"));
+        QVERIFY(f.toast->hasToast());
+        QCOMPARE(f.toast->systemImage(), QStringLiteral("exclamationmark.triangle.fill"));
     }
 
     void signOutEntryCallsTheAccount()

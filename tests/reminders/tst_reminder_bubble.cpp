@@ -101,7 +101,7 @@ private Q_SLOTS:
             QVERIFY(m_state.isReminderBubbleVisible());
             QVERIFY(!m_state.reminderImageButtonFrame().isNull());
         }
-        pet()->dismissCurrentReminderDelivery();
+        pet()->reminder()->dismissCurrentDelivery();
         QVERIFY(!m_state.isReminderBubbleVisible());
     }
 };

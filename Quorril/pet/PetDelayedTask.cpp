@@ -1,0 +1,42 @@
+#include "PetDelayedTask.h"
+
+#include "foundation/Clock.h"
+
+namespace quorril {
+
+void PetDelayedTask::cancel()
+{
+    if (!m_token)
+        return;
+    const CancellationToken token = *m_token;
+    m_token.reset();
+    token.cancel();
+}
+
+CancellationToken PetDelayedTask::restart()
+{
+    cancel();
+    m_token = CancellationToken();
+    return *m_token;
+}
+
+void PetDelayedTask::start(Clock *clock, QObject *guard, std::chrono::milliseconds delay, std::function<void()> work)
+{
+    const CancellationToken token = restart();
+    run(this, clock, QPointer<QObject>(guard), delay, token, std::move(work));
+}
+
+QCoro::Task<> PetDelayedTask::run(PetDelayedTask *task, Clock *clock, QPointer<QObject> guard,
+                                  std::chrono::milliseconds delay, CancellationToken token,
+                                  std::function<void()> work)
+{
+    co_await clock->sleep(delay, token);
+    // An early end of the wait is no error; only cancellation stops the work.
+    // While the token is not cancelled the task that holds it still exists.
+    if (token.isCancelled() || !guard)
+        co_return;
+    task->m_token.reset();
+    work();
+}
+
+} // namespace quorril
