@@ -91,6 +91,10 @@ const QHash<QString, QString> &symbolFiles()
         {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("conv-history")},
         {QStringLiteral("photo.badge.clock"), QStringLiteral("conv-photo-clock")},
         {QStringLiteral("quote.opening"), QStringLiteral("conv-quote")},
+        // The music player.
+        {QStringLiteral("backward.end.fill"), QStringLiteral("skip-back")},
+        {QStringLiteral("chevron.right"), QStringLiteral("chevron-right")},
+        {QStringLiteral("bell.and.waves.left.and.right.fill"), QStringLiteral("bell-ring")},
     };
     return map;
 }

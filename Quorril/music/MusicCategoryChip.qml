@@ -39,7 +39,7 @@ Item {
         id: row
         anchors.centerIn: parent
         spacing: 5
-        MusicGlyph {
+        SymbolImage {
             visible: chip.selected
             anchors.verticalCenter: parent.verticalCenter
             width: 8.5

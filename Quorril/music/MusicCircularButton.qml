@@ -36,7 +36,7 @@ Item {
         border.width: button.primary ? 0 : 0.8
         border.color: VantelleTheme.withOpacity(VantelleTheme.warmBorder, 0.9)
     }
-    MusicGlyph {
+    SymbolImage {
         anchors.centerIn: parent
         width: button.primary ? 16 : 13
         height: width

@@ -63,7 +63,7 @@ Item {
         width: 16
         height: 16
     }
-    MusicGlyph {
+    SymbolImage {
         anchors.centerIn: parent
         visible: !orb.viewModel.isLoading
         width: orb.sutra ? 20 : 21

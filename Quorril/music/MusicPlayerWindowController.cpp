@@ -5,6 +5,7 @@
 #include "kit/AppFeatureActivity.h"
 #include "foundation/Preferences.h"
 #include "service/AuthenticationManager.h"
+#include "kit/WindowPlacement.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -68,11 +69,7 @@ void MusicPlayerWindowController::show(PetCharacter character)
     m_store->selectDeviceIMEI(info ? info->imei : std::nullopt);
     installView(character);
     if (!m_panel->isVisible()) {
-        const QScreen *screen = m_panel->screen() ? m_panel->screen() : QGuiApplication::primaryScreen();
-        if (screen) {
-            const QRect available = screen->availableGeometry();
-            m_panel->setPosition(available.center() - QPoint(panelWidth / 2, panelHeight / 2));
-        }
+        WindowPlacement::centreOnScreen(*m_panel);
     }
     m_panel->show();
     m_panel->raise();

@@ -41,7 +41,7 @@ Column {
                     font.weight: Font.Medium
                     color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.78)
                 }
-                MusicGlyph {
+                SymbolImage {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 8; height: 8
                     name: "chevron.right"
