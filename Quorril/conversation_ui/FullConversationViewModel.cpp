@@ -273,6 +273,12 @@ void FullConversationViewModel::send()
     const QString text = m_store.draft().trimmed();
     if (text.isEmpty() || m_store.isInteractionLocked() || isMeditationLocked())
         return;
+    sendWhenSignedIn(text);
+}
+
+// Sends now when signed in; otherwise asks for sign-in and sends afterwards.
+void FullConversationViewModel::sendWhenSignedIn(const QString &text)
+{
     if (m_gate.isAuthenticated()) {
         sendAuthenticated(text);
         return;
@@ -303,15 +309,7 @@ void FullConversationViewModel::sendPrompt(const QString &keyName)
     const QString text = L10n::text(*key, language());
     m_wantsInputFocus = false;
     Q_EMIT inputFocusChanged();
-    if (m_gate.isAuthenticated()) {
-        sendAuthenticated(text);
-        return;
-    }
-    QPointer<FullConversationViewModel> self(this);
-    m_gate.requireAuthentication([self, text] {
-        if (self)
-            self->sendAuthenticated(text);
-    });
+    sendWhenSignedIn(text);
 }
 
 void FullConversationViewModel::performQuickAction(const QString &quickActionID)

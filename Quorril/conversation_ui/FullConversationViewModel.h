@@ -121,6 +121,7 @@ Q_SIGNALS:
     void characterOrLanguageChanged();
 
 private:
+    void sendWhenSignedIn(const QString &text);
     void sendAuthenticated(const QString &text);
     void enterVoiceMode();
     void cancelVoiceRecording();
