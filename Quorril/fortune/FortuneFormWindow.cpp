@@ -4,6 +4,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Preferences.h"
 #include "service/AuthenticationManager.h"
+#include "kit/WindowPlacement.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -77,11 +78,7 @@ void FortuneFormWindow::show(PetCharacter character)
 {
     installView(character);
     if (!m_window->isVisible()) {
-        const QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
-        if (screen) {
-            const QRect available = screen->availableGeometry();
-            m_window->setPosition(available.center() - QPoint(m_window->width() / 2, m_window->height() / 2));
-        }
+        WindowPlacement::centreOnScreen(*m_window);
     }
     m_window->show();
     m_window->raise();

@@ -8,6 +8,7 @@
 #include "characters/PetCharacterPlugin.h"
 #include "platform/x11/X11Window.h"
 #include "service/AuthenticationManager.h"
+#include "kit/WindowPlacement.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -58,9 +59,7 @@ void MeditationWindowController::show(PetCharacter character)
     m_store.setDeviceIMEI(deviceIMEI);
     installView(character);
     if (!m_panel->isVisible()) {
-        const QScreen *screen = m_panel->screen() ? m_panel->screen() : QGuiApplication::primaryScreen();
-        if (screen)
-            m_panel->setPosition(screen->availableGeometry().center() - QPoint(panelWidth / 2, panelHeight / 2));
+        WindowPlacement::centreOnScreen(*m_panel);
     }
     m_panel->show();
     m_panel->raise();

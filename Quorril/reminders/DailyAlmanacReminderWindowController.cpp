@@ -2,6 +2,7 @@
 
 #include "ReminderSettingsViewModel.h"
 #include "kit/AppFeatureActivity.h"
+#include "kit/WindowPlacement.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -75,9 +76,7 @@ void DailyAlmanacReminderWindowController::show(PetCharacter character)
         previous->deleteLater();
 
     if (!m_window->isVisible()) {
-        const QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
-        if (screen)
-            m_window->setPosition(screen->availableGeometry().center() - QPoint(windowWidth / 2, windowHeight / 2));
+        WindowPlacement::centreOnScreen(*m_window);
     }
     m_window->show();
     m_window->raise();

@@ -6,6 +6,7 @@
 #include "kit/AppFeatureActivity.h"
 #include "foundation/Clock.h"
 #include "platform/x11/X11Window.h"
+#include "kit/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -62,11 +63,7 @@ void LoginWindowController::show()
 {
     if (!m_panel->isVisible()) {
         installLoginView();
-        const QScreen *screen = m_panel->screen() ? m_panel->screen() : QGuiApplication::primaryScreen();
-        if (screen) {
-            const QRect available = screen->availableGeometry();
-            m_panel->setPosition(available.center() - QPoint(panelWidth / 2, panelHeight / 2));
-        }
+        WindowPlacement::centreOnScreen(*m_panel);
     }
     m_panel->show();
     m_panel->raise();

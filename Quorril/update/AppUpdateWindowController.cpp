@@ -5,6 +5,7 @@
 #include "UpdateLog.h"
 #include "foundation/Preferences.h"
 #include "platform/x11/X11Window.h"
+#include "kit/WindowPlacement.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
@@ -95,11 +96,7 @@ void AppUpdateWindowController::showConfirmation()
     m_panel->setSource(QUrl(QStringLiteral("qrc:/Quorril/Update/AppUpdateView.qml")));
     if (m_panel->status() == QQuickView::Error)
         qCWarning(lcUpdate) << "update view failed to load:" << m_panel->errors();
-    const QScreen *screen = m_panel->screen() ? m_panel->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect available = screen->availableGeometry();
-        m_panel->setPosition(available.center() - QPoint(m_panel->width() / 2, m_panel->height() / 2));
-    }
+    WindowPlacement::centreOnScreen(*m_panel);
     m_panel->show();
     m_panel->raise();
     m_panel->requestActivate();
