@@ -1,9 +1,11 @@
 #include "Preferences.h"
 
+#include "Clock.h"
 #include "FoundationLog.h"
 #include "PrivateFiles.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,10 +19,27 @@ constexpr auto kDataTag = "$data";
 } // namespace
 
 Preferences::Preferences(QString filePath, QObject *parent)
+    : Preferences(std::move(filePath), Clock::system(), parent)
+{
+}
+
+Preferences::Preferences(QString filePath, Clock &clock, QObject *parent)
     : QObject(parent)
     , m_filePath(std::move(filePath))
+    , m_clock(clock)
 {
     load();
+    m_writeTimer = m_clock.createTimer(this);
+    m_writeTimer->setSingleShot(true);
+    connect(m_writeTimer, &ClockTimer::timeout, this, [this] {
+        if (m_hasUnsavedChanges)
+            write();
+    });
+}
+
+Preferences::~Preferences()
+{
+    flush();
 }
 
 QString Preferences::defaultFilePath()
@@ -148,29 +167,56 @@ void Preferences::setData(const QString &key, const QByteArray &value)
 void Preferences::remove(const QString &key)
 {
     m_values.remove(key);
-    write();
+    scheduleWrite();
     Q_EMIT valueChanged(key);
 }
 
 void Preferences::store(const QString &key, const QJsonValue &value)
 {
     m_values.insert(key, value);
-    write();
+    scheduleWrite();
     Q_EMIT valueChanged(key);
+}
+
+void Preferences::scheduleWrite()
+{
+    if (m_filePath.isEmpty())
+        return;
+    const QDateTime now = m_clock.now();
+    if (!m_hasUnsavedChanges) {
+        m_hasUnsavedChanges = true;
+        m_firstUnsavedChangeAt = now;
+    }
+    // Changes that never pause still reach the file within the longest delay.
+    const auto waited = std::chrono::milliseconds(m_firstUnsavedChangeAt.msecsTo(now));
+    m_writeTimer->start(std::clamp(longestDelay - waited, std::chrono::milliseconds(0), quietPeriod));
+}
+
+bool Preferences::flush()
+{
+    if (!m_hasUnsavedChanges)
+        return m_lastWriteError.isEmpty();
+    return write();
 }
 
 bool Preferences::write()
 {
+    m_writeTimer->stop();
     if (m_filePath.isEmpty())
         return true;
     QString error;
-    if (!PrivateFiles::writeAtomically(m_filePath, QJsonDocument(m_values).toJson(QJsonDocument::Indented), &error)) {
+    const bool ok =
+        PrivateFiles::writeAtomically(m_filePath, QJsonDocument(m_values).toJson(QJsonDocument::Indented), &error);
+    // A failed write stays unsaved, so the next flush tries again.
+    m_hasUnsavedChanges = !ok;
+    if (ok) {
+        m_lastWriteError.clear();
+    } else {
         m_lastWriteError = error;
         qCWarning(lcFoundation) << "could not save preferences:" << error;
-        return false;
     }
-    m_lastWriteError.clear();
-    return true;
+    Q_EMIT written();
+    return ok;
 }
 
 } // namespace quorril

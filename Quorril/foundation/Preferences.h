@@ -6,20 +6,33 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <chrono>
 #include <optional>
 
 namespace quorril {
 
+class Clock;
+class ClockTimer;
+
 // The program's user defaults: typed values (bool, integer, double, text,
 // list of texts, data) kept in one JSON file under the XDG config folder.
-// Every set writes the file atomically with mode 0600 and emits
-// valueChanged(key), also when the value did not change. A file that cannot
-// be read or parsed is moved aside and the program starts with defaults.
+// Every set changes the value in memory and emits valueChanged(key), also
+// when the value did not change. The file is written atomically with mode
+// 0600 once the values have been quiet for `quietPeriod` (at the latest
+// `longestDelay` after the first unsaved change), on flush() and when the
+// object goes away: an fsync costs milliseconds and must not follow every
+// pointer event. A file that cannot be read or parsed is moved aside and the
+// program starts with defaults.
 class Preferences : public QObject {
     Q_OBJECT
 public:
+    static constexpr std::chrono::milliseconds quietPeriod{500};
+    static constexpr std::chrono::milliseconds longestDelay{3000};
+
     // An empty path keeps the values in memory only.
     explicit Preferences(QString filePath, QObject *parent = nullptr);
+    Preferences(QString filePath, Clock &clock, QObject *parent = nullptr);
+    ~Preferences() override;
 
     // The shared instance, stored at <XDG config>/Hushwend/preferences.json.
     static Preferences &standard();
@@ -48,6 +61,10 @@ public:
     void setData(const QString &key, const QByteArray &value);
     void remove(const QString &key);
 
+    // Writes unsaved changes now; true when the file holds every value.
+    bool flush();
+    bool hasUnsavedChanges() const { return m_hasUnsavedChanges; }
+
     QString filePath() const { return m_filePath; }
     // Where a corrupt file was moved at load, if it was.
     QString quarantinedPath() const { return m_quarantinedPath; }
@@ -56,13 +73,20 @@ public:
 
 Q_SIGNALS:
     void valueChanged(const QString &key);
+    // The file was written (successfully or not).
+    void written();
 
 private:
     void load();
     void store(const QString &key, const QJsonValue &value);
+    void scheduleWrite();
     bool write();
 
     QString m_filePath;
+    Clock &m_clock;
+    ClockTimer *m_writeTimer = nullptr;
+    QDateTime m_firstUnsavedChangeAt;
+    bool m_hasUnsavedChanges = false;
     QString m_quarantinedPath;
     QString m_lastWriteError;
     QJsonObject m_values;

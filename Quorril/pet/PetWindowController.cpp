@@ -90,8 +90,9 @@ PetWindowController::PetWindowController(Environment environment, QObject *paren
     loadViews();
     configureDragCallbacks();
     restorePosition();
+    // A drag saves once, when it ends (dockIfNearScreenEdge), not at every step.
     connect(m_panel, &PetPanel::moved, this, [this] {
-        if (!m_isPerformingDockMovement)
+        if (!m_isPerformingDockMovement && !m_hostingView->isDraggingCharacter())
             savePosition();
     });
     observeScreenParameters();
@@ -203,6 +204,13 @@ void PetWindowController::savePosition()
 std::optional<QRectF> PetWindowController::petFrame() const
 {
     return m_panel->frame();
+}
+
+bool PetWindowController::isPetOffEveryScreen() const
+{
+    if (m_dockedEdge)
+        return false;
+    return PetWindowGeometry::isOffEveryScreen(m_env.screens->screens(), m_panel->frame(), scale());
 }
 
 void PetWindowController::show()

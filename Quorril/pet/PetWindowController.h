@@ -33,8 +33,9 @@ class ScreenList;
 // Builds and owns everything that puts the pet on the desktop: the pet panel
 // with its hosting view, the hit-test state, the edge indicator panel and the
 // position store. Places the pet where the user left it for the current
-// device, saves every move, shows and hides it, docks it at screen edges and
-// asks the pet view to close its card on clicks elsewhere.
+// device, saves every move (a drag once, when it ends), shows and hides it,
+// docks it at screen edges and asks the pet view to close its card on clicks
+// elsewhere.
 class PetWindowController : public QObject, public PetWindowControlling {
     Q_OBJECT
 public:
@@ -62,6 +63,7 @@ public:
     void savePosition() override;
     // The panel's frame; off screen while the pet is docked and hidden.
     std::optional<QRectF> petFrame() const override;
+    bool isPetOffEveryScreen() const override;
 
     PetPanel *panel() const override { return m_panel; }
     PetPanel *edgeIndicatorPanel() const { return m_edgeIndicatorPanel; }

@@ -1,9 +1,11 @@
+#include "foundation/ManualClock.h"
 #include "foundation/Preferences.h"
 
 #include "TestSupport.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,6 +70,7 @@ private Q_SLOTS:
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("{ not json"));
         prefs.setString("k", "v");
+        QVERIFY(prefs.flush());
         QCOMPARE(Preferences(path).string("k"), QString("v"));
     }
 
@@ -79,8 +82,74 @@ private Q_SLOTS:
         blocker.close();
         Preferences prefs(dir.path() + "/file/preferences.json"); // parent is a file
         prefs.setString("k", "v");
+        QVERIFY(!prefs.flush());
         QVERIFY(!prefs.lastWriteError().isEmpty());
         QCOMPARE(prefs.string("k"), QString("v"));
+        // Still unsaved, so the next flush tries again once the folder can exist.
+        QVERIFY(prefs.hasUnsavedChanges());
+        QVERIFY(QFile::remove(dir.path() + "/file"));
+        QVERIFY(prefs.flush());
+        QVERIFY(prefs.lastWriteError().isEmpty());
+        QCOMPARE(Preferences(dir.path() + "/file/preferences.json").string("k"), QString("v"));
+    }
+
+    // A drag sets the same keys many times a second: the file is written once
+    // the values are quiet, always whole, and at the latest after the longest delay.
+    void burstOfSetsWritesOnceWhenQuiet()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/preferences.json";
+        quorril::ManualClock clock;
+        Preferences prefs(path, clock);
+        QSignalSpy writes(&prefs, &Preferences::written);
+        const auto fileIsWhole = [&path] {
+            QFile file(path);
+            if (!file.exists())
+                return true;
+            QJsonParseError error{};
+            return file.open(QIODevice::ReadOnly)
+                && QJsonDocument::fromJson(file.readAll(), &error).isObject() && error.error == QJsonParseError::NoError;
+        };
+
+        for (int i = 0; i < 40; ++i) {
+            prefs.setInteger("x", i);
+            clock.advance(std::chrono::milliseconds(16));
+            QVERIFY(fileIsWhole());
+        }
+        QCOMPARE(writes.count(), 0);
+        QVERIFY(!QFile::exists(path));
+        clock.advance(Preferences::quietPeriod);
+        QCOMPARE(writes.count(), 1);
+        QVERIFY(fileIsWhole());
+        QCOMPARE(Preferences(path).integer("x"), 39);
+        clock.advance(std::chrono::seconds(10));
+        QCOMPARE(writes.count(), 1);
+
+        // Values that never pause still reach the file.
+        for (int i = 0; i < 400 && writes.count() == 1; ++i) {
+            prefs.setInteger("x", 100 + i);
+            clock.advance(std::chrono::milliseconds(16));
+        }
+        QCOMPARE(writes.count(), 2);
+        QVERIFY(Preferences(path).integer("x") >= 100);
+        QVERIFY(fileIsWhole());
+    }
+
+    void flushAndDestructionWriteWhatIsUnsaved()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/preferences.json";
+        quorril::ManualClock clock;
+        {
+            Preferences prefs(path, clock);
+            prefs.setString("a", "1");
+            QVERIFY(prefs.hasUnsavedChanges());
+            QVERIFY(prefs.flush());
+            QVERIFY(!prefs.hasUnsavedChanges());
+            QCOMPARE(Preferences(path).string("a"), QString("1"));
+            prefs.setString("b", "2");
+        }
+        QCOMPARE(Preferences(path).string("b"), QString("2"));
     }
 };
 

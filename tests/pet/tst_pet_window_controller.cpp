@@ -15,6 +15,7 @@
 
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace quorril;
@@ -74,6 +75,25 @@ QPointF doorCentre(PetWindowController &c) { return c.edgeIndicatorPanel()->fram
 class TestPetWindowController : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Every step of a drag moves the panel; only its end stores the place.
+    void aDragSavesOnceWhenItEnds()
+    {
+        Fixture f;
+        auto c = f.make();
+        c->selectDeviceIMEI(QStringLiteral("ABC"));
+        QSignalSpy sets(&f.defaults, &Preferences::valueChanged);
+        const QPointF start = c->panel()->frame().topLeft() + onCharacter;
+        QVERIFY(c->hostingView()->mouseDown(onCharacter, start, 1));
+        for (int step = 1; step <= 30; ++step)
+            c->hostingView()->mouseDragged(start + QPointF(-4 * step, -2 * step));
+        QCOMPARE(sets.count(), 0);
+        c->hostingView()->mouseUp(start + QPointF(-120, -60));
+        QCOMPARE(sets.count(), 1);
+        QCOMPARE(sets.at(0).at(0).toString(), keyABC);
+        const auto range = G::placementRange(screenA().visibleFrame, G::panelSize, 1.0);
+        QCOMPARE(stored(f.defaults)->relativeX, (c->panel()->frame().x() - range.xMin) / (range.xMax - range.xMin));
+    }
+
     void perDevicePlacement()
     {
         Fixture f;

@@ -53,7 +53,11 @@ class TestReminderStore : public QObject {
             *m_clock);
     }
     // A restart: preferences read back from their file.
-    void reopenPreferences() { m_preferences = std::make_unique<Preferences>(preferencesPath()); }
+    void reopenPreferences()
+    {
+        m_preferences.reset(); // writes what is still unsaved
+        m_preferences = std::make_unique<Preferences>(preferencesPath());
+    }
 
     DailyAlmanacReminder addWeekly(DailyAlmanacReminderStore &store, int hour)
     {
@@ -73,6 +77,7 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(m_dir.isValid());
+        m_preferences.reset(); // the last test's values reach the file before it goes
         QFile::remove(preferencesPath());
         QDir(imageBase()).removeRecursively();
         m_clock = std::make_unique<ManualClock>(now);
