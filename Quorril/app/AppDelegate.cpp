@@ -335,6 +335,20 @@ void AppDelegate::movePetToDefaultPosition()
     m_petWindowController->show();
 }
 
+void AppDelegate::applicationShouldHandleReopen()
+{
+    if (m_isUpdateConfirmationRequired) {
+        if (m_appUpdateWindowController)
+            m_appUpdateWindowController->showConfirmation();
+        return;
+    }
+    if (m_isUseBlockedByUpdate || !m_petWindowController)
+        return;
+    if (m_petWindowController->isPetOffEveryScreen())
+        m_petWindowController->moveToDefaultPosition();
+    m_petWindowController->show();
+}
+
 void AppDelegate::setUseBlockedByUpdate(bool blocked)
 {
     m_isUseBlockedByUpdate = blocked;

@@ -40,6 +40,9 @@ public:
     static bool applicationShouldTerminateAfterLastWindowClosed() { return false; }
     // "Return to Bottom Right".
     void movePetToDefaultPosition();
+    // A second launch handed over: the pet comes forward, back to its corner
+    // only when no screen shows it; a waiting update brings its panel instead.
+    void applicationShouldHandleReopen();
 
     // Whether the launch update task has finished.
     bool hasFinishedLaunchUpdateTask() const { return m_hasFinishedLaunchUpdateTask; }

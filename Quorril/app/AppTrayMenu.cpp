@@ -10,7 +10,9 @@
 #include "update/AppVersion.h"
 
 #include <QActionGroup>
+#include <QCursor>
 #include <QMenu>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 namespace quorril {
@@ -49,6 +51,12 @@ AppTrayMenu::AppTrayMenu(AppDelegate &delegate, Preferences &preferences, std::f
 
     m_trayIcon = std::make_unique<QSystemTrayIcon>(trayIconImage());
     m_trayIcon->setContextMenu(m_menu.get());
+    // Panels on Linux open a tray icon's menu with the left button too.
+    connect(m_trayIcon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            m_menu->popup(QCursor::pos());
+    });
+    isSystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
 
     connect(&m_preferences, &Preferences::valueChanged, this, [this](const QString &key) {
         if (key == QLatin1String(AppLanguage::preferenceKey))
@@ -62,9 +70,22 @@ AppTrayMenu::AppTrayMenu(AppDelegate &delegate, Preferences &preferences, std::f
 
 AppTrayMenu::~AppTrayMenu() = default;
 
+std::optional<PetViewEnvironment::TrayEntries> AppTrayMenu::trayEntriesForPetMenu() const
+{
+    if (isSystemTrayAvailable && isSystemTrayAvailable())
+        return std::nullopt;
+    QPointer<AppDelegate> delegate(&m_delegate);
+    return PetViewEnvironment::TrayEntries{!m_delegate.isUseBlockedByUpdate(),
+                                           [delegate] {
+                                               if (delegate)
+                                                   delegate->movePetToDefaultPosition();
+                                           },
+                                           AppVersion::current()};
+}
+
 void AppTrayMenu::show()
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
+    if (!isSystemTrayAvailable())
         qCInfo(lcApp) << "No system tray is available; the pet's context menu offers the same choices.";
     m_trayIcon->show();
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "pet/PetViewEnvironment.h"
+
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QActionGroup;
@@ -16,7 +19,9 @@ class LanguageSetting;
 class Preferences;
 
 // The tray icon and its menu: return the pet to its corner, the language, the
-// version line and Quit. Texts follow "quorril.language" live.
+// version line and Quit. Texts follow "quorril.language" live. Either button
+// opens the menu. Where the desktop shows no tray, the pet's menu carries
+// these entries (trayEntriesForPetMenu).
 class AppTrayMenu : public QObject {
     Q_OBJECT
 public:
@@ -26,6 +31,11 @@ public:
 
     // Shows the icon; logs once when the desktop offers no tray.
     void show();
+
+    // Whether the desktop shows tray icons now; replaceable for tests.
+    std::function<bool()> isSystemTrayAvailable;
+    // None while the tray shows the menu.
+    std::optional<PetViewEnvironment::TrayEntries> trayEntriesForPetMenu() const;
 
     QMenu *menu() const { return m_menu.get(); }
     QAction *returnToCornerAction() const { return m_returnToCorner; }

@@ -11,9 +11,31 @@
 namespace quorril {
 
 namespace {
-PetViewEnvironment programEnvironment()
+PetShellHooks &shellHooks()
+{
+    static PetShellHooks hooks;
+    return hooks;
+}
+} // namespace
+
+void setPetShellHooks(PetShellHooks hooks)
+{
+    shellHooks() = std::move(hooks);
+}
+
+PetViewEnvironment standardPetViewEnvironment()
 {
     PetViewEnvironment env = PetViewEnvironment::local();
+    const auto localQuit = env.quit;
+    env.quit = [localQuit] {
+        if (shellHooks().quit)
+            shellHooks().quit();
+        else if (localQuit)
+            localQuit();
+    };
+    env.trayEntries = []() -> std::optional<PetViewEnvironment::TrayEntries> {
+        return shellHooks().trayEntries ? shellHooks().trayEntries() : std::nullopt;
+    };
     env.isAuthenticated = [] { return AuthenticationManager::shared().isAuthenticated(); };
     env.requireAuthentication = [](std::function<void()> action) {
         AuthenticationManager::shared().requireAuthentication(std::move(action));
@@ -57,11 +79,10 @@ PetViewEnvironment programEnvironment()
     };
     return env;
 }
-} // namespace
 
 void installStandardPetViewEnvironment()
 {
-    PetViewEnvironment::setStandard(programEnvironment);
+    PetViewEnvironment::setStandard(standardPetViewEnvironment);
 }
 
 } // namespace quorril

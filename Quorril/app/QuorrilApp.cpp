@@ -2,6 +2,7 @@
 
 #include "AppDelegate.h"
 #include "AppTrayMenu.h"
+#include "PetViewStandardEnvironment.h"
 #include "kit/AppFeatureActivity.h"
 #include "foundation/AppNotificationCenter.h"
 
@@ -17,6 +18,9 @@ QuorrilApp::QuorrilApp(AppFeatureFactory &factory, AppUpdateManager &updateManag
                                                AppFeatureActivity::shared()))
     , m_trayMenu(std::make_unique<AppTrayMenu>(*m_delegate, preferences, [this] { requestTermination(); }))
 {
+    // The pet's menu quits the same way as the tray and the signals, and
+    // carries the tray's entries where no tray shows them.
+    setPetShellHooks({[this] { requestTermination(); }, [this] { return m_trayMenu->trayEntriesForPetMenu(); }});
     // Quitting that does not pass here (the session manager, say) still saves the pet's place.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         if (!m_isTerminating)
@@ -32,7 +36,10 @@ QuorrilApp::QuorrilApp(AppFeatureFactory &factory, AppUpdateManager &updateManag
     }
 }
 
-QuorrilApp::~QuorrilApp() = default;
+QuorrilApp::~QuorrilApp()
+{
+    setPetShellHooks({});
+}
 
 void QuorrilApp::start()
 {

@@ -12,7 +12,8 @@ class AppUpdateManager;
 class Preferences;
 
 // The program: the application delegate and the tray menu. Every way of
-// quitting (the menu's Quit, SIGTERM, SIGINT) goes through requestTermination().
+// quitting (the tray's and the pet's Quit, SIGTERM, SIGINT) goes through
+// requestTermination().
 class QuorrilApp : public QObject {
     Q_OBJECT
 public:

@@ -13,8 +13,11 @@ QIcon trayIconImage()
 {
     QFile file(Icons::path(QStringLiteral("leaf.fill")));
     QByteArray svg = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    // A mid grey reads on light and dark panels alike.
-    svg.replace("currentColor", "#8c8c8c");
+    // A light green blade inside a dark outline: the fill carries on dark
+    // panels, the outline on light ones.
+    svg.replace("currentColor", "#1e3d24");
+    svg.replace("<path d=\"M11 20", "<path fill=\"#9bd59a\" d=\"M11 20");
+    svg.replace("stroke-width=\"2\"", "stroke-width=\"2.4\"");
     QSvgRenderer renderer(svg);
 
     QIcon icon;

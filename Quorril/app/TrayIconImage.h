@@ -4,7 +4,8 @@
 
 namespace quorril {
 
-// The tray's leaf, drawn in one colour and tilted by -18 degrees.
+// The tray's leaf, filled and outlined so that it reads on dark and light
+// panels, tilted by -18 degrees.
 QIcon trayIconImage();
 
 } // namespace quorril

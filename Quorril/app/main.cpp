@@ -1,6 +1,7 @@
 #include "app/ProgramFeatureFactory.h"
 #include "app/AppDelegate.h"
 #include "app/QuorrilApp.h"
+#include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
 #include "foundation/Preferences.h"
 #include "update/AppUpdateHandOver.h"
@@ -54,13 +55,26 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(runningVersion());
     QApplication::setQuitOnLastWindowClosed(quorril::AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
 
+    // A second launch brings the running program forward and ends.
+    quorril::SingleInstance instance(quorril::SingleInstance::defaultFolder());
+    if (!instance.acquire())
+        return instance.handOverToRunning() ? 0 : 1;
+
     quorril::ProgramFeatureFactory factory;
     quorril::QuorrilApp quorrilApp(factory, quorril::AppUpdateManager::shared(), quorril::Preferences::standard());
     // Once the update installer runs, the program quits through the delegate like any other quit.
     quorril::AppUpdateManager::shared().onTerminationRequested = [&quorrilApp] { quorrilApp.requestTermination(); };
+    QObject::connect(&instance, &quorril::SingleInstance::activationRequested, &quorrilApp,
+                     [&quorrilApp] { quorrilApp.delegate().applicationShouldHandleReopen(); });
     quorril::TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &quorril::TerminationSignals::terminationRequested, &quorrilApp,
-                     [&quorrilApp] { quorrilApp.requestTermination(); });
+                     [&quorrilApp] {
+                         // Saved even when quitting is refused: a SIGKILL may follow.
+                         quorril::Preferences::standard().flush();
+                         quorrilApp.requestTermination();
+                     });
     quorrilApp.start();
-    return app.exec();
+    const int exitCode = app.exec();
+    quorril::Preferences::standard().flush();
+    return exitCode;
 }

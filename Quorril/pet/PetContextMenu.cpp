@@ -9,17 +9,28 @@
 
 namespace quorril {
 
-void PetContextMenu::popup(PetViewModel &pet, QPoint globalPosition)
+namespace {
+QActionGroup *exclusiveGroup(QMenu *menu)
 {
+    auto *group = new QActionGroup(menu);
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    return group;
+}
+} // namespace
+
+QMenu *PetContextMenu::build(PetViewModel &pet)
+{
+    // The autostart entry may have been added or removed outside the program.
+    pet.refreshLaunchAtLogin();
     const AppLanguage language = pet.language();
     const auto text = [language](L10nKey key) { return L10n::text(key, language); };
     QPointer<PetViewModel> model(&pet);
+    const auto trayEntries = pet.trayEntries();
 
     auto *menu = new QMenu;
-    menu->setAttribute(Qt::WA_DeleteOnClose);
 
     QMenu *size = menu->addMenu(text(L10nKey::size));
-    auto *sizes = new QActionGroup(size);
+    QActionGroup *sizes = exclusiveGroup(size);
     const std::pair<L10nKey, double> sizeEntries[] = {
         {L10nKey::small, 0.84}, {L10nKey::standard, 1.0}, {L10nKey::large, 1.14}};
     for (const auto &[key, value] : sizeEntries) {
@@ -42,12 +53,14 @@ void PetContextMenu::popup(PetViewModel &pet, QPoint globalPosition)
     });
 
     QMenu *character = menu->addMenu(text(L10nKey::character));
+    QActionGroup *characters = exclusiveGroup(character);
     for (const QVariant &entry : pet.characterOptions()) {
         const QVariantMap option = entry.toMap();
         const QString value = option.value(QStringLiteral("value")).toString();
         QAction *action = character->addAction(option.value(QStringLiteral("title")).toString());
         action->setCheckable(true);
         action->setChecked(value == pet.selectedCharacterRawValue());
+        characters->addAction(action);
         QObject::connect(action, &QAction::triggered, menu, [model, value] {
             if (model)
                 model->selectCharacter(value);
@@ -55,12 +68,14 @@ void PetContextMenu::popup(PetViewModel &pet, QPoint globalPosition)
     }
 
     QMenu *languages = menu->addMenu(text(L10nKey::language));
+    QActionGroup *languageChoices = exclusiveGroup(languages);
     const std::pair<QString, QString> languageEntries[] = {
         {QStringLiteral("中文"), QStringLiteral("chinese")}, {QStringLiteral("English"), QStringLiteral("english")}};
     for (const auto &[title, value] : languageEntries) {
         QAction *action = languages->addAction(title);
         action->setCheckable(true);
         action->setChecked(pet.languageRawValue() == value);
+        languageChoices->addAction(action);
         QObject::connect(action, &QAction::triggered, menu, [model, value = value] {
             if (model)
                 model->selectLanguage(value);
@@ -75,6 +90,16 @@ void PetContextMenu::popup(PetViewModel &pet, QPoint globalPosition)
             model->setLaunchAtLoginEnabled(on);
     });
 
+    if (trayEntries) {
+        menu->addSeparator();
+        QAction *corner = menu->addAction(text(L10nKey::returnToCorner));
+        corner->setEnabled(trayEntries->canReturnToCorner);
+        QObject::connect(corner, &QAction::triggered, menu, [returnToCorner = trayEntries->returnToCorner] {
+            if (returnToCorner)
+                returnToCorner();
+        });
+    }
+
     if (pet.isAuthenticated()) {
         menu->addSeparator();
         QObject::connect(menu->addAction(text(L10nKey::signOut)), &QAction::triggered, menu, [model] {
@@ -83,11 +108,21 @@ void PetContextMenu::popup(PetViewModel &pet, QPoint globalPosition)
         });
     }
     menu->addSeparator();
+    if (trayEntries) {
+        QAction *version = menu->addAction(text(L10nKey::settingsTitle) + QStringLiteral(" · ") + trayEntries->version);
+        version->setEnabled(false);
+    }
     QObject::connect(menu->addAction(text(L10nKey::quit)), &QAction::triggered, menu, [model] {
         if (model)
             model->quit();
     });
+    return menu;
+}
 
+void PetContextMenu::popup(PetViewModel &pet, QPoint globalPosition)
+{
+    QMenu *menu = build(pet);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(globalPosition);
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <optional>
 
 namespace quorril {
 
@@ -43,7 +44,16 @@ struct PetViewEnvironment {
     std::function<bool()> canStartAvailableUpdate;
     // The update button's title for the update manager's phase.
     std::function<L10nKey()> updateButtonTitleKey;
+    // Quitting through the program's one termination request.
     std::function<void()> quit;
+    // The tray menu's own entries, which the pet's menu carries on a desktop
+    // that shows no tray; none while a tray shows them.
+    struct TrayEntries {
+        bool canReturnToCorner = false;
+        std::function<void()> returnToCorner;
+        QString version;
+    };
+    std::function<std::optional<TrayEntries>()> trayEntries;
     // A uniformly drawn number in 0...1.
     std::function<double()> random;
     std::function<void(const QUrl &url, const QString &title, const QString &titleIcon,

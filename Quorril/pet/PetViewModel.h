@@ -86,6 +86,13 @@ public:
     Q_INVOKABLE void signOut();
     Q_INVOKABLE void quit();
     Q_INVOKABLE void showContextMenu(QPointF globalPosition);
+    // Reads the switch from the autostart entry again: it may change outside the program.
+    void refreshLaunchAtLogin();
+    // The tray menu's entries when no tray shows them.
+    std::optional<PetViewEnvironment::TrayEntries> trayEntries() const
+    {
+        return m_env.trayEntries ? m_env.trayEntries() : std::nullopt;
+    }
 
 Q_SIGNALS:
     void hitTestStateChanged();
@@ -97,7 +104,6 @@ Q_SIGNALS:
 
 private:
     void wire();
-    void refreshLaunchAtLogin();
 
     PetViewEnvironment m_env;
     QPointer<PetHitTestState> m_hitTestState;

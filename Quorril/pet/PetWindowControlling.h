@@ -18,6 +18,8 @@ public:
     virtual void savePosition() = 0;
     virtual void moveToDefaultPosition() = 0;
     virtual std::optional<QRectF> petFrame() const = 0;
+    // The character lies outside every screen (a docked pet counts as on its screen).
+    virtual bool isPetOffEveryScreen() const = 0;
     // The pet panel, the one window that closing all windows leaves open.
     virtual const QWindow *panel() const = 0;
 };

@@ -52,6 +52,20 @@ std::optional<ScreenInfo> mostOverlapping(const ScreenInfoList &screens, const Q
 }
 } // namespace
 
+QRectF characterFrame(const QRectF &panelFrame, qreal scale)
+{
+    const qreal width = footprintWidth(scale);
+    const qreal height = characterHeight * scale * 1.015;
+    return {panelFrame.center().x() - width / 2, panelFrame.bottom() - characterBottomInset - height, width, height};
+}
+
+bool isOffEveryScreen(const ScreenInfoList &screens, const QRectF &panelFrame, qreal scale)
+{
+    const QRectF character = characterFrame(panelFrame, scale);
+    return std::none_of(screens.cbegin(), screens.cend(),
+                        [&character](const ScreenInfo &s) { return s.visibleFrame.intersects(character); });
+}
+
 std::optional<ScreenInfo> screenContainingMostOf(const ScreenInfoList &screens, const QRectF &frame)
 {
     return mostOverlapping(screens, frame, [](const ScreenInfo &s) { return s.visibleFrame; });

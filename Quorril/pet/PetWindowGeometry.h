@@ -52,6 +52,11 @@ std::optional<ScreenInfo> screenContainingMostOf(const ScreenInfoList &screens, 
 // The screen whose full frame overlaps `frame` most, with the same tie rules.
 std::optional<ScreenInfo> screenOverlappingFrameMost(const ScreenInfoList &screens, const QRectF &frame);
 
+// Where the character is drawn (at its largest breath) in a panel at `panelFrame`.
+QRectF characterFrame(const QRectF &panelFrame, qreal scale);
+// No screen's visible frame shows any of the character.
+bool isOffEveryScreen(const ScreenInfoList &screens, const QRectF &panelFrame, qreal scale);
+
 // Bottom right of the main screen's visible frame, `padding` in.
 QPointF defaultOrigin(const std::optional<ScreenInfo> &mainScreen, const ScreenInfoList &screens, QSizeF panel,
                       qreal padding);

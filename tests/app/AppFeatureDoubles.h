@@ -59,9 +59,11 @@ public:
     void savePosition() override { m_journal << "pet.savePosition"; }
     void moveToDefaultPosition() override { m_journal << "pet.moveToDefaultPosition"; }
     std::optional<QRectF> petFrame() const override { return QRectF(10, 20, 505, 836); }
+    bool isPetOffEveryScreen() const override { return offEveryScreen; }
     const QWindow *panel() const override { return &window; }
 
     bool shown = false;
+    bool offEveryScreen = false;
     QWindow window;
 
 private:

@@ -282,6 +282,35 @@ private Q_SLOTS:
         QVERIFY(f.journal.isEmpty());
     }
 
+    // A second launch brings the pet forward; only a pet that no screen shows
+    // goes back to its corner. While the update gate holds it changes nothing
+    // but bringing a waiting confirmation forward.
+    void secondLaunchBringsThePetForward()
+    {
+        DelegateFixture f;
+        f.checker->wait = [&]() -> QCoro::Task<> { co_await f.clock.sleep(1s); };
+        f.launch();
+        f.journal.clear();
+        f.delegate->applicationShouldHandleReopen();
+        QVERIFY(f.journal.isEmpty());
+
+        f.clock.advance(1s);
+        QTRY_VERIFY(f.delegate->hasFinishedLaunchUpdateTask());
+        f.journal.clear();
+        f.delegate->applicationShouldHandleReopen();
+        QCOMPARE(f.journal, QStringList({"pet.show"}));
+
+        f.factory.pet->offEveryScreen = true;
+        f.journal.clear();
+        f.delegate->applicationShouldHandleReopen();
+        QCOMPARE(f.journal, QStringList({"pet.moveToDefaultPosition", "pet.show"}));
+
+        f.updates->onPresentationRequired();
+        f.journal.clear();
+        f.delegate->applicationShouldHandleReopen();
+        QCOMPARE(f.journal, QStringList({"update.showConfirmation"}));
+    }
+
     void missingFeaturesAreSkipped()
     {
         // The program today: no account and no feature controllers yet.

@@ -2,14 +2,19 @@
 
 #include "l10n/AppLanguage.h"
 #include "app/AppTrayMenu.h"
+#include "app/PetViewStandardEnvironment.h"
 #include "app/QuorrilApp.h"
+#include "app/TrayIconImage.h"
 #include "app/TerminationSignals.h"
 #include "foundation/Preferences.h"
 
 #include "TestSupport.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
+#include <QPainter>
+#include <QSystemTrayIcon>
 #include <csignal>
 #include <QTest>
 
@@ -65,6 +70,9 @@ private Q_SLOTS:
         QCOMPARE(tray.versionAction()->text(), "Hushwend · 1.0.0");
         QCOMPARE(tray.quitAction()->text(), "Quit");
         QVERIFY(tray.englishAction()->isChecked());
+        // One exclusive group: radio marks, as in the pet's menu.
+        QVERIFY(tray.englishAction()->actionGroup()->isExclusive());
+        QCOMPARE(tray.englishAction()->actionGroup(), tray.chineseAction()->actionGroup());
 
         tray.chineseAction()->trigger();
         QCOMPARE(f.preferences.string(AppLanguage::preferenceKey), "chinese");
@@ -125,6 +133,93 @@ private Q_SLOTS:
         QCOMPARE(refused, 1);
         QCOMPARE(f.journal, (QStringList{"conversation.prepareForApplicationTermination", "scheduler.stop",
                                        "pet.savePosition"}));
+    }
+
+    // The pet's Quit takes the same road as the tray's: refused in favour of
+    // a waiting update, else the delegate prepares and the program quits.
+    void petMenuQuitsThroughTheDelegate()
+    {
+        DelegateFixture f;
+        QuorrilApp app(f.factory, *f.updates, f.preferences);
+        app.start();
+        QTRY_VERIFY(app.delegate().hasFinishedLaunchUpdateTask());
+        const PetViewEnvironment pet = standardPetViewEnvironment();
+
+        f.updates->onPresentationRequired();
+        f.journal.clear();
+        pet.quit();
+        QCOMPARE(f.journal, QStringList({"update.showConfirmation"}));
+
+        f.updates->onPreparationFailed();
+        f.journal.clear();
+        pet.quit();
+        QCOMPARE(f.journal, (QStringList{"conversation.prepareForApplicationTermination", "scheduler.stop",
+                                       "pet.savePosition"}));
+    }
+
+    // Without a tray the pet's menu gets the corner and the version line.
+    void petMenuCarriesTheTrayEntriesOnlyWithoutATray()
+    {
+        DelegateFixture f;
+        f.checker->wait = [&]() -> QCoro::Task<> { co_await f.clock.sleep(std::chrono::seconds(1)); };
+        QuorrilApp app(f.factory, *f.updates, f.preferences);
+        bool trayShown = true;
+        app.trayMenu().isSystemTrayAvailable = [&] { return trayShown; };
+        app.start();
+        QVERIFY(!standardPetViewEnvironment().trayEntries());
+
+        trayShown = false;
+        auto entries = standardPetViewEnvironment().trayEntries();
+        QVERIFY(entries);
+        QCOMPARE(entries->version, QStringLiteral("1.0.0"));
+        QVERIFY(!entries->canReturnToCorner); // the launch update task still runs
+        f.clock.advance(std::chrono::seconds(1));
+        QTRY_VERIFY(app.delegate().hasFinishedLaunchUpdateTask());
+        entries = standardPetViewEnvironment().trayEntries();
+        QVERIFY(entries->canReturnToCorner);
+        f.journal.clear();
+        entries->returnToCorner();
+        QCOMPARE(f.journal, QStringList({"pet.moveToDefaultPosition", "pet.show"}));
+    }
+
+    void leftClickOpensTheMenu()
+    {
+        DelegateFixture f;
+        AppTrayMenu tray(f.makeDelegate(), f.preferences, [] {});
+        Q_EMIT tray.trayIcon()->activated(QSystemTrayIcon::Trigger);
+        QTRY_VERIFY(tray.menu()->isVisible());
+        tray.menu()->hide();
+        Q_EMIT tray.trayIcon()->activated(QSystemTrayIcon::Context); // the icon's own context menu handling
+        QVERIFY(!tray.menu()->isVisible());
+    }
+
+    // A filled leaf that stands out on a dark and on a light panel.
+    void trayIconReadsOnDarkAndLightPanels_data()
+    {
+        QTest::addColumn<QColor>("panel");
+        QTest::newRow("dark") << QColor("#2b2b2b");
+        QTest::newRow("light") << QColor("#f0f0f0");
+    }
+
+    void trayIconReadsOnDarkAndLightPanels()
+    {
+        QFETCH(QColor, panel);
+        const int size = 22;
+        const QImage icon = trayIconImage().pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+        QImage onPanel(icon.size(), QImage::Format_ARGB32);
+        onPanel.fill(panel);
+        QPainter(&onPanel).drawImage(0, 0, icon);
+
+        int opaque = 0;
+        int standingOut = 0;
+        for (int y = 0; y < icon.height(); ++y) {
+            for (int x = 0; x < icon.width(); ++x) {
+                opaque += qAlpha(icon.pixel(x, y)) > 200 ? 1 : 0;
+                standingOut += qAbs(qGray(onPanel.pixel(x, y)) - qGray(panel.rgb())) > 110 ? 1 : 0;
+            }
+        }
+        QVERIFY2(opaque > size * size / 4, qPrintable(QString::number(opaque))); // filled, not a thin outline
+        QVERIFY2(standingOut > size * size / 8, qPrintable(QString::number(standingOut)));
     }
 
 private:

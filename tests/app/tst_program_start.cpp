@@ -1,6 +1,8 @@
 #include "LocalService.h"
 #include "XdoTool.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -21,6 +23,7 @@ class TestProgramStart : public QObject {
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
         environment.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
         environment.remove(QStringLiteral("HUSHWEND_PREFERENCES_FILE"));
         environment.insert(QStringLiteral("HUSHWEND_API_BASE_URL"), service.restBaseUrl().toString());
         environment.insert(QStringLiteral("HUSHWEND_CHAT_URL"), service.chatUrl().toString());
@@ -56,6 +59,9 @@ private Q_SLOTS:
         QVERIFY(service.start());
         QTemporaryDir home;
         QVERIFY(home.isValid());
+        QVERIFY(QDir().mkdir(home.filePath(QStringLiteral("runtime"))));
+        QVERIFY(QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 
         QProcess program;
         program.setProcessEnvironment(privateEnvironment(home.path(), service));
@@ -74,6 +80,19 @@ private Q_SLOTS:
         QVERIFY2(petWindowIsMapped(pid), qPrintable(output()));
         // It talks to the service it was pointed at.
         QTRY_VERIFY_WITH_TIMEOUT(!service.receivedRequests(QStringLiteral("/config/getVersion")).isEmpty(), 10000);
+
+        // A second launch hands over to the running program and ends without a pet of its own.
+        QProcess second;
+        second.setProcessEnvironment(privateEnvironment(home.path(), service));
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.start(QStringLiteral(HUSHWEND_PROGRAM), QStringList());
+        QVERIFY2(second.waitForStarted(10000), qPrintable(second.errorString()));
+        const qint64 secondPid = second.processId();
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 20000);
+        QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0,
+                 second.readAll().constData());
+        QVERIFY(!petWindowIsMapped(secondPid));
+        QVERIFY2(program.state() == QProcess::Running, qPrintable(output()));
 
         QCOMPARE(::kill(pid_t(pid), SIGTERM), 0);
         // Polled so that the service answers while the program shuts down.

@@ -43,6 +43,9 @@ struct PetViewFixture {
     double randomValue = 1.0; // 1.0: never a second blink, the longest interval
     QStringList posted;       // request notifications, in order
     QList<QUrl> previews;
+    int quitCalls = 0;
+    // What the shell offers the pet's menu when no tray shows; none: a tray shows.
+    std::optional<quorril::PetViewEnvironment::TrayEntries> trayEntries;
 
     std::unique_ptr<quorril::PetViewModel> pet;
     // The model's parts.
@@ -88,6 +91,8 @@ struct PetViewFixture {
         env.openImagePreview = [this](const QUrl &url, const QString &, const QString &, const QString &) {
             previews << url;
         };
+        env.quit = [this] { ++quitCalls; };
+        env.trayEntries = [this] { return trayEntries; };
         pet = std::make_unique<quorril::PetViewModel>(env, &hitTestState);
         idle = pet->idleLife();
         actions = pet->actions();

@@ -1,0 +1,91 @@
+// One running program per user: the first launch takes the lock and listens,
+// a later one hands over and the first is asked to come forward; a lock left
+// by a process that has gone does not keep the next launch out.
+#include "app/SingleInstance.h"
+
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <future>
+
+using quorril::SingleInstance;
+
+class TestSingleInstance : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void laterLaunchHandsOverToTheRunningOne()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + "/runtime";
+        SingleInstance running(folder);
+        QVERIFY(running.acquire());
+        QCOMPARE(hushwend::test::posixMode(folder), 0700);
+        QSignalSpy activations(&running, &SingleInstance::activationRequested);
+
+        SingleInstance later(folder);
+        QVERIFY(!later.acquire());
+        // The hand-over waits for the answer, which the running side's event loop gives.
+        auto handedOver =
+            std::async(std::launch::async, [&later] { return later.handOverToRunning(std::chrono::seconds(5)); });
+        QTRY_VERIFY(handedOver.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+        QVERIFY(handedOver.get());
+        QCOMPARE(activations.count(), 1);
+    }
+
+    void strangersAreNotObeyed()
+    {
+        QTemporaryDir dir;
+        SingleInstance running(dir.path());
+        QVERIFY(running.acquire());
+        QSignalSpy activations(&running, &SingleInstance::activationRequested);
+        QLocalSocket socket;
+        socket.connectToServer(running.socketPath());
+        QVERIFY(socket.waitForConnected(2000));
+        socket.write("quit\n");
+        QTRY_COMPARE(socket.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(activations.count(), 0);
+    }
+
+    void nobodyAnsweringIsAFailure()
+    {
+        QTemporaryDir dir;
+        SingleInstance running(dir.path());
+        QVERIFY(running.acquire());
+        SingleInstance later(dir.path());
+        QVERIFY(!later.acquire());
+        // The running side never gets to its event loop here.
+        QVERIFY(!later.handOverToRunning(std::chrono::milliseconds(300)));
+    }
+
+    void lockOfAGoneProcessIsTakenOver()
+    {
+        QTemporaryDir dir;
+        // A lock file naming a process that no longer exists, and its socket file.
+        QProcess gone;
+        gone.start("true", {});
+        QVERIFY(gone.waitForFinished());
+        const qint64 deadPid = gone.processId();
+        QFile lock(dir.path() + "/instance.lock");
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(deadPid > 0 ? deadPid : 999999) + "\n" + QCoreApplication::applicationName().toUtf8()
+                   + "\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        lock.close();
+        QFile socketFile(dir.path() + "/instance.socket");
+        QVERIFY(socketFile.open(QIODevice::WriteOnly));
+        socketFile.close();
+
+        SingleInstance next(dir.path());
+        QVERIFY(next.acquire());
+        QLocalSocket socket;
+        socket.connectToServer(next.socketPath());
+        QVERIFY(socket.waitForConnected(2000));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "tst_single_instance.moc"
