@@ -49,6 +49,10 @@ class TestReminderScheduler : public QObject {
     void restart()
     {
         m_scheduler.reset();
+        // Quitting writes the preferences before the next start reads them.
+        m_almanac.reset();
+        m_fortune.reset();
+        m_preferences.reset();
         m_preferences = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("preferences.json")));
         m_almanac = makeStore(DailyAlmanacReminderStore::almanacStorageKey);
         m_fortune = makeStore(DailyAlmanacReminderStore::fortuneStorageKey);
@@ -93,6 +97,11 @@ class TestReminderScheduler : public QObject {
 private Q_SLOTS:
     void init()
     {
+        // The last test's program quits (writing its preferences) before the file goes.
+        m_scheduler.reset();
+        m_almanac.reset();
+        m_fortune.reset();
+        m_preferences.reset();
         QFile::remove(m_dir.filePath(QStringLiteral("preferences.json")));
         m_posted.clear();
         m_clock = std::make_unique<ManualClock>(monday);

@@ -71,6 +71,10 @@ class TestReminderService : public QObject {
     void launch()
     {
         m_scheduler.reset();
+        // Quitting writes the preferences before the next start reads them.
+        m_almanac.reset();
+        m_fortune.reset();
+        m_preferences.reset();
         m_preferences = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("preferences.json")));
         m_almanac = makeStore(DailyAlmanacReminderStore::almanacStorageKey, DailyAlmanacReminderStore::almanacImageFolderName);
         m_fortune = makeStore(DailyAlmanacReminderStore::fortuneStorageKey, DailyAlmanacReminderStore::fortuneImageFolderName);
@@ -130,6 +134,11 @@ private Q_SLOTS:
     }
     void init()
     {
+        // The last test's program quits (writing its preferences) before the file goes.
+        m_scheduler.reset();
+        m_almanac.reset();
+        m_fortune.reset();
+        m_preferences.reset();
         QFile::remove(m_dir.filePath(QStringLiteral("preferences.json")));
         chat().clearConnections();
         m_account->service.clearReceived();
