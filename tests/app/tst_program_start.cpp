@@ -17,16 +17,7 @@ class TestProgramStart : public QObject {
 
     static QProcessEnvironment privateEnvironment(const QString &home, const hushwend::local::LocalService &service)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home);
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-        environment.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
-        environment.remove(QStringLiteral("HUSHWEND_PREFERENCES_FILE"));
-        environment.insert(QStringLiteral("HUSHWEND_API_BASE_URL"), service.restBaseUrl().toString());
-        environment.insert(QStringLiteral("HUSHWEND_CHAT_URL"), service.chatUrl().toString());
+        QProcessEnvironment environment = service.programEnvironment(home);
         // Messages go to the pipe we read, not to the journal.
         environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
         environment.remove(QStringLiteral("QT_LOGGING_RULES"));

@@ -94,6 +94,21 @@ QUrl LocalService::chatUrl() const
     return m_chat->url();
 }
 
+QProcessEnvironment LocalService::programEnvironment(const QString &home) const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+    environment.remove(QStringLiteral("HUSHWEND_PREFERENCES_FILE"));
+    environment.insert(QStringLiteral("HUSHWEND_API_BASE_URL"), restBaseUrl().toString());
+    environment.insert(QStringLiteral("HUSHWEND_CHAT_URL"), chatUrl().toString());
+    return environment;
+}
+
 QString LocalService::routeKey(const QString &method, const QString &path)
 {
     return method.toUpper() + QLatin1Char(' ') + path;

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTcpSocket>
+#include <QProcessEnvironment>
 #include <QUrl>
 #include <memory>
 
@@ -36,6 +37,10 @@ public:
     QUrl restBaseUrl() const; // http://127.0.0.1:PORT/app-api
     QUrl chatUrl() const;     // ws://127.0.0.1:PORT/tamberly/chat-applet/ws
     quint16 restPort() const { return m_restPort; }
+    // The environment that runs the program against this service with its
+    // own folders under `home` and no preferences file from outside. The
+    // caller makes `home`/runtime, readable by its owner only.
+    QProcessEnvironment programEnvironment(const QString &home) const;
 
     // Routes: `path` is below /app-api, e.g. "/config/getVersion"; a path
     // under /media/ (downloads the service hands out) is matched whole.

@@ -1,0 +1,106 @@
+#include "XProcessProbe.h"
+
+#include <xcb/xtest.h>
+#include <cstdlib>
+#include <cstring>
+
+XProcessProbe::XProcessProbe()
+{
+    m_connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(m_connection)) {
+        xcb_disconnect(m_connection);
+        m_connection = nullptr;
+        return;
+    }
+    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    const char name[] = "_NET_WM_PID";
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, strlen(name), name), nullptr);
+    if (atom)
+        m_pidAtom = atom->atom;
+    free(atom);
+}
+
+XProcessProbe::~XProcessProbe()
+{
+    if (m_connection)
+        xcb_disconnect(m_connection);
+}
+
+xcb_window_t XProcessProbe::findWindow(qint64 pid, QSize size)
+{
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr);
+    if (!tree)
+        return XCB_NONE;
+    xcb_window_t found = XCB_NONE;
+    const xcb_window_t *children = xcb_query_tree_children(tree);
+    for (int i = 0, n = xcb_query_tree_children_length(tree); i < n && found == XCB_NONE; ++i) {
+        const xcb_window_t window = children[i];
+        xcb_get_property_reply_t *property = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, m_pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        const bool ours = property && xcb_get_property_value_length(property) == 4
+                          && *static_cast<const quint32 *>(xcb_get_property_value(property)) == quint32(pid);
+        free(property);
+        if (!ours)
+            continue;
+        xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
+            m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(attributes);
+        if (viewable && frame(window).size() == size)
+            found = window;
+    }
+    free(tree);
+    return found;
+}
+
+bool XProcessProbe::hasPainted(xcb_window_t window)
+{
+    const QRect area = frame(window);
+    if (area.isEmpty())
+        return false;
+    xcb_get_image_reply_t *image = xcb_get_image_reply(
+        m_connection,
+        xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, quint16(area.width()),
+                      quint16(area.height()), ~0u),
+        nullptr);
+    if (!image)
+        return false;
+    const quint8 *data = xcb_get_image_data(image);
+    const int length = xcb_get_image_data_length(image);
+    bool painted = false;
+    for (int i = 0; i < length && !painted; ++i)
+        painted = data[i] != 0;
+    free(image);
+    return painted;
+}
+
+QRect XProcessProbe::frame(xcb_window_t window)
+{
+    xcb_get_geometry_reply_t *geometry =
+        xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr);
+    if (!geometry)
+        return {};
+    QRect rect(0, 0, geometry->width, geometry->height);
+    free(geometry);
+    xcb_translate_coordinates_reply_t *origin = xcb_translate_coordinates_reply(
+        m_connection, xcb_translate_coordinates(m_connection, window, m_root, 0, 0), nullptr);
+    if (origin)
+        rect.moveTopLeft(QPoint(origin->dst_x, origin->dst_y));
+    free(origin);
+    return rect;
+}
+
+void XProcessProbe::movePointer(QPoint position)
+{
+    xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root, qint16(position.x()),
+                        qint16(position.y()), 0);
+    xcb_flush(m_connection);
+}
+
+void XProcessProbe::pressButton(bool down)
+{
+    xcb_test_fake_input(m_connection, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0,
+                        0, 0);
+    xcb_flush(m_connection);
+}

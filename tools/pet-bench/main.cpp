@@ -1,0 +1,319 @@
+// Runs the program (against the local service) and a bare transparent window
+// side by side under the current X server and prints each figure as
+// program / bare window with min, median and max over the runs.
+// Usage (run.sh provides Xvfb and a compositor):
+//   pet-bench [--runs N] [--seconds S] [--motion-seconds M] [--no-sleep]
+//             [--program PATH] [--bare PATH]
+#include "LocalService.h"
+#include "XProcessProbe.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const QSize windowSize(505, 836);
+// The middle of the drawn figure in both windows.
+const QPoint figureCentre(252, 700);
+const QPoint parked(5, 5);
+
+void spin(int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(1000);
+    }
+}
+
+struct Sample {
+    double cpuSeconds = 0;
+    quint64 contextSwitches = 0;
+};
+
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // The fields after the command name, which is in parentheses.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble();
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+quint64 contextSwitches(qint64 pid)
+{
+    quint64 total = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches") || line.startsWith("nonvoluntary_ctxt_switches"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toULongLong();
+    }
+    return total;
+}
+
+double residentMiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
+Sample sample(qint64 pid)
+{
+    return {cpuSeconds(pid), contextSwitches(pid)};
+}
+
+struct Subject {
+    QProcess process;
+    QTemporaryDir home;
+    xcb_window_t window = XCB_NONE;
+    qint64 pid() const { return process.processId(); }
+    // The private folders under `home`, with the runtime folder a running copy is found by.
+    QProcessEnvironment environment(const hushwend::local::LocalService &service) const
+    {
+        const QString runtime = home.filePath(QStringLiteral("runtime"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return service.programEnvironment(home.path());
+    }
+};
+
+// Starts the subject and returns milliseconds from exec to its first drawn pixel, or -1.
+double startAndWaitForFirstPaint(Subject &subject, XProcessProbe &x, const QString &program,
+                                 const QProcessEnvironment &environment)
+{
+    subject.process.setProcessEnvironment(environment);
+    subject.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    subject.process.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    subject.process.start(program, {});
+    if (!subject.process.waitForStarted(10000))
+        return -1;
+    while (clock.elapsed() < 30000 && subject.process.state() == QProcess::Running) {
+        if (subject.window == XCB_NONE)
+            subject.window = x.findWindow(subject.pid(), windowSize);
+        if (subject.window != XCB_NONE && x.hasPainted(subject.window))
+            return double(clock.nsecsElapsed()) / 1e6;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QThread::usleep(500);
+    }
+    return -1;
+}
+
+// Drives the pointer at 60 Hz for `seconds`, the figure's centre in the
+// window's frame at the start, and returns the subject's CPU share in percent.
+double pointerCost(Subject &subject, XProcessProbe &x, int seconds, bool drag)
+{
+    const QPoint centre = x.frame(subject.window).topLeft() + figureCentre;
+    x.movePointer(centre);
+    spin(300);
+    if (drag) {
+        x.pressButton(true);
+        spin(50);
+    }
+    const Sample before = sample(subject.pid());
+    QElapsedTimer clock;
+    clock.start();
+    for (int frame = 0; clock.elapsed() < seconds * 1000; ++frame) {
+        const double t = frame / 60.0;
+        QPoint offset;
+        if (drag) // back and forth along 120 px, once a second
+            offset = QPoint(int(std::lround(120 * std::abs(std::fmod(t, 1.0) * 2 - 1) - 60)), 0);
+        else // a small circle inside the figure, once every two seconds
+            offset = QPoint(int(std::lround(24 * std::cos(M_PI * t))), int(std::lround(24 * std::sin(M_PI * t))));
+        x.movePointer(centre + offset);
+        const qint64 next = qint64((frame + 1) * 1000.0 / 60.0);
+        spin(int(std::max<qint64>(0, next - clock.elapsed())));
+    }
+    const double share = 100 * (cpuSeconds(subject.pid()) - before.cpuSeconds) / (clock.elapsed() / 1000.0);
+    if (drag) {
+        x.movePointer(centre);
+        x.pressButton(false);
+    }
+    x.movePointer(parked);
+    spin(1500);
+    return share;
+}
+
+struct Figures {
+    QMap<QString, QList<double>> values; // "figure/subject" -> one value per run
+    QStringList order;
+    void add(const QString &figure, const QString &subject, double value)
+    {
+        if (!order.contains(figure))
+            order << figure;
+        values[figure + u'/' + subject] << value;
+    }
+};
+
+QString summary(QList<double> values, const QString &unit)
+{
+    if (values.isEmpty())
+        return QStringLiteral("-");
+    std::sort(values.begin(), values.end());
+    const double median = values.size() % 2 ? values[values.size() / 2]
+                                            : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
+    const int precision = unit == u"%" ? 2 : 1;
+    return QStringLiteral("%1 / %2 / %3 %4")
+        .arg(values.first(), 0, 'f', precision)
+        .arg(median, 0, 'f', precision)
+        .arg(values.last(), 0, 'f', precision)
+        .arg(unit);
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0
+           : values.size() % 2 ? values[values.size() / 2]
+                               : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
+}
+
+void stop(Subject &subject)
+{
+    if (subject.process.state() == QProcess::NotRunning)
+        return;
+    ::kill(pid_t(subject.pid()), SIGTERM);
+    if (!subject.process.waitForFinished(10000)) {
+        subject.process.kill();
+        subject.process.waitForFinished(5000);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Runs (at least 3)."), QStringLiteral("n"), QStringLiteral("3"));
+    const QCommandLineOption secondsOption(QStringLiteral("seconds"), QStringLiteral("Idle window in seconds."),
+                                           QStringLiteral("s"), QStringLiteral("60"));
+    const QCommandLineOption motionOption(QStringLiteral("motion-seconds"), QStringLiteral("Hover and drag time."),
+                                          QStringLiteral("s"), QStringLiteral("10"));
+    const QCommandLineOption noSleepOption(QStringLiteral("no-sleep"), QStringLiteral("Skip the asleep figures."));
+    const QCommandLineOption programOption(QStringLiteral("program"), QStringLiteral("The program to measure."),
+                                           QStringLiteral("path"), QStringLiteral(HUSHWEND_BENCH_PROGRAM));
+    const QCommandLineOption bareOption(QStringLiteral("bare"), QStringLiteral("The bare window."), QStringLiteral("path"),
+                                        QStringLiteral(HUSHWEND_BENCH_BARE));
+    parser.addOptions({runsOption, secondsOption, motionOption, noSleepOption, programOption, bareOption});
+    parser.process(app);
+    const int runs = std::max(1, parser.value(runsOption).toInt());
+    const int seconds = std::max(1, parser.value(secondsOption).toInt());
+    const int motionSeconds = std::max(1, parser.value(motionOption).toInt());
+    const bool asleep = !parser.isSet(noSleepOption);
+    const QString programPath = parser.value(programOption), barePath = parser.value(bareOption);
+
+    XProcessProbe x;
+    if (!x.isConnected()) {
+        std::fprintf(stderr, "pet-bench: no X display\n");
+        return 2;
+    }
+    hushwend::local::LocalService service;
+    if (!service.start()) {
+        std::fprintf(stderr, "pet-bench: the local service did not start\n");
+        return 2;
+    }
+
+    // A first start of each reads the files into the page cache, so the runs measure a warm start.
+    {
+        Subject hushwend, baseline;
+        startAndWaitForFirstPaint(hushwend, x, programPath, hushwend.environment(service));
+        startAndWaitForFirstPaint(baseline, x, barePath, baseline.environment(service));
+        stop(hushwend);
+        stop(baseline);
+    }
+
+    Figures figures;
+    const QString program = QStringLiteral("program"), bare = QStringLiteral("bare");
+    for (int run = 1; run <= runs; ++run) {
+        std::fprintf(stderr, "pet-bench: run %d of %d\n", run, runs);
+        x.movePointer(parked);
+        Subject hushwend, baseline;
+        const double programStart = startAndWaitForFirstPaint(
+            hushwend, x, programPath, hushwend.environment(service));
+        const double bareStart = startAndWaitForFirstPaint(baseline, x, barePath,
+                                                           baseline.environment(service));
+        if (programStart < 0 || bareStart < 0) {
+            std::fprintf(stderr, "pet-bench: a window did not appear (program %s, bare %s)\n",
+                         programStart < 0 ? "no" : "yes", bareStart < 0 ? "no" : "yes");
+            stop(hushwend);
+            stop(baseline);
+            return 1;
+        }
+        figures.add(QStringLiteral("exec to first paint"), program, programStart);
+        figures.add(QStringLiteral("exec to first paint"), bare, bareStart);
+        spin(3000); // let start-up work after the first frame finish
+
+        const auto idleWindow = [&](const QString &state) {
+            const Sample p0 = sample(hushwend.pid()), b0 = sample(baseline.pid());
+            QElapsedTimer clock;
+            clock.start();
+            spin(seconds * 1000);
+            const double elapsed = clock.elapsed() / 1000.0;
+            const Sample p1 = sample(hushwend.pid()), b1 = sample(baseline.pid());
+            figures.add(state + QStringLiteral(" CPU"), program, 100 * (p1.cpuSeconds - p0.cpuSeconds) / elapsed);
+            figures.add(state + QStringLiteral(" CPU"), bare, 100 * (b1.cpuSeconds - b0.cpuSeconds) / elapsed);
+            figures.add(state + QStringLiteral(" wake-ups"), program, (p1.contextSwitches - p0.contextSwitches) / elapsed);
+            figures.add(state + QStringLiteral(" wake-ups"), bare, (b1.contextSwitches - b0.contextSwitches) / elapsed);
+            figures.add(state + QStringLiteral(" resident memory"), program, residentMiB(hushwend.pid()));
+            figures.add(state + QStringLiteral(" resident memory"), bare, residentMiB(baseline.pid()));
+        };
+        idleWindow(QStringLiteral("awake"));
+        figures.add(QStringLiteral("hover at 60 Hz, CPU"), program, pointerCost(hushwend, x, motionSeconds, false));
+        figures.add(QStringLiteral("hover at 60 Hz, CPU"), bare, pointerCost(baseline, x, motionSeconds, false));
+        figures.add(QStringLiteral("drag at 60 Hz, CPU"), program, pointerCost(hushwend, x, motionSeconds, true));
+        figures.add(QStringLiteral("drag at 60 Hz, CPU"), bare, pointerCost(baseline, x, motionSeconds, true));
+        if (asleep) {
+            // The character falls asleep after two idle minutes, checked every 20 s.
+            std::fprintf(stderr, "pet-bench: waiting 145 s for the character to fall asleep\n");
+            spin(145 * 1000);
+            idleWindow(QStringLiteral("asleep"));
+        }
+        stop(hushwend);
+        stop(baseline);
+    }
+
+    const QMap<QString, QString> units{{QStringLiteral("exec to first paint"), QStringLiteral("ms")}};
+    std::printf("%-26s %-30s %-30s %s\n", "figure (min / median / max)", "program", "bare window", "ratio of medians");
+    for (const QString &figure : std::as_const(figures.order)) {
+        const QString unit = figure.endsWith(u"CPU")               ? QStringLiteral("%")
+                             : figure.endsWith(u"wake-ups")         ? QStringLiteral("/s")
+                             : figure.endsWith(u"resident memory")  ? QStringLiteral("MiB")
+                                                                    : units.value(figure);
+        const QList<double> p = figures.values.value(figure + QStringLiteral("/program"));
+        const QList<double> b = figures.values.value(figure + QStringLiteral("/bare"));
+        const double bm = median(b);
+        const QString ratio = bm > 0 ? QString::number(median(p) / bm, 'f', 2) : QStringLiteral("-");
+        std::printf("%-26s %-30s %-30s %s\n", qPrintable(figure), qPrintable(summary(p, unit)),
+                    qPrintable(summary(b, unit)), qPrintable(ratio));
+    }
+    return 0;
+}
