@@ -47,7 +47,10 @@ QString describe(const TextChatSocketEvent &event)
 QCoro::Task<int> run(TextChatWebSocketClient &client, QStringList questions, QString deviceId, QString speechPath)
 {
     QTextStream out(stdout);
+    // The speech is kept only when it is to be saved; otherwise only its length is.
+    const bool keepSpeech = !speechPath.isEmpty();
     QByteArray speech;
+    qsizetype spokenBytes = 0;
     int status = 0;
     for (const QString &question : questions) {
         out << "you: " << question << Qt::endl;
@@ -55,11 +58,13 @@ QCoro::Task<int> run(TextChatWebSocketClient &client, QStringList questions, QSt
         try {
             co_await client.sendText(question, deviceId, [&](const TextChatSocketEvent &event) {
                 if (event.kind == TextChatSocketEvent::Kind::audio) {
-                    speech += event.audio;
+                    spokenBytes += event.audio.size();
+                    if (keepSpeech)
+                        speech += event.audio;
                     // One line per second of speech keeps the output readable.
-                    if (speech.size() - lastReported >= kSpeechBytesPerSecond) {
-                        lastReported = speech.size();
-                        out << "[speech " << speechSeconds(speech.size()) << " s]" << Qt::endl;
+                    if (spokenBytes - lastReported >= kSpeechBytesPerSecond) {
+                        lastReported = spokenBytes;
+                        out << "[speech " << speechSeconds(spokenBytes) << " s]" << Qt::endl;
                     }
                     return;
                 }
@@ -70,7 +75,7 @@ QCoro::Task<int> run(TextChatWebSocketClient &client, QStringList questions, QSt
             status = 1;
         }
     }
-    if (!speechPath.isEmpty()) {
+    if (keepSpeech) {
         QFile file(speechPath);
         if (!file.open(QIODevice::WriteOnly) || file.write(WavEncoder::encode(speech, SharedOpusDecoder::sampleRate, SharedOpusDecoder::channels, 16)) < 0) {
             out << "cannot write " << speechPath << Qt::endl;
