@@ -245,19 +245,30 @@ QRegion DraggableHostingView::acceptanceRegion()
             && (m_hitTestState->isInteractionCardVisible() || m_hitTestState->isReminderBubbleVisible())))
         return QRegion(b.toAlignedRect());
 
+    QRegion region = characterRegion(b);
+    if (m_hitTestState && m_hitTestState->areQuickActionsVisible())
+        region += measuredQuickActionsRect().toAlignedRect();
+    return region;
+}
+
+QRegion DraggableHostingView::characterRegion(const QRectF &b)
+{
+    const QImage alpha = PetAlphaMask::shared().bitmap(artworkName());
+    const double scale = characterScale();
+    if (m_characterRegion && !alpha.isNull() && m_characterRegion->bitmapKey == alpha.cacheKey()
+        && m_characterRegion->scale == scale && m_characterRegion->bounds == b.size())
+        return m_characterRegion->region;
+
     // The character at rest (the breathing changes its size by at most 1.5 %).
-    QRegion region;
-    const QRectF rect = petCharacterRect(b.size(), characterScale(), 0);
+    const QRectF rect = petCharacterRect(b.size(), scale, 0);
     const QRect pixels = rect.toAlignedRect().intersected(b.toAlignedRect());
-    PetAlphaMask &mask = PetAlphaMask::shared();
-    const QString name = artworkName();
     QList<QRect> spans;
     for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
         const qreal v = (y + 0.5 - rect.y()) / rect.height();
         int runStart = -1;
         for (int x = pixels.left(); x <= pixels.right() + 1; ++x) {
             const bool opaque = x <= pixels.right() && rect.contains(QPointF(x + 0.5, y + 0.5))
-                && mask.isOpaque(name, (x + 0.5 - rect.x()) / rect.width(), v);
+                && PetAlphaMask::isOpaque(alpha, (x + 0.5 - rect.x()) / rect.width(), v);
             if (opaque && runStart < 0)
                 runStart = x;
             if (!opaque && runStart >= 0) {
@@ -266,9 +277,11 @@ QRegion DraggableHostingView::acceptanceRegion()
             }
         }
     }
+    QRegion region;
     region.setRects(spans.constData(), int(spans.size()));
-    if (m_hitTestState && m_hitTestState->areQuickActionsVisible())
-        region += measuredQuickActionsRect().toAlignedRect();
+    // Artwork that is not there yet may still arrive: only a real mask is kept.
+    if (!alpha.isNull())
+        m_characterRegion = CharacterRegion{alpha.cacheKey(), scale, b.size(), region};
     return region;
 }
 

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QRegion>
 #include <functional>
+#include <optional>
 
 class QMouseEvent;
 
@@ -63,6 +64,7 @@ private:
     double characterScale() const;
     QRectF bounds() const;
     int clickCount(const QPointF &globalPosition, quint64 timestamp);
+    QRegion characterRegion(const QRectF &bounds);
 
     QPointer<PetPanel> m_panel;
     Clock &m_clock;
@@ -76,6 +78,15 @@ private:
     bool m_movedInPress = false;
     bool m_dragStartReported = false;
     int m_pressClickCount = 1;
+
+    // The opaque pixels of the character at rest, kept per alpha bitmap, scale and panel size.
+    struct CharacterRegion {
+        qint64 bitmapKey = 0;
+        double scale = 0;
+        QSizeF bounds;
+        QRegion region;
+    };
+    std::optional<CharacterRegion> m_characterRegion;
 
     QPointF m_lastPressPosition;
     quint64 m_lastPressTime = 0;

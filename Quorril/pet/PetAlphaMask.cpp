@@ -35,7 +35,11 @@ QImage PetAlphaMask::bitmap(const QString &name)
 
 bool PetAlphaMask::isOpaque(const QString &name, qreal normalizedX, qreal normalizedYFromTop)
 {
-    const QImage alpha = bitmap(name);
+    return isOpaque(bitmap(name), normalizedX, normalizedYFromTop);
+}
+
+bool PetAlphaMask::isOpaque(const QImage &alpha, qreal normalizedX, qreal normalizedYFromTop)
+{
     if (alpha.isNull() || alpha.width() == 0 || alpha.height() == 0)
         return true;
     const int width = alpha.width();

@@ -24,6 +24,8 @@ public:
     // pixels in steps of 4) has an alpha above 0.08. Without artwork the
     // whole character rectangle counts as opaque.
     bool isOpaque(const QString &name, qreal normalizedX, qreal normalizedYFromTop);
+    // The same test on a bitmap already fetched, for many points at once.
+    static bool isOpaque(const QImage &alpha, qreal normalizedX, qreal normalizedYFromTop);
 
     static constexpr qreal alphaThreshold = 0.08;
 
