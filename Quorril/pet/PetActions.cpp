@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <cmath>
 
 namespace quorril {
 
@@ -182,8 +183,10 @@ void PetActions::handleHover(double x, double y)
         m_isHovering = true;
         Q_EMIT isHoveringChanged();
     }
-    m_pet.idleLife()->setLookOffset(
-        QSizeF(std::clamp((x - 155) / 155, -1.0, 1.0), std::clamp((y - 205) / 205, -1.0, 1.0)));
+    // In steps of an eighth (a third of a pixel of shift, 0.07 degree of lean):
+    // the figure turns only when the turn shows, not on every motion event.
+    const auto look = [](double offset) { return std::round(std::clamp(offset, -1.0, 1.0) * 8) / 8; };
+    m_pet.idleLife()->setLookOffset(QSizeF(look((x - 155) / 155), look((y - 205) / 205)));
     setQuickActionsVisible(true);
 }
 

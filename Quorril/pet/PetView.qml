@@ -30,10 +30,9 @@ Item {
         return Qt.rect(p.x, p.y, item.width, item.height)
     }
 
-    HoverHandler {
-        id: hover
-        onPointChanged: if (hovered) model.actions.handleHover(point.position.x, point.position.y)
-        onHoveredChanged: if (!hovered) model.actions.handleHoverEnded()
+    PetPointerTracker {
+        anchors.fill: parent
+        actions: model.actions
     }
     TapHandler {
         acceptedButtons: Qt.RightButton

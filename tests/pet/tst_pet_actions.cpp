@@ -1,5 +1,6 @@
 #include "PetViewFixture.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace quorril;
@@ -36,6 +37,18 @@ private Q_SLOTS:
         f.clock.advance(1ms);
         QVERIFY(!f.actions->isQuickActionsVisible());
         QVERIFY(!f.hitTestState.areQuickActionsVisible());
+    }
+
+    void lookOffsetMovesOnlyByWholeSteps()
+    {
+        PetViewFixture f;
+        f.actions->handleHover(155, 205);
+        QSignalSpy turns(f.idle, &PetIdleLife::lookOffsetChanged);
+        f.actions->handleHover(160, 210); // less than an eighth: the figure does not turn
+        QCOMPARE(turns.count(), 0);
+        f.actions->handleHover(155 + 155 / 8.0, 205 - 205 * 3 / 8.0);
+        QCOMPARE(f.idle->lookOffset(), QSizeF(0.125, -0.375));
+        QCOMPARE(turns.count(), 1);
     }
 
     void hoverStripOffersUpdateOnlyWhileKnown()

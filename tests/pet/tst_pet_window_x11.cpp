@@ -143,6 +143,23 @@ private Q_SLOTS:
         QTRY_COMPARE(m_dismissals, 1);
     }
 
+    void hoverOverTheCharacterOpensTheStrip()
+    {
+        auto pet = makeController();
+        QVERIFY(QTest::qWaitForWindowExposed(pet->panel()));
+        const QPointF origin = pet->panel()->frame().topLeft();
+        QVERIFY(xdotool(QStringLiteral("mousemove ") + xdoPoint(origin + transparentSpot)));
+        QTest::qWait(100);
+        QVERIFY(!pet->hitTestState()->areQuickActionsVisible());
+        QVERIFY(xdotool(QStringLiteral("mousemove ") + xdoPoint(origin + onCharacter)));
+        QTRY_VERIFY(pet->hitTestState()->areQuickActionsVisible());
+        // The strip joins the input region once it reports where it is drawn.
+        QTRY_VERIFY(!pet->hitTestState()->quickActionsFrame().isNull());
+        QTRY_VERIFY(pet->panel()->inputRegion().contains(
+            pet->hitTestState()->quickActionsFrame().center().toPoint()));
+        QVERIFY(xdotool(QStringLiteral("mousemove 800 400")));
+    }
+
     void dragMovesSavesAndRestores()
     {
         auto pet = makeController();
