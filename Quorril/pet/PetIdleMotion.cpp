@@ -111,13 +111,14 @@ void PetIdleMotion::setLettersRunning(bool running)
 
 void PetIdleMotion::tickLetters()
 {
-    // Ticks on whole tenths of a second, so every step of the letters shows.
-    constexpr qint64 tenth = qint64(lettersInterval * 1000);
+    // Ticks on whole steps, all three letters move together: nothing is
+    // drawn between two steps, so nothing wakes up in between either.
+    constexpr qint64 step = qint64(lettersInterval * 1000);
     const qint64 ms = nowMs();
-    const qint64 tick = ms >= 0 ? ms / tenth : -((-ms + tenth - 1) / tenth);
-    m_lettersTime = double(tick) / 10;
+    const qint64 tick = ms >= 0 ? ms / step : -((-ms + step - 1) / step);
+    m_lettersTime = double(tick * step) / 1000;
     Q_EMIT lettersTimeChanged();
-    m_lettersTimer->start(std::chrono::milliseconds((tick + 1) * tenth - ms));
+    m_lettersTimer->start(std::chrono::milliseconds((tick + 1) * step - ms));
 }
 
 } // namespace quorril

@@ -12,7 +12,7 @@ class ClockTimer;
 // The clocks of the character's idle motion, on the injected clock.
 // Breathing (one cycle every 6.4 s) publishes its phase only when it moves
 // the figure by a pixel, at most 24 times a second; the sleep letters' clock
-// ticks ten times a second while they show.
+// ticks once per step of the letters while they show.
 class PetIdleMotion : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -27,7 +27,8 @@ public:
 
     static constexpr double breathPeriod = 6.4;
     static constexpr double frameInterval = 1.0 / 24;
-    static constexpr double lettersInterval = 0.1;
+    // One step of the sleep letters (2.1 s in 15 steps).
+    static constexpr double lettersInterval = 0.14;
 
     double breathPhase() const { return m_breathPhase; }
     int breathResolution() const { return m_breathResolution; }

@@ -68,6 +68,7 @@ void PetSleepLettersItem::dropImages()
 {
     m_sprites.clear();
     m_recent.clear();
+    m_spritesDropped = true;
 }
 
 PetSleepLettersItem::Sprite PetSleepLettersItem::renderSprite(bool capital, int step, int appearanceStep,
@@ -128,8 +129,10 @@ const PetSleepLettersItem::Sprite &PetSleepLettersItem::sprite(bool capital, int
     auto found = m_sprites.find(key);
     if (found == m_sprites.end())
         found = m_sprites.insert(key, renderSprite(capital, step, appearanceStep, leanSteps));
-    while (m_recent.size() > maximumSprites)
+    while (m_recent.size() > maximumSprites) {
         m_sprites.remove(m_recent.takeLast());
+        m_spritesDropped = true;
+    }
     return *m_sprites.find(key);
 }
 
@@ -165,10 +168,13 @@ QSGNode *PetSleepLettersItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData 
     for (PetSprite &sprite : sprites)
         sprite.rect.translate(shift);
     node->setSprites(sprites);
-    QSet<quint64> live;
-    for (const Sprite &sprite : std::as_const(m_sprites))
-        live << sprite.id;
-    node->retainOnly(live);
+    if (m_spritesDropped) {
+        QSet<quint64> live;
+        for (const Sprite &sprite : std::as_const(m_sprites))
+            live << sprite.id;
+        node->retainOnly(live);
+        m_spritesDropped = false;
+    }
     return node;
 }
 

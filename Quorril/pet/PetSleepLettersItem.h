@@ -12,8 +12,8 @@ namespace quorril {
 // The three rising "z" letters of the sleeping character, laid over the
 // 246 pt character box and scaled and turned with it. Each letter repeats
 // every 2.1 s, a third of a period after the previous one, and is drawn in
-// 21 steps per period from images made once, so the animation costs only
-// copying three small images ten times a second.
+// 15 steps per period from images made once, so the animation costs only
+// copying three small images seven times a second.
 class PetSleepLettersItem : public PetBoxItem {
     Q_OBJECT
     QML_ELEMENT
@@ -26,14 +26,15 @@ public:
     explicit PetSleepLettersItem(QQuickItem *parent = nullptr);
 
     static constexpr double period = 2.1;
-    static constexpr int stepsPerPeriod = 21;
+    // A multiple of three: the letters, a third of a period apart, step together.
+    static constexpr int stepsPerPeriod = 15;
 
     double time() const { return m_time; }
     void setTime(double value);
     double appearance() const { return m_appearance; }
     void setAppearance(double value);
 
-    // The step (0..20) of letter n (0, 1, 2) at `time`.
+    // The step (0..14) of letter n (0, 1, 2) at `time`.
     static int step(double time, int n);
 
 Q_SIGNALS:
@@ -59,6 +60,7 @@ private:
     QHash<quint64, Sprite> m_sprites;
     QList<quint64> m_recent; // sprite keys, most recently used first
     QList<PetSprite> m_shown; // placed before the shift
+    bool m_spritesDropped = false; // the node may hold textures of sprites no longer kept
 };
 
 } // namespace quorril

@@ -1,5 +1,6 @@
 #include "foundation/ManualClock.h"
 #include "pet/PetIdleMotion.h"
+#include "pet/PetSleepLettersItem.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -9,7 +10,7 @@ using namespace quorril;
 using namespace std::chrono_literals;
 
 // Breathing publishes a phase only when the figure would move by a level,
-// and the letters' clock ticks on whole tenths of a second.
+// and the letters' clock ticks on whole steps of the letters.
 class TestPetIdleMotion : public QObject {
     Q_OBJECT
 
@@ -76,26 +77,41 @@ private Q_SLOTS:
         }
     }
 
-    void lettersTickOnTenthsOnlyWhileRunning()
+    void lettersTickOnWholeStepsOnlyWhileRunning()
     {
         ManualClock clock(periodStart().addMSecs(1234));
         PetIdleMotion motion(&clock, nullptr);
         QSignalSpy ticks(&motion, &PetIdleMotion::lettersTimeChanged);
         motion.setLettersRunning(true);
         QCOMPARE(ticks.count(), 1);
-        const double first = motion.lettersTime();
-        QCOMPARE(std::round(first * 10), first * 10);
-        clock.advance(65ms); // 1.299 s: still the same tenth
+        const qint64 step = 140;
+        const qint64 first = qRound64(motion.lettersTime() * 1000);
+        QCOMPARE(first % step, 0);
+        const qint64 now = qRound64(motion.now() * 1000);
+        clock.advance(std::chrono::milliseconds(first + step - now - 1)); // the last moment of this step
         QCOMPARE(ticks.count(), 1);
         clock.advance(1ms);
         QCOMPARE(ticks.count(), 2);
-        QCOMPARE(qRound(10 * (motion.lettersTime() - first)), 1);
-        clock.advance(1s);
+        QCOMPARE(qRound64(motion.lettersTime() * 1000) - first, step);
+        clock.advance(1400ms);
         QCOMPARE(ticks.count(), 12);
         motion.setLettersRunning(false);
         clock.advance(1s);
         QCOMPARE(ticks.count(), 12);
         QCOMPARE(clock.activeTimerCount(), 0);
+    }
+
+    void lettersStepTogetherOncePerTick()
+    {
+        // Every tick moves all three letters by one step, so no tick is drawn in vain.
+        for (int k = 0; k < 2 * PetSleepLettersItem::stepsPerPeriod; ++k) {
+            const double t = 700000000.0 + k * PetIdleMotion::lettersInterval;
+            for (int n = 0; n < 3; ++n) {
+                const int now = PetSleepLettersItem::step(t, n);
+                const int next = PetSleepLettersItem::step(t + PetIdleMotion::lettersInterval, n);
+                QCOMPARE((now + 1) % PetSleepLettersItem::stepsPerPeriod, next);
+            }
+        }
     }
 };
 
