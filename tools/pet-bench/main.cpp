@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -42,7 +43,7 @@ void spin(int milliseconds)
 
 struct Sample {
     double cpuSeconds = 0;
-    quint64 contextSwitches = 0;
+    QHash<QString, quint64> contextSwitches;
 };
 
 double cpuSeconds(qint64 pid)
@@ -57,18 +58,30 @@ double cpuSeconds(qint64 pid)
     return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
-quint64 contextSwitches(qint64 pid)
+// Context switches (voluntary and not) per thread: each is a wake-up.
+QHash<QString, quint64> contextSwitches(qint64 pid)
 {
-    quint64 total = 0;
+    QHash<QString, quint64> threads;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile status(tasks.filePath(task + QStringLiteral("/status")));
         if (!status.open(QIODevice::ReadOnly))
             continue;
+        quint64 total = 0;
         for (const QByteArray &line : status.readAll().split('\n'))
             if (line.startsWith("voluntary_ctxt_switches") || line.startsWith("nonvoluntary_ctxt_switches"))
                 total += line.mid(line.indexOf(':') + 1).trimmed().toULongLong();
+        threads.insert(task, total);
     }
+    return threads;
+}
+
+// Wake-ups between two samples; a thread that ended in between counts as far as it was seen.
+quint64 wakeUpsBetween(const QHash<QString, quint64> &before, const QHash<QString, quint64> &after)
+{
+    quint64 total = 0;
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        total += it.value() - std::min(it.value(), before.value(it.key(), 0));
     return total;
 }
 
@@ -281,8 +294,8 @@ int main(int argc, char **argv)
             const Sample p1 = sample(hushwend.pid()), b1 = sample(baseline.pid());
             figures.add(state + QStringLiteral(" CPU"), program, 100 * (p1.cpuSeconds - p0.cpuSeconds) / elapsed);
             figures.add(state + QStringLiteral(" CPU"), bare, 100 * (b1.cpuSeconds - b0.cpuSeconds) / elapsed);
-            figures.add(state + QStringLiteral(" wake-ups"), program, (p1.contextSwitches - p0.contextSwitches) / elapsed);
-            figures.add(state + QStringLiteral(" wake-ups"), bare, (b1.contextSwitches - b0.contextSwitches) / elapsed);
+            figures.add(state + QStringLiteral(" wake-ups"), program, wakeUpsBetween(p0.contextSwitches, p1.contextSwitches) / elapsed);
+            figures.add(state + QStringLiteral(" wake-ups"), bare, wakeUpsBetween(b0.contextSwitches, b1.contextSwitches) / elapsed);
             figures.add(state + QStringLiteral(" resident memory"), program, residentMiB(hushwend.pid()));
             figures.add(state + QStringLiteral(" resident memory"), bare, residentMiB(baseline.pid()));
         };
