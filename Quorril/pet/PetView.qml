@@ -6,7 +6,7 @@ import Quorril.Pet
 // The character on the desktop with its overlays: hover strip, interaction
 // card, toast and reminder bubble. All behaviour is in PetViewModel.
 Item {
-    id: root
+    id: view
     property PetHitTestState hitTestState
     readonly property PetViewModel pet: model
 
@@ -15,7 +15,7 @@ Item {
 
     PetViewModel {
         id: model
-        hitTestState: root.hitTestState
+        hitTestState: view.hitTestState
     }
     Component.onCompleted: model.appear()
     Component.onDestruction: model.disappear()
@@ -26,7 +26,7 @@ Item {
 
     // Reports an overlay's frame in the pet view's own coordinates.
     function frameOf(item) {
-        const p = item.mapToItem(root, 0, 0)
+        const p = item.mapToItem(view, 0, 0)
         return Qt.rect(p.x, p.y, item.width, item.height)
     }
 
@@ -36,7 +36,7 @@ Item {
     }
     TapHandler {
         acceptedButtons: Qt.RightButton
-        onTapped: (eventPoint) => model.showContextMenu(root.mapToGlobal(eventPoint.position))
+        onTapped: (eventPoint) => model.showContextMenu(view.mapToGlobal(eventPoint.position))
     }
 
     Item {
@@ -52,36 +52,59 @@ Item {
             y: 786 - height
         }
 
-        PetReminderBubble {
-            id: bubble
-            pet: model
-            root: root
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: shown ? model.overlayY(584.9, 8) : -40
-            shown: model.reminder.hasReminder
+        PetOverlaySlot {
+            id: bubbleSlot
+            wanted: model.reminder.hasReminder
+            sourceComponent: Component {
+                PetReminderBubble {
+                    pet: model
+                    root: view
+                    x: (stack.width - width) / 2
+                    y: shown ? model.overlayY(584.9, 8) : -40
+                    shown: bubbleSlot.ready && bubbleSlot.wanted
+                }
+            }
         }
 
-        PetInteractionCard {
-            pet: model
-            root: root
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: model.overlayY(141, 18)
-            shown: model.actions.isInteractionCardVisible && !model.reminder.hasReminder
+        PetOverlaySlot {
+            id: cardSlot
+            wanted: model.actions.isInteractionCardVisible && !model.reminder.hasReminder
+            sourceComponent: Component {
+                PetInteractionCard {
+                    pet: model
+                    root: view
+                    x: (stack.width - width) / 2
+                    y: model.overlayY(141, 18)
+                    shown: cardSlot.ready && cardSlot.wanted
+                }
+            }
         }
 
-        PetToastView {
-            pet: model
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: shown ? model.overlayY(52, 16) : model.overlayY(52, 16) - 24
-            shown: model.toast.hasToast && !model.reminder.hasReminder && !model.actions.isInteractionCardVisible
+        PetOverlaySlot {
+            id: toastSlot
+            wanted: model.toast.hasToast && !model.reminder.hasReminder && !model.actions.isInteractionCardVisible
+            sourceComponent: Component {
+                PetToastView {
+                    pet: model
+                    x: (stack.width - width) / 2
+                    y: shown ? model.overlayY(52, 16) : model.overlayY(52, 16) - 24
+                    shown: toastSlot.ready && toastSlot.wanted
+                }
+            }
         }
 
-        PetQuickActions {
-            pet: model
-            root: root
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: stack.height - height + 10 + (shown ? 0 : 16)
-            shown: model.actions.isQuickActionsVisible && !model.actions.isInteractionCardVisible
+        PetOverlaySlot {
+            id: stripSlot
+            wanted: model.actions.isQuickActionsVisible && !model.actions.isInteractionCardVisible
+            sourceComponent: Component {
+                PetQuickActions {
+                    pet: model
+                    root: view
+                    x: (stack.width - width) / 2
+                    y: stack.height - height + 10 + (shown ? 0 : 16)
+                    shown: stripSlot.ready && stripSlot.wanted
+                }
+            }
         }
     }
 }
