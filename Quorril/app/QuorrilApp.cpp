@@ -6,7 +6,10 @@
 #include "kit/AppFeatureActivity.h"
 #include "foundation/AppNotificationCenter.h"
 
+#include "pet/PetWindowControlling.h"
+
 #include <QGuiApplication>
+#include <QQuickWindow>
 #include <QSessionManager>
 
 namespace quorril {
@@ -43,8 +46,18 @@ QuorrilApp::~QuorrilApp()
 
 void QuorrilApp::start()
 {
-    m_trayMenu->show();
     m_delegate->applicationDidFinishLaunching();
+    // The tray waits for the pet's first frame: its widgets menu and the
+    // status-notifier probe (which, without a session bus address, has the
+    // bus library try to launch one) would otherwise come before it.
+    const PetWindowControlling *pet = m_delegate->petWindowController();
+    const auto *panel = qobject_cast<const QQuickWindow *>(pet ? pet->panel() : nullptr);
+    if (!panel) {
+        m_trayMenu->show();
+        return;
+    }
+    connect(panel, &QQuickWindow::frameSwapped, this, [this] { m_trayMenu->show(); },
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 
 bool QuorrilApp::requestTermination()
