@@ -15,8 +15,11 @@ ListView {
     property bool hasPerformedInitialScroll: false
     property bool lastNearBottom: true
     // Rows get their real heights only as they are laid out, which moves the
-    // content: until the user scrolls, the list stays pinned to its end, or
-    // to the former first row after earlier history came in.
+    // content (its length and its origin), and the list itself changes height
+    // as the rows around it settle: until the user scrolls, the list
+    // stays pinned to its end, or to the former first row after earlier
+    // history came in. It re-positions once the layout in progress is done,
+    // not inside it.
     property bool pinnedToEnd: false
     property string pinnedAnchorID: ""
 
@@ -38,6 +41,10 @@ ListView {
         pinnedToEnd = true
         list.positionViewAtEnd()
         latestAgain.restart()
+    }
+    function repin() {
+        if (pinnedToEnd || pinnedAnchorID !== "")
+            Qt.callLater(list.keepPinned)
     }
     function keepPinned() {
         if (pinnedToEnd) {
@@ -66,8 +73,9 @@ ListView {
 
     onMovingVerticallyChanged: if (movingVertically) { pinnedToEnd = false; pinnedAnchorID = "" }
     onContentYChanged: publishNearBottom()
-    onContentHeightChanged: { keepPinned(); publishNearBottom() }
-    onHeightChanged: publishNearBottom()
+    onContentHeightChanged: { repin(); publishNearBottom() }
+    onOriginYChanged: { repin(); publishNearBottom() }
+    onHeightChanged: { repin(); publishNearBottom() }
     onCountChanged: if (store.historyPrependAnchorID === "") scrollToLatest()
     Component.onCompleted: presentationScroll()
 

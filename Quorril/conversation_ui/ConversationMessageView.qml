@@ -140,18 +140,14 @@ Item {
                         TextEdit {
                             id: messageText
                             visible: row.text.length > 0
-                            width: Math.min(implicitWidthProbe.implicitWidth + 1,
-                                            bubble.textMaxWidth - (dots.visible ? dots.width + 7 : 0))
+                            // The implicit width is the unwrapped one: short
+                            // messages get a bubble of their own size.
+                            width: Math.min(implicitWidth + 1, bubble.textMaxWidth - (dots.visible ? dots.width + 7 : 0))
                             text: row.text; textFormat: TextEdit.PlainText
                             readOnly: true; selectByMouse: true; wrapMode: TextEdit.Wrap
                             font.pixelSize: 13
                             color: row.isUser ? VantelleTheme.white : VantelleTheme.ink
                             selectionColor: VantelleTheme.withOpacity(VantelleTheme.bronzeHighlight, 0.5)
-                            Text {
-                                id: implicitWidthProbe
-                                visible: false
-                                text: row.text; textFormat: Text.PlainText; font: messageText.font
-                            }
                         }
                         Row {
                             id: dots
@@ -180,48 +176,57 @@ Item {
                     }
                 }
 
-                ConversationAudioCard {
+                // The speech card, its text toggle and the image card exist
+                // only in the rows that have them: most rows have neither.
+                Loader {
                     id: audioCard
-                    visible: row.hasAudio
+                    active: row.hasAudio
+                    visible: active
                     x: row.isUser ? parent.width - width - 8 : 8
                     width: Math.min(Math.max(implicitWidth, 250), row.columnMaxWidth - 8)
-                    message: row
+                    sourceComponent: ConversationAudioCard { message: row }
                 }
 
-                AbstractButton {
+                Loader {
                     id: textToggle
-                    visible: row.hasAudio
+                    active: row.hasAudio
+                    visible: active
                     anchors.right: row.isUser ? parent.right : undefined
-                    implicitWidth: toggleRow.implicitWidth; implicitHeight: 16
-                    Accessible.name: toggleText.text
-                    contentItem: Row {
-                        id: toggleRow
-                        spacing: 4
-                        Text {
-                            id: toggleText
-                            text: row.t(row.isTextExpanded ? "voiceCollapseText" : "voiceExpandText")
-                            textFormat: Text.PlainText
-                            font.pixelSize: 10; font.weight: Font.Medium; color: VantelleTheme.bronze
+                    sourceComponent: AbstractButton {
+                        implicitWidth: toggleRow.implicitWidth; implicitHeight: 16
+                        Accessible.name: toggleText.text
+                        contentItem: Row {
+                            id: toggleRow
+                            spacing: 4
+                            Text {
+                                id: toggleText
+                                text: row.t(row.isTextExpanded ? "voiceCollapseText" : "voiceExpandText")
+                                textFormat: Text.PlainText
+                                font.pixelSize: 10; font.weight: Font.Medium; color: VantelleTheme.bronze
+                            }
+                            SymbolImage {
+                                width: 10; height: 10; anchors.verticalCenter: parent.verticalCenter
+                                name: row.isTextExpanded ? "chevron.up" : "text.bubble"; color: VantelleTheme.bronze
+                            }
                         }
-                        SymbolImage {
-                            width: 10; height: 10; anchors.verticalCenter: parent.verticalCenter
-                            name: row.isTextExpanded ? "chevron.up" : "text.bubble"; color: VantelleTheme.bronze
-                        }
+                        onClicked: row.store.toggleText(row.messageID)
                     }
-                    onClicked: row.store.toggleText(row.messageID)
                 }
 
-                ConversationImageAttachmentView {
+                Loader {
                     id: image
-                    visible: row.hasImage
+                    active: row.hasImage
+                    visible: active
                     x: row.isUser ? parent.width - width - 8 : 8
                     width: Math.min(640, row.columnMaxWidth - 8)
-                    language: row.viewModel.language
-                    kind: row.imageKind
-                    imageState: row.imageState
-                    url: row.imageURL
-                    pixelWidth: row.imageWidth
-                    pixelHeight: row.imageHeight
+                    sourceComponent: ConversationImageAttachmentView {
+                        language: row.viewModel.language
+                        kind: row.imageKind
+                        imageState: row.imageState
+                        url: row.imageURL
+                        pixelWidth: row.imageWidth
+                        pixelHeight: row.imageHeight
+                    }
                 }
 
                 // Time and copy, shown while the pointer is over the message.

@@ -54,12 +54,15 @@ Rectangle {
         sourceComponent: MeditationUsageLockOverlay { language: root.viewModel.language }
     }
 
-    ConversationGuidanceView {
-        id: guidanceSheet
-        viewModel: root.viewModel
-        transientParent: root.Window.window
-        visible: root.viewModel.isShowingConversationGuidance
-        onClosing: root.viewModel.isShowingConversationGuidance = false
-        onDismissRequested: root.viewModel.isShowingConversationGuidance = false
+    // The sheet's window exists only while it is shown.
+    Loader {
+        active: root.viewModel.isShowingConversationGuidance
+        sourceComponent: ConversationGuidanceView {
+            viewModel: root.viewModel
+            transientParent: root.Window.window
+            visible: true
+            onClosing: root.viewModel.isShowingConversationGuidance = false
+            onDismissRequested: root.viewModel.isShowingConversationGuidance = false
+        }
     }
 }

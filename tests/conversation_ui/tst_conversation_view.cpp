@@ -3,6 +3,7 @@
 #include "conversation_ui/ConversationWindowController.h"
 #include "conversation_ui/FullConversationViewModel.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
@@ -72,6 +73,14 @@ class TestConversationView : public QObject {
             return;
         QTest::qWait(150);
         c->window()->grabWindow().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
+    QWindow *guidanceSheet() const
+    {
+        for (QWindow *w : QGuiApplication::topLevelWindows())
+            if (w != c->window() && w->isVisible() && w->width() == 720)
+                return w;
+        return nullptr;
     }
 
 private Q_SLOTS:
@@ -168,13 +177,8 @@ private Q_SLOTS:
     void guidanceSheetAndImageCards()
     {
         c->viewModel()->setShowingConversationGuidance(true);
-        QWindow *sheet = nullptr;
-        QTRY_VERIFY((sheet = [&]() -> QWindow * {
-            for (QWindow *w : QGuiApplication::topLevelWindows())
-                if (w != c->window() && w->isVisible() && w->width() == 720)
-                    return w;
-            return nullptr;
-        }()));
+        QPointer<QWindow> sheet;
+        QTRY_VERIFY((sheet = guidanceSheet()));
         if (!qEnvironmentVariableIsEmpty("HUSHWEND_SCREENSHOTS")) {
             QTest::qWait(200);
             sheet->screen()->grabWindow(sheet->winId()).save(qEnvironmentVariable("HUSHWEND_SCREENSHOTS")
@@ -185,7 +189,7 @@ private Q_SLOTS:
         QTest::mouseClick(sheet, Qt::LeftButton, {},
                           done->mapToScene(QPointF(done->width() / 2, done->height() / 2)).toPoint());
         QTRY_VERIFY(!c->viewModel()->isShowingConversationGuidance());
-        QTRY_VERIFY(!sheet->isVisible());
+        QTRY_VERIFY(!sheet || !sheet->isVisible());
 
         auto task = f->store->send(QStringLiteral("My fortune for today?"));
         f->chat->deliver({Event::started(), Event::sentence(QStringLiteral("Here is your image.")),
@@ -194,6 +198,49 @@ private Q_SLOTS:
         f->chat->deliver({Event::finished()});
         f->chat->drain();
         screenshot(QStringLiteral("image-generating"));
+    }
+
+    // The modal sheet takes the keyboard when it opens: Escape closes it at once.
+    void escapeClosesTheGuidanceSheet()
+    {
+        c->viewModel()->setShowingConversationGuidance(true);
+        QPointer<QWindow> sheet;
+        QTRY_VERIFY((sheet = guidanceSheet()));
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QTRY_COMPARE(QGuiApplication::focusWindow(), sheet.data());
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(!c->viewModel()->isShowingConversationGuidance());
+        QTRY_VERIFY(!sheet || !sheet->isVisible());
+    }
+
+    // While a meditation holds the program, its overlay covers the view and
+    // takes the clicks meant for what lies under it.
+    void meditationLockOverlayTakesClicks()
+    {
+        auto *loader = find("meditationLockOverlay");
+        QVERIFY(loader);
+        QVERIFY(!loader->property("item").value<QQuickItem *>());
+        f->activity.setMeditationUsageLocked(true);
+        QQuickItem *overlay = nullptr;
+        QTRY_VERIFY((overlay = loader->property("item").value<QQuickItem *>()));
+        QVERIFY(overlay->isVisible());
+        QCOMPARE(overlay->size(), c->window()->rootObject()->size());
+        screenshot(QStringLiteral("meditation-lock"));
+
+        QQuickItem *catcher = nullptr;
+        for (QQuickItem *child : overlay->findChildren<QQuickItem *>())
+            if (child->inherits("QQuickMouseArea"))
+                catcher = child;
+        QVERIFY(catcher);
+        QQuickItem *editor = find("conversation.editor");
+        const QPoint onEditor = editor->mapToScene(QPointF(editor->width() / 2, editor->height() / 2)).toPoint();
+        QTest::mousePress(c->window(), Qt::LeftButton, {}, onEditor);
+        QVERIFY(catcher->property("pressed").toBool());
+        QTest::mouseRelease(c->window(), Qt::LeftButton, {}, onEditor);
+        QVERIFY(!editor->hasActiveFocus());
+
+        f->activity.setMeditationUsageLocked(false);
+        QTRY_VERIFY(!loader->property("item").value<QQuickItem *>());
     }
 };
 

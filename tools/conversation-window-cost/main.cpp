@@ -1,9 +1,11 @@
 // The conversation window with the program's own set-up (software renderer,
 // system clock, real screens), over a conversation of --rows rows, or with
-// --baseline the same process without the window. It prints the time from
-// the request to the first frame, then idles until killed; with --scroll it
-// first scrolls the list from the end to the top and back and reports how
-// the list model changed meanwhile.
+// --baseline the same process without the window. Like the program, it builds
+// the window at launch and shows it a second later (--cold: at once); it
+// prints the time from that request to the first frame and to the last frame
+// of the opening, then idles until killed; with --scroll it then scrolls the
+// list from the end to the top and back and reports how the list model
+// changed meanwhile.
 #include "kit/AppFeatureActivity.h"
 #include "conversation/ConversationEngine.h"
 #include "conversation/TextChatIdentityProviding.h"
@@ -24,6 +26,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 Q_IMPORT_QML_PLUGIN(Quorril_ConversationUiPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_ConversationPlugin)
@@ -68,6 +72,7 @@ int main(int argc, char **argv)
     const QStringList arguments = app.arguments();
     const bool baseline = arguments.contains(QStringLiteral("--baseline"));
     const bool scroll = arguments.contains(QStringLiteral("--scroll"));
+    const bool cold = arguments.contains(QStringLiteral("--cold"));
     const qsizetype rowsAt = arguments.indexOf(QStringLiteral("--rows"));
     const int rows = rowsAt >= 0 ? arguments.value(rowsAt + 1).toInt() : 0;
 
@@ -80,24 +85,65 @@ int main(int argc, char **argv)
 
     AuthenticationManagerGate gate(AuthenticationManager::shared());
     ScreenAdapter screens;
-    QElapsedTimer sinceRequest;
-    sinceRequest.start();
+    // The program builds the window at launch and shows it on the user's
+    // request; --cold builds it at the request instead.
+    QElapsedTimer sinceBuild;
+    sinceBuild.start();
     ConversationWindowController controller(
         ConversationWindowController::Environment{engine.store(), gate, Preferences::standard(),
                                                   AppFeatureActivity::shared(),
                                                   AppNotificationCenter::defaultCenter(), Clock::system(), screens},
         nullptr);
-    controller.showConversation(std::nullopt);
-    QObject::connect(controller.window(), &QQuickWindow::frameSwapped, &app, [&sinceRequest] {
+    const qint64 buildMs = sinceBuild.elapsed();
+    QElapsedTimer sinceRequest;
+    int frames = 0;
+    QObject::connect(controller.window(), &QQuickWindow::frameSwapped, &app, [&] {
         if (!sinceRequest.isValid())
             return;
-        std::printf("first frame: %lld ms after the request\n", sinceRequest.elapsed());
-        std::fflush(stdout);
-        sinceRequest.invalidate();
+        if (++frames == 1) {
+            std::printf("first frame: %lld ms after the request\n", sinceRequest.elapsed());
+            std::fflush(stdout);
+        }
     });
+    // The list settles its rows' heights over the first frames: the last time
+    // within three seconds of the request that it moved or changed its
+    // length is when the window stood still.
+    auto *list = controller.window()->rootObject()->findChild<QQuickItem *>(QStringLiteral("conversation.messages"));
+    const auto reportSettled = [&] {
+        auto *watch = new QTimer(&app);
+        auto last = std::make_shared<std::pair<qreal, qreal>>(-1e9, -1e9);
+        auto lastMoveMs = std::make_shared<qint64>(0);
+        QObject::connect(watch, &QTimer::timeout, &app, [&, watch, last, lastMoveMs] {
+            const std::pair<qreal, qreal> now(list->property("contentY").toReal(),
+                                              list->property("contentHeight").toReal());
+            if (now != *last) {
+                *last = now;
+                *lastMoveMs = sinceRequest.elapsed();
+            }
+            if (sinceRequest.elapsed() < 3000)
+                return;
+            watch->stop();
+            std::printf("settled: the list last moved %lld ms after the request (%d frames meanwhile)\n",
+                        *lastMoveMs, frames);
+            std::fflush(stdout);
+        });
+        watch->start(5);
+    };
+    if (cold) {
+        std::printf("window built at the request (%lld ms of it)\n", buildMs);
+        sinceRequest = sinceBuild;
+        controller.showConversation(std::nullopt);
+        reportSettled();
+    } else {
+        std::printf("window built at launch in %lld ms\n", buildMs);
+        QTimer::singleShot(1000, &app, [&] {
+            sinceRequest.start();
+            controller.showConversation(std::nullopt);
+            reportSettled();
+        });
+    }
 
     if (scroll) {
-        auto *list = controller.window()->rootObject()->findChild<QQuickItem *>(QStringLiteral("conversation.messages"));
         auto *model = engine.store().messageList();
         int resets = 0, inserts = 0, removes = 0;
         QObject::connect(model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
@@ -119,7 +165,7 @@ int main(int argc, char **argv)
                 std::fflush(stdout);
             }
         });
-        QTimer::singleShot(1500, timer, [timer] { timer->start(16); });
+        QTimer::singleShot(5000, timer, [timer] { timer->start(16); });
     }
     return app.exec();
 }

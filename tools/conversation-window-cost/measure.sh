@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cost of the conversation window beside a bare baseline (the same process and
-# conversation without the window): first-open time, idle CPU over a window
-# of seconds (default 30) and resident memory, with --rows rows.
+# conversation without the window): first-open time (the window built at
+# launch as in the program, and once built at the request), idle CPU over a
+# window of seconds (default 30) and resident memory, with --rows rows.
 # Usage: DISPLAY=:N measure.sh <path to conversation-window-cost> [seconds] [rows]
 set -euo pipefail
 binary="$1"; seconds="${2:-30}"; rows="${3:-500}"
@@ -24,5 +25,6 @@ run() { # label, arguments...
 }
 run "baseline, no window ($rows rows)" --baseline --rows "$rows"
 run "window open, idle (greeting only)"
+run "window built at the request (cold)" --cold
 run "window open, idle ($rows rows)" --rows "$rows"
 run "window, scrolled ($rows rows)" --rows "$rows" --scroll
