@@ -50,8 +50,9 @@ void PetSleepLettersItem::setTime(double value)
     for (int n = 0; n < 3; ++n)
         moved = moved || step(value, n) != step(m_time, n);
     m_time = value;
+    // Laid out at once: a polish request would cost the window a frame of its own.
     if (moved)
-        polish();
+        updatePolish();
     Q_EMIT timeChanged();
 }
 
