@@ -58,6 +58,14 @@ void PetHitTestState::setReminderCaptionExpanded(bool expanded) { assign(m_isRem
 void PetHitTestState::setPositionLocked(bool locked) { assign(m_isPositionLocked, locked); }
 void PetHitTestState::setCharacterScale(double scale) { assign(m_characterScale, scale); }
 
+void PetHitTestState::setScreenArea(const QRectF &area)
+{
+    if (area == m_screenArea)
+        return;
+    m_screenArea = area;
+    Q_EMIT screenAreaChanged();
+}
+
 QString PetHitTestState::interactionCardActionAt(const QPointF &point) const
 {
     for (auto it = m_interactionCardActionFrames.cbegin(); it != m_interactionCardActionFrames.cend(); ++it) {

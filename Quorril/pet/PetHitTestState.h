@@ -33,6 +33,7 @@ class PetHitTestState : public QObject {
     Q_PROPERTY(bool isReminderCaptionExpanded READ isReminderCaptionExpanded WRITE setReminderCaptionExpanded NOTIFY changed)
     Q_PROPERTY(bool isPositionLocked READ isPositionLocked WRITE setPositionLocked NOTIFY changed)
     Q_PROPERTY(double characterScale READ characterScale WRITE setCharacterScale NOTIFY changed)
+    Q_PROPERTY(QRectF screenArea READ screenArea NOTIFY screenAreaChanged)
 
 public:
     using QObject::QObject;
@@ -51,6 +52,10 @@ public:
     bool isReminderCaptionExpanded() const { return m_isReminderCaptionExpanded; }
     bool isPositionLocked() const { return m_isPositionLocked; }
     double characterScale() const { return m_characterScale; }
+    // The part of the panel that its screen shows (panel coordinates), set by
+    // the window side; overlays stay inside it. Null: not known.
+    QRectF screenArea() const { return m_screenArea; }
+    void setScreenArea(const QRectF &area);
 
     void setAreQuickActionsVisible(bool visible);
     void setQuickActionsFrame(const QRectF &frame);
@@ -76,6 +81,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Apart from changed(): a move alone does not change what takes the pointer.
+    void screenAreaChanged();
 
 private:
     template <typename T>
@@ -95,6 +102,7 @@ private:
     bool m_isReminderCaptionExpanded = true;
     bool m_isPositionLocked = false;
     double m_characterScale = 1.0;
+    QRectF m_screenArea;
 };
 
 } // namespace quorril

@@ -35,6 +35,7 @@ Item {
     }
     onShownChanged: if (shown) Qt.callLater(report)
     onYChanged: if (shown) Qt.callLater(report)
+    onXChanged: if (shown) Qt.callLater(report)
     onScaleChanged: if (shown && scale === 1) Qt.callLater(report)
     Connections {
         target: card.pet.actions

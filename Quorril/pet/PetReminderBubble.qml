@@ -33,6 +33,7 @@ Item {
     }
     onShownChanged: if (shown) Qt.callLater(report)
     onYChanged: if (shown) Qt.callLater(report)
+    onXChanged: if (shown) Qt.callLater(report)
     Connections {
         target: bubble.pet.reminder
         function onReminderChanged() { Qt.callLater(bubble.report) }

@@ -24,6 +24,9 @@ Item {
     Accessible.name: LanguageSetting.text("petAccessibility", model.language)
     Accessible.description: LanguageSetting.text("petHelp", model.language)
 
+    // The part of the panel its screen shows; the overlays shift sideways to stay on it.
+    readonly property rect screenArea: hitTestState ? hitTestState.screenArea : Qt.rect(0, 0, 0, 0)
+
     // Reports an overlay's frame in the pet view's own coordinates.
     function frameOf(item) {
         const p = item.mapToItem(view, 0, 0)
@@ -59,8 +62,8 @@ Item {
                 PetReminderBubble {
                     pet: model
                     root: view
-                    x: (stack.width - width) / 2
-                    y: shown ? model.overlayY(584.9, 8) : -40
+                    x: model.overlayX(width, stack.width, view.screenArea)
+                    y: shown ? model.overlayY(584.9, 8, model.characterScale) : -40
                     shown: bubbleSlot.ready && bubbleSlot.wanted
                 }
             }
@@ -73,8 +76,8 @@ Item {
                 PetInteractionCard {
                     pet: model
                     root: view
-                    x: (stack.width - width) / 2
-                    y: model.overlayY(141, 18)
+                    x: model.overlayX(width, stack.width, view.screenArea)
+                    y: model.overlayY(141, 18, model.characterScale)
                     shown: cardSlot.ready && cardSlot.wanted
                 }
             }
@@ -86,8 +89,8 @@ Item {
             sourceComponent: Component {
                 PetToastView {
                     pet: model
-                    x: (stack.width - width) / 2
-                    y: shown ? model.overlayY(52, 16) : model.overlayY(52, 16) - 24
+                    x: model.overlayX(width, stack.width, view.screenArea)
+                    y: model.overlayY(52, 16, model.characterScale) - (shown ? 0 : 24)
                     shown: toastSlot.ready && toastSlot.wanted
                 }
             }
@@ -100,7 +103,7 @@ Item {
                 PetQuickActions {
                     pet: model
                     root: view
-                    x: (stack.width - width) / 2
+                    x: model.overlayX(width, stack.width, view.screenArea)
                     y: stack.height - height + 10 + (shown ? 0 : 16)
                     shown: stripSlot.ready && stripSlot.wanted
                 }

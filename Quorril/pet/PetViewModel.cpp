@@ -1,5 +1,7 @@
 #include "PetViewModel.h"
 
+#include "PetOverlayLayout.h"
+
 #include "PetAppearancePreferences.h"
 #include "PetContextMenu.h"
 #include "kit/AppFeatureActivity.h"
@@ -37,9 +39,14 @@ PetViewModel::PetViewModel(PetViewEnvironment environment, PetHitTestState *hitT
 
 PetViewModel::~PetViewModel() = default;
 
-double PetViewModel::overlayTop(double characterScale, double nominalHeight, double gap)
+double PetViewModel::overlayY(double nominalHeight, double gap, double characterScale)
 {
-    return std::max(786.0 - 184.5 * characterScale - nominalHeight - gap, 4.0);
+    return PetOverlayLayout::top(characterScale, nominalHeight, gap);
+}
+
+double PetViewModel::overlayX(double width, double stackWidth, const QRectF &screenArea)
+{
+    return PetOverlayLayout::left(width, stackWidth, screenArea);
 }
 
 void PetViewModel::wire()

@@ -43,12 +43,10 @@ public:
     PetViewModel(PetViewEnvironment environment, PetHitTestState *hitTestState, QObject *parent = nullptr);
     ~PetViewModel() override;
 
-    // Overlay heights and gaps that place the overlays above the character.
-    static double overlayTop(double characterScale, double nominalHeight, double gap);
-    Q_INVOKABLE double overlayY(double nominalHeight, double gap) const
-    {
-        return overlayTop(characterScale(), nominalHeight, gap);
-    }
+    // Where an overlay goes (PetOverlayLayout). Every input is an argument, so
+    // a QML binding follows the size and the screen.
+    Q_INVOKABLE static double overlayY(double nominalHeight, double gap, double characterScale);
+    Q_INVOKABLE static double overlayX(double width, double stackWidth, const QRectF &screenArea);
 
     const PetViewEnvironment &environment() const { return m_env; }
     PetHitTestState *hitTestState() const { return m_hitTestState; }

@@ -90,6 +90,9 @@ PetWindowController::PetWindowController(Environment environment, QObject *paren
     loadViews();
     configureDragCallbacks();
     restorePosition();
+    updateScreenArea();
+    connect(m_panel, &PetPanel::moved, this, &PetWindowController::updateScreenArea);
+    connect(m_env.screens, &ScreenList::screensChanged, this, &PetWindowController::updateScreenArea);
     // A drag saves once, when it ends (dockIfNearScreenEdge), not at every step.
     connect(m_panel, &PetPanel::moved, this, [this] {
         if (!m_isPerformingDockMovement && !m_hostingView->isDraggingCharacter())
@@ -204,6 +207,15 @@ void PetWindowController::savePosition()
 std::optional<QRectF> PetWindowController::petFrame() const
 {
     return m_panel->frame();
+}
+
+void PetWindowController::updateScreenArea()
+{
+    const QRectF frame = m_panel->frame();
+    const auto screen = screenContainingMostOf(PetWindowGeometry::characterFrame(frame, scale()));
+    const QRectF panelArea(QPointF(), frame.size());
+    m_hitTestState->setScreenArea(screen ? screen->visibleFrame.translated(-frame.topLeft()).intersected(panelArea)
+                                         : QRectF());
 }
 
 bool PetWindowController::isPetOffEveryScreen() const

@@ -89,6 +89,8 @@ private:
     void observeOutsideClicks();
     void loadViews();
     void movePanel(const QPointF &origin, bool animated);
+    // Tells the pet view which part of the panel its screen shows.
+    void updateScreenArea();
     QString artworkName() const;
     double scale() const;
     std::optional<ScreenInfo> screenContainingMostOf(const QRectF &frame) const;

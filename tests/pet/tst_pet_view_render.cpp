@@ -125,6 +125,72 @@ private Q_SLOTS:
         QVERIFY(m_state.interactionCardFrame().isNull());
     }
 
+    // The card's top follows the character's height at each size.
+    void cardFollowsTheSize_data()
+    {
+        QTest::addColumn<double>("scale");
+        for (double scale : {0.84, 1.0, 1.14})
+            QTest::addRow("%g", scale) << scale;
+    }
+    void cardFollowsTheSize()
+    {
+        QFETCH(double, scale);
+        pet()->selectLanguage(QStringLiteral("english"));
+        pet()->setCharacterScale(scale);
+        pet()->actions()->presentInteractionCard();
+        // Stack inset 6, the card's own margin 4 above its body.
+        const double top = 6 + PetViewModel::overlayY(141, 18, scale) + 4;
+        QTRY_VERIFY2(qAbs(m_state.interactionCardFrame().top() - top) < 1,
+                     qPrintable(QStringLiteral("%1 != %2").arg(m_state.interactionCardFrame().top()).arg(top)));
+        shoot(QStringLiteral("card-size-%1").arg(scale));
+        // Whatever the size, the card's body ends above the character's drawn top.
+        QVERIFY(m_state.interactionCardFrame().bottom() <= 6 + 786 - 184.5 * scale);
+        pet()->actions()->closeInteractionCard();
+        pet()->setCharacterScale(1.0);
+    }
+
+    // At a screen's edge the card and the strip shift sideways to stay on it.
+    void overlaysStayOnTheScreenAtItsEdge_data()
+    {
+        QTest::addColumn<bool>("rightEdge");
+        QTest::newRow("right") << true;
+        QTest::newRow("left") << false;
+    }
+    void overlaysStayOnTheScreenAtItsEdge()
+    {
+        QFETCH(bool, rightEdge);
+        pet()->selectLanguage(QStringLiteral("english"));
+        pet()->setCharacterScale(1.0);
+        // The panel hangs 155 pt off the screen, as the placement allows.
+        const int shown = 505 - 155;
+        const QRect screen = m_view->screen()->geometry();
+        const QPoint before = m_view->position();
+        m_view->setPosition(rightEdge ? screen.right() + 1 - shown : screen.left() - 155, 40);
+        const QRectF area = rightEdge ? QRectF(0, 0, shown, 836) : QRectF(155, 0, shown, 836);
+        m_state.setScreenArea(area);
+
+        pet()->actions()->presentInteractionCard();
+        QTRY_VERIFY(!m_state.interactionCardFrame().isNull());
+        QTRY_VERIFY2(m_state.interactionCardFrame().left() >= area.left() + 4 - 0.5
+                         && m_state.interactionCardFrame().right() <= area.right() - 4 + 0.5,
+                     qPrintable(QDebug::toString(m_state.interactionCardFrame())));
+        QTest::qWait(450);
+        if (!m_shots.isEmpty())
+            m_view->screen()->grabWindow(0).save(
+                QDir(m_shots).filePath(QStringLiteral("card-at-%1-edge.png").arg(rightEdge ? "right" : "left")));
+        pet()->actions()->closeInteractionCard();
+
+        pet()->actions()->handleHover(250, 700);
+        QTRY_VERIFY(!m_state.quickActionsFrame().isNull());
+        QTRY_VERIFY2(m_state.quickActionsFrame().left() >= area.left() + 4 - 0.5
+                         && m_state.quickActionsFrame().right() <= area.right() - 4 + 0.5,
+                     qPrintable(QDebug::toString(m_state.quickActionsFrame())));
+        pet()->actions()->handleHoverEnded();
+
+        m_state.setScreenArea(QRectF());
+        m_view->setPosition(before);
+    }
+
     void toast()
     {
         pet()->selectLanguage(QStringLiteral("english"));

@@ -94,6 +94,19 @@ private Q_SLOTS:
         QCOMPARE(stored(f.defaults)->relativeX, (c->panel()->frame().x() - range.xMin) / (range.xMax - range.xMin));
     }
 
+    // The pet view learns which part of the panel its screen shows.
+    void screenAreaFollowsThePanel()
+    {
+        Fixture f;
+        auto c = f.make();
+        QCOMPARE(c->hitTestState()->screenArea(), QRectF(QPointF(), G::panelSize)); // the corner shows it all
+        c->panel()->setPetOrigin({5000, 0}); // as far right as the placement allows
+        const QRectF frame = c->panel()->frame();
+        QVERIFY(frame.right() > 1600);
+        QCOMPARE(c->hitTestState()->screenArea(), QRectF(0, 0, 1600 - frame.x(), 1000 - frame.y()).intersected(
+                                                       QRectF(QPointF(), G::panelSize)));
+    }
+
     void perDevicePlacement()
     {
         Fixture f;
