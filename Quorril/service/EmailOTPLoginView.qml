@@ -3,13 +3,14 @@ import Quorril.Service
 import Quorril.Ui
 
 // The sign-in panel's content: the e-mail step and the six-cell code step.
-// Everything it shows and does lives in `viewModel`.
+// Everything it shows and does lives in `viewModel`. It is at least 300 high
+// and asks for more (implicitHeight) when a message needs the room.
 Rectangle {
     id: root
     required property EmailOTPLoginViewModel viewModel
 
     width: 470
-    height: 300
+    implicitHeight: Math.max(300, body.y + body.height + 24)
     color: VantelleTheme.white
 
     function focusField(field) {
@@ -165,6 +166,7 @@ Rectangle {
             }
 
             LinkText {
+                objectName: "backToOTPLink"
                 visible: root.viewModel.showsBackToOTPLink
                 text: root.viewModel.texts.backToOTP
                 onClicked: root.viewModel.returnToExistingCode()

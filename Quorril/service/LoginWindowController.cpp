@@ -11,6 +11,8 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QtMath>
 #include <QQuickView>
 #include <QScreen>
 
@@ -57,6 +59,21 @@ void LoginWindowController::installLoginView()
     m_panel->setSource(QUrl(QStringLiteral("qrc:/Quorril/Service/EmailOTPLoginView.qml")));
     if (m_panel->status() == QQuickView::Error)
         qCWarning(lcService) << "sign-in view failed to load:" << m_panel->errors();
+    if (QQuickItem *root = m_panel->rootObject())
+        connect(root, &QQuickItem::implicitHeightChanged, this, &LoginWindowController::fitPanelToContent);
+    fitPanelToContent();
+}
+
+void LoginWindowController::fitPanelToContent()
+{
+    const QQuickItem *root = m_panel->rootObject();
+    const int height = std::max(panelHeight, root ? qCeil(root->implicitHeight()) : panelHeight);
+    if (height == m_panel->height())
+        return;
+    // Grows downwards: the fields the user is typing in stay where they are.
+    m_panel->setMinimumSize(QSize(panelWidth, height));
+    m_panel->setMaximumSize(QSize(panelWidth, height));
+    m_panel->resize(panelWidth, height);
 }
 
 void LoginWindowController::show()

@@ -15,7 +15,8 @@ class Clock;
 class EmailOTPLoginViewModel;
 
 // Owns the sign-in panel: a 470 x 300 frameless window that floats above
-// other windows on every desktop and is moved by its background. Closing it
+// other windows on every desktop and is moved by its background; it grows
+// taller while its content needs more room (a long error message). Closing it
 // after a completed sign-in runs the account's pending action; every other
 // way of closing it drops that action.
 class LoginWindowController : public QObject, public LoginWindowControlling {
@@ -40,6 +41,7 @@ protected:
 
 private:
     void installLoginView();
+    void fitPanelToContent();
     void setLoginActive(bool active);
 
     AuthenticationManager &m_authentication;

@@ -182,6 +182,55 @@ private Q_SLOTS:
         shoot(QStringLiteral("login-otp-") + language);
     }
 
+    // A network error under the "existing code" link runs to two lines: the
+    // panel grows so that nothing is cut, in both languages, and returns to
+    // its size when the message goes.
+    void panelGrowsToFitAnErrorUnderTheCodeLink_data() { bothStepsInBothLanguages_data(); }
+    void panelGrowsToFitAnErrorUnderTheCodeLink()
+    {
+        QFETCH(QString, language);
+        Preferences::standard().setString("quorril.language", language);
+        // A service of its own, so that it can go away.
+        auto service = std::make_unique<hushwend::local::LocalService>();
+        QVERIFY(service->start());
+        auto options = m_account->options();
+        options.baseUrl = service->restBaseUrl();
+        AuthenticationManager manager(options);
+        LoginWindowController controller(manager, m_account->clock);
+        controller.show();
+        QVERIFY(QTest::qWaitForWindowExposed(controller.panel()));
+        const auto find = [&controller](const char *name) {
+            return controller.panel()->rootObject()->findChild<QQuickItem *>(QString::fromLatin1(name));
+        };
+
+        EmailOTPLoginViewModel *model = controller.viewModel();
+        model->setEmail("sage@example.com");
+        awaitResult(model->sendCode(false));
+        model->changeEmail();
+        model->setEmail("other@example.com");
+        service.reset();
+        awaitResult(model->sendCode(false));
+        QTRY_VERIFY(find("errorBanner")->isVisible());
+        QVERIFY(find("backToOTPLink")->isVisible());
+
+        QQuickView *panel = controller.panel();
+        for (const char *name : {"errorBanner", "backToOTPLink", "primaryButton"}) {
+            QQuickItem *shown = find(name);
+            QTRY_VERIFY2(shown->mapRectToScene(shown->boundingRect()).bottom() <= panel->height() - 12,
+                         qPrintable(QStringLiteral("%1 ends at %2 in a panel %3 high")
+                                        .arg(name)
+                                        .arg(shown->mapRectToScene(shown->boundingRect()).bottom())
+                                        .arg(panel->height())));
+        }
+        QCOMPARE(panel->width(), 470);
+        QTest::qWait(200);
+        if (const QString dir = qEnvironmentVariable("HUSHWEND_SCREENSHOT_DIR"); !dir.isEmpty())
+            panel->grabWindow().save(QDir(dir).filePath(QStringLiteral("login-network-error-") + language + ".png"));
+
+        model->returnToExistingCode(); // the message goes
+        QTRY_COMPARE(panel->height(), 300);
+    }
+
     void typingGoesToTheFocusedField()
     {
         showThroughTheGate([] {});
