@@ -9,24 +9,9 @@ Item {
     required property PetViewModel pet
     readonly property var art: pet.artwork
 
-    // 0 awake, 1 asleep: falling asleep eases in and out over 0.55 s, waking
-    // eases out over 0.24 s. It tilts the figure, closes the eyes and shows
-    // the letters.
-    property real sleepAmount: pet.idleLife.isSleeping ? 1 : 0
-    Behavior on sleepAmount {
-        id: sleepMotion
-        NumberAnimation {
-            duration: sleepMotion.targetValue === 1 ? 550 : 240
-            easing.type: sleepMotion.targetValue === 1 ? Easing.InOutQuad : Easing.OutQuad
-        }
-    }
-    // Turning towards the pointer, 0.28 s for each change.
-    property real lookLean: pet.idleLife.lookOffset.width * 0.55
-    property real lookShiftX: 2.4 * pet.idleLife.lookOffset.width
-    property real lookShiftY: 1.2 * pet.idleLife.lookOffset.height
-    Behavior on lookLean { NumberAnimation { duration: 280; easing.type: Easing.InOutQuad } }
-    Behavior on lookShiftX { NumberAnimation { duration: 280; easing.type: Easing.InOutQuad } }
-    Behavior on lookShiftY { NumberAnimation { duration: 280; easing.type: Easing.InOutQuad } }
+    // Lean, shift and sleep come animated from C++ (PetPose).
+    readonly property PetPose pose: pet.idleLife.pose
+    readonly property real sleepAmount: pose.sleepAmount
     // Blinks close with an ease-out and open with an ease-in.
     property real blink: pet.idleLife.isBlinking ? 1 : 0
     Behavior on blink {
@@ -37,9 +22,9 @@ Item {
         }
     }
 
-    readonly property real lean: lookLean + (-2.2 - lookLean) * sleepAmount
-    readonly property real shiftX: lookShiftX * (1 - sleepAmount)
-    readonly property real shiftY: lookShiftY + (2 - lookShiftY) * sleepAmount
+    readonly property real lean: pose.lean
+    readonly property real shiftX: pose.shiftX
+    readonly property real shiftY: pose.shiftY
 
     PetFigureItem {
         id: figure

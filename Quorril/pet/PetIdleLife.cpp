@@ -25,6 +25,7 @@ PetIdleLife::PetIdleLife(PetViewModel &pet)
     const PetViewEnvironment &env = m_pet.environment();
     m_lastInteraction = env.clock->now();
     m_motion = new PetIdleMotion(env.clock, this);
+    m_pose = new PetPose(env.clock, this);
     connect(&m_pet, &PetViewModel::characterChanged, this, &PetIdleLife::restartBlinkTask);
     env.center->addObserver(QString::fromLatin1(AppNotificationNames::quorrilFeatureDidBecomeActive), this,
                             [this](const AppNotification &) { markInteraction(); });
@@ -83,6 +84,7 @@ void PetIdleLife::setSleeping(bool value)
     if (m_isSleeping == value)
         return;
     m_isSleeping = value;
+    m_pose->setSleeping(value);
     Q_EMIT isSleepingChanged();
     updateIdleMotion();
     restartBlinkTask();
@@ -93,6 +95,7 @@ void PetIdleLife::setLookOffset(QSizeF value)
     if (m_lookOffset == value)
         return;
     m_lookOffset = value;
+    m_pose->setLookOffset(value);
     Q_EMIT lookOffsetChanged();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PetIdleMotion.h"
+#include "PetPose.h"
 #include "characters/PetCharacterPlugin.h"
 #include "PetDelayedTask.h"
 
@@ -26,6 +27,7 @@ class PetIdleLife : public QObject {
     Q_PROPERTY(bool isSleeping READ isSleeping NOTIFY isSleepingChanged)
     Q_PROPERTY(QSizeF lookOffset READ lookOffset NOTIFY lookOffsetChanged)
     Q_PROPERTY(quorril::PetIdleMotion *motion READ motion CONSTANT)
+    Q_PROPERTY(quorril::PetPose *pose READ pose CONSTANT)
 
 public:
     explicit PetIdleLife(PetViewModel &pet);
@@ -38,6 +40,7 @@ public:
     bool isSleeping() const { return m_isSleeping; }
     QSizeF lookOffset() const { return m_lookOffset; }
     PetIdleMotion *motion() const { return m_motion; }
+    PetPose *pose() const { return m_pose; }
     QDateTime lastInteraction() const { return m_lastInteraction; }
     QString blinkTaskID() const;
 
@@ -75,6 +78,7 @@ private:
     PetDelayedTask m_longIdleTask;
     QString m_runningBlinkTaskID;
     PetIdleMotion *m_motion = nullptr;
+    PetPose *m_pose = nullptr;
 };
 
 } // namespace quorril

@@ -90,8 +90,9 @@ private Q_SLOTS:
         QVERIFY(f.idle->isSleeping());
         QVERIFY(!f.idle->isBlinking());
         QVERIFY(!f.toast->hasToast());
-        // Asleep only the idle check and the letters' clock keep a timer: no
-        // breathing, no blinking.
+        // Asleep, once the figure has settled, only the idle check and the
+        // letters' clock keep a timer: no breathing, no blinking, no pose.
+        f.clock.advance(std::chrono::milliseconds(PetPose::fallAsleepMs + PetPose::frameMs));
         QCOMPARE(f.clock.activeTimerCount(), 2);
         QVERIFY(!f.idle->motion()->breathPhase());
         f.clock.advance(30s);

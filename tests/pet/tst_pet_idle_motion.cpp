@@ -1,5 +1,6 @@
 #include "foundation/ManualClock.h"
 #include "pet/PetIdleMotion.h"
+#include "pet/PetPose.h"
 #include "pet/PetSleepLettersItem.h"
 
 #include <QSignalSpy>
@@ -18,6 +19,80 @@ class TestPetIdleMotion : public QObject {
     static QDateTime periodStart() { return QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).addSecs(32 * 100000); }
 
 private Q_SLOTS:
+    // The pose for a look offset and a sleep amount: awake it leans and
+    // shifts towards the pointer, asleep it tilts by -2.2 degrees and drops 2 pt.
+    void poseFromLookAndSleep_data()
+    {
+        QTest::addColumn<QSizeF>("look");
+        QTest::addColumn<double>("sleepAmount");
+        QTest::addColumn<double>("lean");
+        QTest::addColumn<double>("shiftX");
+        QTest::addColumn<double>("shiftY");
+        QTest::newRow("at rest") << QSizeF(0, 0) << 0.0 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("pointer right") << QSizeF(1, 0) << 0.0 << 0.55 << 2.4 << 0.0;
+        QTest::newRow("pointer left and below") << QSizeF(-1, 1) << 0.0 << -0.55 << -2.4 << 1.2;
+        QTest::newRow("asleep") << QSizeF(0, 0) << 1.0 << -2.2 << 0.0 << 2.0;
+        QTest::newRow("asleep whatever the look") << QSizeF(1, -1) << 1.0 << -2.2 << 0.0 << 2.0;
+        QTest::newRow("half asleep looking right") << QSizeF(1, 0) << 0.5 << -0.825 << 1.2 << 1.0;
+    }
+    void poseFromLookAndSleep()
+    {
+        QFETCH(QSizeF, look);
+        QFETCH(double, sleepAmount);
+        const PetPose::Values pose = PetPose::at(look, sleepAmount);
+        QTEST(pose.lean, "lean");
+        QTEST(pose.shiftX, "shiftX");
+        QTEST(pose.shiftY, "shiftY");
+    }
+
+    // Every frame of a move shows the pose of that moment: falling asleep
+    // eases in and out over 0.55 s while the look returns over 0.28 s;
+    // waking half way starts from where the figure is and eases out over
+    // 0.24 s. Between moves the clock is left alone.
+    void poseMovesFrameByFrame()
+    {
+        ManualClock clock;
+        PetPose pose(&clock, nullptr);
+        pose.setLookOffset(QSizeF(1, 0.5));
+        clock.advance(1s);
+        QCOMPARE(pose.lean(), 0.55);
+        QCOMPARE(clock.activeTimerCount(), 0);
+
+        using Curve = PetPose::Curve;
+        const QDateTime asleepAt = clock.now();
+        QList<std::pair<double, PetPose::Values>> frames; // ms since the start, pose
+        connect(&pose, &PetPose::changed, this, [&] {
+            frames.append({double(asleepAt.msecsTo(clock.now())), {pose.lean(), pose.shiftX(), pose.shiftY()}});
+        });
+        pose.setLookOffset(QSizeF(0, 0));
+        pose.setSleeping(true);
+        clock.advance(300ms);
+        QVERIFY(frames.size() >= 6);
+        for (const auto &[ms, values] : std::as_const(frames)) {
+            const double look = 1 - PetPose::eased(Curve::easeInOut, ms / 280);
+            const PetPose::Values expected =
+                PetPose::at(QSizeF(look, 0.5 * look), PetPose::eased(Curve::easeInOut, ms / 550));
+            QVERIFY(qAbs(values.lean - expected.lean) < 1e-9);
+            QVERIFY(qAbs(values.shiftX - expected.shiftX) < 1e-9);
+            QVERIFY(qAbs(values.shiftY - expected.shiftY) < 1e-9);
+        }
+
+        // Woken at 300 ms: back from the current amount in 0.24 s.
+        const double amountAtWake = PetPose::eased(Curve::easeInOut, 300.0 / 550);
+        const QDateTime wokenAt = clock.now();
+        frames.clear();
+        QList<std::pair<double, double>> amounts;
+        connect(&pose, &PetPose::changed, this, [&] { amounts.append({double(wokenAt.msecsTo(clock.now())), pose.sleepAmount()}); });
+        pose.setSleeping(false);
+        clock.advance(1s);
+        QVERIFY(amounts.size() >= 5);
+        for (const auto &[ms, amount] : std::as_const(amounts))
+            QVERIFY(qAbs(amount - amountAtWake * (1 - PetPose::eased(Curve::easeOut, ms / 240))) < 1e-9);
+        QCOMPARE(pose.sleepAmount(), 0.0);
+        QCOMPARE(pose.lean(), 0.0);
+        QCOMPARE(clock.activeTimerCount(), 0);
+    }
+
     void breathChangesOnlyBetweenLevels_data()
     {
         QTest::addColumn<int>("resolution");
