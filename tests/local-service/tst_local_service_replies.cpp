@@ -91,7 +91,7 @@ private Q_SLOTS:
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
         QNetworkReply *huge = network.post(request, QByteArray(LocalService::maximumRequestSize + 1024 * 1024, ' '));
         QSignalSpy hugeFinished(huge, &QNetworkReply::finished);
-        QVERIFY(hugeFinished.wait(10000));
+        QVERIFY(hugeFinished.wait(60000)); // 17 MiB through a loaded machine (and a sanitizer)
         QVERIFY(huge->error() != QNetworkReply::NoError);
         QVERIFY(service.receivedRequests().isEmpty());
         huge->deleteLater();
