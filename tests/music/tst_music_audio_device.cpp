@@ -2,6 +2,7 @@
 
 #include "SoundServer.h"
 
+#include <QElapsedTimer>
 #include <QtEndian>
 
 using namespace quorril;
@@ -31,6 +32,22 @@ class TestMusicAudioDevice : public QObject {
         return monitor.readAllStandardOutput();
     }
 
+    // Listens until `seconds` of loud sound have been heard or `deadlineMs`
+    // has passed, and returns how much was heard: a slow machine (or a
+    // sanitizer build) gets more time, a fast one is done at once.
+    double listenFor(double seconds, int deadlineMs)
+    {
+        monitor.readAllStandardOutput();
+        QByteArray heard;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (loudSeconds(heard) <= seconds && elapsed.elapsed() < deadlineMs) {
+            QTest::qWait(100);
+            heard += monitor.readAllStandardOutput();
+        }
+        return loudSeconds(heard);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -57,7 +74,7 @@ private Q_SLOTS:
 
         store.togglePlayback(f.character);
         QTRY_COMPARE_WITH_TIMEOUT(store.phase(), MusicPlayerStore::Phase::playing, 10000);
-        const double music = loudSeconds(capture(1500));
+        const double music = listenFor(0.8, 6000);
         QVERIFY2(music > 0.8, qPrintable(QString::number(music)));
         store.stop();
         QTest::qWait(300);
@@ -68,7 +85,7 @@ private Q_SLOTS:
         QCOMPARE(store.selectedType(), MusicPlaybackType::sutraRecitation);
         store.togglePlayback(f.character);
         QTRY_COMPARE_WITH_TIMEOUT(store.phase(), MusicPlayerStore::Phase::playing, 10000);
-        const double recitation = loudSeconds(capture(1500));
+        const double recitation = listenFor(0.8, 6000);
         QVERIFY2(recitation > 0.8, qPrintable(QString::number(recitation)));
         store.stop();
     }
