@@ -6,7 +6,7 @@ import Quorril.ConversationUi
 
 // The scrolling conversation: history status card, "earlier messages", one
 // row per message. Rows are delegates of the store's list model, which
-// changes row by row, so scrolling and streaming never rebuild the list.
+// changes row by row, so streaming never rebuilds the list.
 ListView {
     id: list
     objectName: "conversation.messages"
@@ -29,7 +29,10 @@ ListView {
     spacing: 15
     model: store.messages
     boundsBehavior: Flickable.StopAtBounds
-    reuseItems: true
+    // Reused delegates crash Qt 6.4's list layout when rows arrive while
+    // others settle (a question sent as history comes in): rows are made
+    // anew as they scroll in, which the light rows make cheap.
+    reuseItems: false
     cacheBuffer: 600
     ScrollBar.vertical: ScrollBar {
         policy: ScrollBar.AsNeeded

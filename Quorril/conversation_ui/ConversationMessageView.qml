@@ -47,8 +47,6 @@ Item {
 
     onTextChanged: if (isLast) lastContentChanged()
     onImageStateChanged: if (isLast) lastContentChanged()
-    ListView.onReused: { isHovering = false; didCopy = false; hoverDismiss.stop(); copyReset.stop() }
-    ListView.onPooled: { hoverDismiss.stop(); copyReset.stop() }
 
     implicitHeight: content.implicitHeight
 
