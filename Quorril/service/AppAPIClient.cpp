@@ -138,6 +138,9 @@ QCoro::Task<AppAPIClient::RawEnvelope> AppAPIClient::perform(QNetworkRequest req
 
     if (!sent->isFinished() && !co_await emittedOrGone(sent, &QNetworkReply::finished))
         throw AppAPIError(AppAPIError::Kind::networkUnavailable);
+    // Finished, but its network manager went away before this resumed.
+    if (!reply)
+        throw AppAPIError(AppAPIError::Kind::networkUnavailable);
 
     if (reply->property(kBodyTooLargeProperty).toBool())
         throw AppAPIError(AppAPIError::Kind::invalidResponse);
