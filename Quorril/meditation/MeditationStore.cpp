@@ -202,17 +202,25 @@ void MeditationStore::begin(const Request &base)
     }
     if (m_requestTask)
         m_requestTask->token.cancel();
+    Request request = base;
+    const MeditationTask task = activate(request);
+    runFreshStart(task, request, m_shutdownTask);
+}
+
+// Stops what plays, forgets the last meditation and makes `request`, under a
+// fresh id, the one the store now buffers for; returns its task.
+MeditationTask MeditationStore::activate(Request &request)
+{
     m_audioPlayer->stop();
     clearMeditationData();
-    m_activeGuidanceID = base.guidance ? std::optional(base.guidance->id) : std::nullopt;
-    m_topic = base.guidance ? std::optional(base.guidance->name) : std::nullopt;
-    Request request = base;
+    m_activeGuidanceID = request.guidance ? std::optional(request.guidance->id) : std::nullopt;
+    m_topic = request.guidance ? std::optional(request.guidance->name) : std::nullopt;
     request.id = QUuid::createUuid();
     setActiveRequestID(request.id);
     setPhase({PhaseKind::buffering});
     auto task = std::make_shared<MeditationTaskHandle>();
     m_requestTask = task;
-    runFreshStart(task, request, m_shutdownTask);
+    return task;
 }
 
 void MeditationStore::beginNext(const Request &base)
@@ -223,16 +231,8 @@ void MeditationStore::beginNext(const Request &base)
     }
     const MeditationTask previous = m_requestTask;
     const MeditationTask shutdown = m_shutdownTask;
-    m_audioPlayer->stop();
-    clearMeditationData();
-    m_activeGuidanceID = base.guidance ? std::optional(base.guidance->id) : std::nullopt;
-    m_topic = base.guidance ? std::optional(base.guidance->name) : std::nullopt;
     Request request = base;
-    request.id = QUuid::createUuid();
-    setActiveRequestID(request.id);
-    setPhase({PhaseKind::buffering});
-    auto task = std::make_shared<MeditationTaskHandle>();
-    m_requestTask = task;
+    const MeditationTask task = activate(request);
     runReplacing(task, request, previous, shutdown);
 }
 

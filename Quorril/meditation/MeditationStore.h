@@ -134,6 +134,7 @@ private:
 
     void begin(const Request &request);
     void beginNext(const Request &request);
+    MeditationTask activate(Request &request);
     std::optional<MeditationGuidance> nextGuidanceForRequest() const;
     void togglePlayback();
     void playCachedMeditation(const MeditationCache::Entry &entry, const QString &guidanceID);
