@@ -47,13 +47,7 @@ ConversationWindowController::ConversationWindowController(
     m_viewModel = new FullConversationViewModel(m_env.store, m_env.gate, *m_recorder, m_env.preferences,
                                                 m_env.activity, m_env.center, m_env.clock, this);
     m_window = engine ? new QQuickView(engine, nullptr) : new QQuickView();
-    if (!viewSource.isEmpty()) {
-        m_window->engine()->addImportPath(QStringLiteral("qrc:/"));
-        m_window->setInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(m_viewModel)}});
-        m_window->setSource(viewSource);
-        if (m_window->status() == QQuickView::Error)
-            qWarning() << "conversation view failed to load:" << m_window->errors();
-    }
+    m_viewSource = viewSource;
 
     m_moveSaveTimer = m_env.clock.createTimer(this);
     m_resizeSaveTimer = m_env.clock.createTimer(this);
@@ -98,8 +92,22 @@ void ConversationWindowController::updateTitle()
                                   language));
 }
 
+// The view is loaded when the conversation first shows: most sessions start
+// without it, and its controls and their styles are a good share of the memory.
+void ConversationWindowController::loadViewIfNeeded()
+{
+    if (m_viewSource.isEmpty() || m_window->source() == m_viewSource)
+        return;
+    m_window->engine()->addImportPath(QStringLiteral("qrc:/"));
+    m_window->setInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(m_viewModel)}});
+    m_window->setSource(m_viewSource);
+    if (m_window->status() == QQuickView::Error)
+        qWarning() << "conversation view failed to load:" << m_window->errors();
+}
+
 void ConversationWindowController::showConversation(const std::optional<QRectF> &anchor)
 {
+    loadViewIfNeeded();
     if (anchor)
         m_latestPetFrame = *anchor;
     const bool wasVisible = m_window->isVisible();

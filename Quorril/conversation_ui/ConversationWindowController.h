@@ -80,6 +80,7 @@ public:
 private:
     void configureConversationWindow();
     void updateTitle();
+    void loadViewIfNeeded();
     void placeOnFirstShow();
     void applyProgrammaticFrame(const QRect &frame);
     void holdProgrammaticGuard();
@@ -94,6 +95,7 @@ private:
     std::function<std::optional<QString>()> m_deviceIMEIProvider;
     std::unique_ptr<VoiceInputRecorder> m_recorder;
     QPointer<QQuickView> m_window;
+    QUrl m_viewSource;
     FullConversationViewModel *m_viewModel = nullptr;
     QRectF m_latestPetFrame;
     bool m_hasPlacedWindow = false;

@@ -32,7 +32,14 @@ FortuneFormWindow::FortuneFormWindow(AppFeatureActivity::Feature feature, QSize 
     , m_feature(feature)
     , m_view(std::move(view))
     , m_environment(std::move(environment))
-    , m_window(new QQuickView())
+    , m_window([this, initialSize, minimumSize](QQuickView &window) {
+        window.setFlags(Qt::Window);
+        window.setColor(Qt::white);
+        window.setResizeMode(QQuickView::SizeRootObjectToView);
+        window.setMinimumSize(minimumSize);
+        window.resize(initialSize);
+        window.installEventFilter(this);
+    })
 {
     if (!m_environment.preferences)
         m_environment.preferences = &Preferences::standard();
@@ -40,18 +47,11 @@ FortuneFormWindow::FortuneFormWindow(AppFeatureActivity::Feature feature, QSize 
         m_environment.conversationActivity = &ConversationActivityState::shared();
     if (!m_environment.clock)
         m_environment.clock = &Clock::system();
-    m_window->engine()->addImportPath(QStringLiteral("qrc:/")); // where static modules keep their qmldir
-    m_window->setFlags(Qt::Window);
-    m_window->setColor(Qt::white);
-    m_window->setResizeMode(QQuickView::SizeRootObjectToView);
-    m_window->setMinimumSize(minimumSize);
-    m_window->resize(initialSize);
-    m_window->installEventFilter(this);
 }
 
 FortuneFormWindow::~FortuneFormWindow()
 {
-    delete m_window;
+    m_window.reset();
 }
 
 FortuneFormContext FortuneFormWindow::contextFor(PetCharacter character) const
@@ -78,7 +78,7 @@ void FortuneFormWindow::show(PetCharacter character)
 {
     installView(character);
     if (!m_window->isVisible()) {
-        WindowPlacement::centreOnScreen(*m_window);
+        WindowPlacement::centreOnScreen(*m_window.get());
     }
     m_window->show();
     m_window->raise();
@@ -88,14 +88,14 @@ void FortuneFormWindow::show(PetCharacter character)
 
 void FortuneFormWindow::close()
 {
-    m_window->hide();
+    m_window.hide();
     AppFeatureActivity::shared().set(m_feature, false);
 }
 
 bool FortuneFormWindow::eventFilter(QObject *watched, QEvent *event)
 {
     // Closed by the window manager: the window only hides, and the draft stays stored.
-    if (watched == m_window && event->type() == QEvent::Close)
+    if (watched == m_window.ifMade() && event->type() == QEvent::Close)
         AppFeatureActivity::shared().set(m_feature, false);
     return QObject::eventFilter(watched, event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/DeferredQuickView.h"
 #include "FortuneFormModel.h"
 #include "kit/AppFeatureActivity.h"
 #include "characters/PetCharacter.h"
@@ -11,7 +12,6 @@
 #include <functional>
 #include <optional>
 
-class QQuickView;
 
 namespace quorril {
 
@@ -42,7 +42,7 @@ public:
     // Hides the window and marks the feature inactive.
     void close();
 
-    QQuickView *window() const { return m_window; }
+    QQuickView *window() const { return m_window.get(); }
     FortuneFormModel *form() const { return m_form; }
 
 protected:
@@ -60,7 +60,7 @@ private:
     AppFeatureActivity::Feature m_feature;
     QUrl m_view;
     FortuneFormWindowEnvironment m_environment;
-    QQuickView *m_window;
+    mutable DeferredQuickView m_window;
     QPointer<FortuneFormModel> m_form;
 };
 

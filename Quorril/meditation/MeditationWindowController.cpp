@@ -30,21 +30,21 @@ MeditationWindowController::MeditationWindowController(MeditationStore &store, A
     , m_store(store)
     , m_authentication(authentication)
     , m_activity(activity)
-    , m_panel(new QQuickView())
+    , m_panel([this](QQuickView &panel) {
+        panel.setFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        panel.setTitle(QString());
+        panel.setColor(Qt::white);
+        panel.setResizeMode(QQuickView::SizeViewToRootObject);
+        panel.setMinimumSize(QSize(panelWidth, panelHeight));
+        panel.setMaximumSize(QSize(panelWidth, panelHeight));
+        panel.resize(panelWidth, panelHeight);
+        panel.installEventFilter(this);
+        X11Window::prepareStickyWindow(&panel);
+    })
 {
-    m_panel->engine()->addImportPath(QStringLiteral("qrc:/")); // where static modules keep their qmldir
-    m_panel->setFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    m_panel->setTitle(QString());
-    m_panel->setColor(Qt::white);
-    m_panel->setResizeMode(QQuickView::SizeViewToRootObject);
-    m_panel->setMinimumSize(QSize(panelWidth, panelHeight));
-    m_panel->setMaximumSize(QSize(panelWidth, panelHeight));
-    m_panel->resize(panelWidth, panelHeight);
-    m_panel->installEventFilter(this);
-    X11Window::prepareStickyWindow(m_panel);
 }
 
-MeditationWindowController::~MeditationWindowController() { delete m_panel; }
+MeditationWindowController::~MeditationWindowController() { m_panel.reset(); }
 
 MeditationViewState *MeditationWindowController::viewState() const { return m_viewState; }
 
@@ -59,7 +59,7 @@ void MeditationWindowController::show(PetCharacter character)
     m_store.setDeviceIMEI(deviceIMEI);
     installView(character);
     if (!m_panel->isVisible()) {
-        WindowPlacement::centreOnScreen(*m_panel);
+        WindowPlacement::centreOnScreen(*m_panel.get());
     }
     m_panel->show();
     m_panel->raise();
@@ -104,13 +104,13 @@ void MeditationWindowController::installView(PetCharacter character)
 void MeditationWindowController::hide()
 {
     m_store.stop();
-    m_panel->hide();
+    m_panel.hide();
     m_activity.set(AppFeatureActivity::Feature::meditation, false);
 }
 
 bool MeditationWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_panel && event->type() == QEvent::Close)
+    if (watched == m_panel.ifMade() && event->type() == QEvent::Close)
         windowWillClose();
     return QObject::eventFilter(watched, event);
 }

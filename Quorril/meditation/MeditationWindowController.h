@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/DeferredQuickView.h"
 #include "l10n/AppLanguage.h"
 #include "l10n/L10nKey.h"
 #include "characters/PetCharacter.h"
@@ -7,7 +8,6 @@
 #include <QObject>
 #include <QPointer>
 
-class QQuickView;
 
 namespace quorril {
 
@@ -38,7 +38,7 @@ public:
     void hide();
 
     MeditationStore &store() const { return m_store; }
-    QQuickView *panel() const { return m_panel; }
+    QQuickView *panel() const { return m_panel.get(); }
     MeditationViewState *viewState() const;
 
 protected:
@@ -55,7 +55,7 @@ private:
     MeditationStore &m_store;
     AuthenticationManager &m_authentication;
     AppFeatureActivity &m_activity;
-    QQuickView *m_panel;
+    mutable DeferredQuickView m_panel;
     QPointer<MeditationViewState> m_viewState;
 };
 

@@ -27,22 +27,22 @@ MusicPlayerWindowController::MusicPlayerWindowController(Dependencies dependenci
       m_featureActivity(dependencies.featureActivity ? *dependencies.featureActivity : AppFeatureActivity::shared()),
       m_preferences(dependencies.preferences ? *dependencies.preferences : Preferences::standard()),
       m_store(new MusicPlayerStore(m_authentication, m_preferences, dependencies.store, this)),
-      m_panel(new QQuickView())
+      m_panel([this](QQuickView &panel) {
+          // A titled window with only a close button; no title text.
+          panel.setFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+          panel.setTitle(QString());
+          panel.setResizeMode(QQuickView::SizeRootObjectToView);
+          panel.setMinimumSize(QSize(panelWidth, panelHeight));
+          panel.setMaximumSize(QSize(panelWidth, panelHeight));
+          panel.resize(panelWidth, panelHeight);
+          panel.installEventFilter(this);
+      })
 {
-    m_panel->engine()->addImportPath(QStringLiteral("qrc:/")); // where static modules keep their qmldir
-    // A titled window with only a close button; no title text.
-    m_panel->setFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    m_panel->setTitle(QString());
-    m_panel->setResizeMode(QQuickView::SizeRootObjectToView);
-    m_panel->setMinimumSize(QSize(panelWidth, panelHeight));
-    m_panel->setMaximumSize(QSize(panelWidth, panelHeight));
-    m_panel->resize(panelWidth, panelHeight);
-    m_panel->installEventFilter(this);
 }
 
 MusicPlayerWindowController::~MusicPlayerWindowController()
 {
-    delete m_panel;
+    m_panel.reset();
 }
 
 MusicPlayerViewModel *MusicPlayerWindowController::viewModel() const
@@ -69,7 +69,7 @@ void MusicPlayerWindowController::show(PetCharacter character)
     m_store->selectDeviceIMEI(info ? info->imei : std::nullopt);
     installView(character);
     if (!m_panel->isVisible()) {
-        WindowPlacement::centreOnScreen(*m_panel);
+        WindowPlacement::centreOnScreen(*m_panel.get());
     }
     m_panel->show();
     m_panel->raise();
@@ -79,7 +79,7 @@ void MusicPlayerWindowController::show(PetCharacter character)
 
 void MusicPlayerWindowController::orderOut()
 {
-    m_panel->hide();
+    m_panel.hide();
 }
 
 void MusicPlayerWindowController::windowWillClose()
@@ -90,7 +90,7 @@ void MusicPlayerWindowController::windowWillClose()
 
 bool MusicPlayerWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_panel && event->type() == QEvent::Close)
+    if (watched == m_panel.ifMade() && event->type() == QEvent::Close)
         windowWillClose();
     return QObject::eventFilter(watched, event);
 }

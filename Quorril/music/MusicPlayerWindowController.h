@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/DeferredQuickView.h"
 #include "MusicPlayerStore.h"
 #include "characters/PetCharacter.h"
 
@@ -7,7 +8,6 @@
 #include <QPointer>
 #include <optional>
 
-class QQuickView;
 
 namespace quorril {
 
@@ -44,7 +44,7 @@ public:
     void windowWillClose();
 
     MusicPlayerStore &store() { return *m_store; }
-    QQuickView *panel() const { return m_panel; }
+    QQuickView *panel() const { return m_panel.get(); }
     MusicPlayerViewModel *viewModel() const;
 
 protected:
@@ -57,7 +57,7 @@ private:
     AppFeatureActivity &m_featureActivity;
     Preferences &m_preferences;
     MusicPlayerStore *m_store;
-    QQuickView *m_panel;
+    mutable DeferredQuickView m_panel;
     QPointer<MusicPlayerViewModel> m_viewModel;
 };
 

@@ -21,7 +21,16 @@ DailyAlmanacReminderWindowController::DailyAlmanacReminderWindowController(
     , m_fortuneStore(&fortuneStore)
     , m_environment(environment)
     , m_activity(activity)
-    , m_window(new QQuickView())
+    , m_window([this](QQuickView &window) {
+        window.setTitle(QString());
+        window.setColor(Qt::white);
+        window.setResizeMode(QQuickView::SizeRootObjectToView);
+        // Not resizable: the same minimum and maximum.
+        window.setMinimumSize(QSize(windowWidth, windowHeight));
+        window.setMaximumSize(QSize(windowWidth, windowHeight));
+        window.resize(windowWidth, windowHeight);
+        window.installEventFilter(this);
+    })
 {
     QPointer<DailyAlmanacReminderWindowController> self(this);
     if (makeProfileForm) {
@@ -34,20 +43,11 @@ DailyAlmanacReminderWindowController::DailyAlmanacReminderWindowController(
         });
     }
 
-    m_window->engine()->addImportPath(QStringLiteral("qrc:/")); // where static modules keep their qmldir
-    m_window->setTitle(QString());
-    m_window->setColor(Qt::white);
-    m_window->setResizeMode(QQuickView::SizeRootObjectToView);
-    // Not resizable: the same minimum and maximum.
-    m_window->setMinimumSize(QSize(windowWidth, windowHeight));
-    m_window->setMaximumSize(QSize(windowWidth, windowHeight));
-    m_window->resize(windowWidth, windowHeight);
-    m_window->installEventFilter(this);
 }
 
 DailyAlmanacReminderWindowController::~DailyAlmanacReminderWindowController()
 {
-    delete m_window;
+    m_window.reset();
 }
 
 void DailyAlmanacReminderWindowController::show(PetCharacter character)
@@ -76,7 +76,7 @@ void DailyAlmanacReminderWindowController::show(PetCharacter character)
         previous->deleteLater();
 
     if (!m_window->isVisible()) {
-        WindowPlacement::centreOnScreen(*m_window);
+        WindowPlacement::centreOnScreen(*m_window.get());
     }
     m_window->show();
     m_window->raise();
@@ -86,7 +86,7 @@ void DailyAlmanacReminderWindowController::show(PetCharacter character)
 
 void DailyAlmanacReminderWindowController::close()
 {
-    m_window->hide();
+    m_window.hide();
     windowWillClose();
 }
 
@@ -101,7 +101,7 @@ void DailyAlmanacReminderWindowController::windowWillClose()
 
 bool DailyAlmanacReminderWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && event->type() == QEvent::Close)
+    if (watched == m_window.ifMade() && event->type() == QEvent::Close)
         windowWillClose();
     return QObject::eventFilter(watched, event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/DeferredQuickView.h"
 #include "DailyAlmanacReminderViewModel.h"
 #include "ReminderSettingsViewModel.h"
 #include "characters/PetCharacter.h"
@@ -9,7 +10,6 @@
 #include <functional>
 #include <memory>
 
-class QQuickView;
 
 namespace quorril {
 
@@ -47,7 +47,7 @@ public:
     // Hides the window and the profile form, and drops a waiting fortune add.
     void close();
 
-    QQuickView *window() const { return m_window; }
+    QQuickView *window() const { return m_window.get(); }
     ReminderSettingsViewModel *settings() const { return m_settings; }
     ReminderFortuneProfileForm *profileForm() const { return m_profileForm.get(); }
     bool hasWaitingProfileCompletion() const { return static_cast<bool>(m_fortuneProfileCompletion); }
@@ -62,7 +62,7 @@ private:
     QPointer<DailyAlmanacReminderStore> m_fortuneStore;
     DailyAlmanacReminderViewModel::Environment m_environment;
     AppFeatureActivity &m_activity;
-    QQuickView *m_window;
+    mutable DeferredQuickView m_window;
     std::unique_ptr<ReminderFortuneProfileForm> m_profileForm;
     ProfileSubmission m_fortuneProfileCompletion;
     QPointer<ReminderSettingsViewModel> m_settings;

@@ -27,23 +27,23 @@ LoginWindowController::LoginWindowController(AuthenticationManager &authenticati
     : QObject(parent)
     , m_authentication(authentication)
     , m_clock(clock)
-    , m_panel(new QQuickView())
+    , m_panel([this](QQuickView &panel) {
+        panel.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        panel.setColor(Qt::transparent);
+        panel.setResizeMode(QQuickView::SizeRootObjectToView);
+        panel.setMinimumSize(QSize(panelWidth, panelHeight));
+        panel.setMaximumSize(QSize(panelWidth, panelHeight));
+        panel.resize(panelWidth, panelHeight);
+        panel.installEventFilter(this);
+        // On every desktop and above normal windows; set before the first showing.
+        X11Window::prepareFloatingPanel(&panel);
+    })
 {
-    m_panel->engine()->addImportPath(QStringLiteral("qrc:/")); // where static modules keep their qmldir
-    m_panel->setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    m_panel->setColor(Qt::transparent);
-    m_panel->setResizeMode(QQuickView::SizeRootObjectToView);
-    m_panel->setMinimumSize(QSize(panelWidth, panelHeight));
-    m_panel->setMaximumSize(QSize(panelWidth, panelHeight));
-    m_panel->resize(panelWidth, panelHeight);
-    m_panel->installEventFilter(this);
-    // On every desktop and above normal windows; set before the first showing.
-    X11Window::prepareFloatingPanel(m_panel);
 }
 
 LoginWindowController::~LoginWindowController()
 {
-    delete m_panel;
+    m_panel.reset();
 }
 
 void LoginWindowController::installLoginView()
@@ -80,7 +80,7 @@ void LoginWindowController::show()
 {
     if (!m_panel->isVisible()) {
         installLoginView();
-        WindowPlacement::centreOnScreen(*m_panel);
+        WindowPlacement::centreOnScreen(*m_panel.get());
     }
     m_panel->show();
     m_panel->raise();
@@ -91,7 +91,7 @@ void LoginWindowController::show()
 
 void LoginWindowController::close(bool completed)
 {
-    m_panel->hide();
+    m_panel.hide();
     setLoginActive(false);
     if (completed)
         m_authentication.resumePendingAction();
@@ -102,7 +102,7 @@ void LoginWindowController::close(bool completed)
 bool LoginWindowController::eventFilter(QObject *watched, QEvent *event)
 {
     // Closed by the window manager: the window always closes and the pending action is dropped.
-    if (watched == m_panel && event->type() == QEvent::Close) {
+    if (watched == m_panel.ifMade() && event->type() == QEvent::Close) {
         setLoginActive(false);
         m_authentication.setPendingAction(nullptr);
     }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "ui/DeferredQuickView.h"
 #include "LoginFocusCoordinator.h"
 #include "LoginWindowControlling.h"
 
 #include <QObject>
 #include <QPointer>
 
-class QQuickView;
 
 namespace quorril {
 
@@ -32,7 +32,7 @@ public:
     void show() override;
     void close(bool completed) override;
 
-    QQuickView *panel() const { return m_panel; }
+    QQuickView *panel() const { return m_panel.get(); }
     LoginFocusCoordinator &focusCoordinator() { return m_focusCoordinator; }
     EmailOTPLoginViewModel *viewModel() const { return m_viewModel; }
 
@@ -47,7 +47,7 @@ private:
     AuthenticationManager &m_authentication;
     Clock &m_clock;
     LoginFocusCoordinator m_focusCoordinator;
-    QQuickView *m_panel;
+    mutable DeferredQuickView m_panel;
     QPointer<EmailOTPLoginViewModel> m_viewModel;
 };
 

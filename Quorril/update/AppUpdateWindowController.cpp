@@ -66,23 +66,24 @@ AppUpdateWindowController::AppUpdateWindowController(AppUpdateManager &manager, 
     : QObject(parent)
     , m_manager(manager)
     , m_preferences(preferences)
-    , m_panel(new QQuickView())
+    , m_panel([this](QQuickView &panel) {
+        panel.setFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        panel.setColor(Qt::transparent);
+        panel.setResizeMode(QQuickView::SizeViewToRootObject);
+        panel.resize(panelWidth, panelHeight);
+        m_closeGuard = std::make_unique<AppUpdatePanelCloseGuard>(&panel);
+        QCoreApplication::instance()->installNativeEventFilter(m_closeGuard.get());
+        // On every desktop and above normal windows; set before the first showing.
+        X11Window::prepareFloatingPanel(&panel);
+    })
 {
-    m_panel->engine()->addImportPath(QStringLiteral("qrc:/")); // where static modules keep their qmldir
-    m_panel->setFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    m_panel->setColor(Qt::transparent);
-    m_panel->setResizeMode(QQuickView::SizeViewToRootObject);
-    m_panel->resize(panelWidth, panelHeight);
-    m_closeGuard = std::make_unique<AppUpdatePanelCloseGuard>(m_panel);
-    QCoreApplication::instance()->installNativeEventFilter(m_closeGuard.get());
-    // On every desktop and above normal windows; set before the first showing.
-    X11Window::prepareFloatingPanel(m_panel);
 }
 
 AppUpdateWindowController::~AppUpdateWindowController()
 {
-    QCoreApplication::instance()->removeNativeEventFilter(m_closeGuard.get());
-    delete m_panel;
+    if (m_closeGuard)
+        QCoreApplication::instance()->removeNativeEventFilter(m_closeGuard.get());
+    m_panel.reset();
 }
 
 void AppUpdateWindowController::showConfirmation()
@@ -96,7 +97,7 @@ void AppUpdateWindowController::showConfirmation()
     m_panel->setSource(QUrl(QStringLiteral("qrc:/Quorril/Update/AppUpdateView.qml")));
     if (m_panel->status() == QQuickView::Error)
         qCWarning(lcUpdate) << "update view failed to load:" << m_panel->errors();
-    WindowPlacement::centreOnScreen(*m_panel);
+    WindowPlacement::centreOnScreen(*m_panel.get());
     m_panel->show();
     m_panel->raise();
     m_panel->requestActivate();
@@ -104,7 +105,7 @@ void AppUpdateWindowController::showConfirmation()
 
 bool AppUpdateWindowController::isPanelVisible() const
 {
-    return m_panel->isVisible();
+    return m_panel.isVisible();
 }
 
 } // namespace quorril

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/DeferredQuickView.h"
 #include "AppUpdateViewModel.h"
 
 #include <QObject>
@@ -7,7 +8,6 @@
 #include <memory>
 #include <optional>
 
-class QQuickView;
 
 namespace quorril {
 
@@ -33,13 +33,13 @@ public:
     void showConfirmation();
     bool isPanelVisible() const;
 
-    QQuickView *panel() const { return m_panel; }
+    QQuickView *panel() const { return m_panel.get(); }
     AppUpdateViewModel *viewModel() const { return m_viewModel; }
 
 private:
     AppUpdateManager &m_manager;
     Preferences &m_preferences;
-    QQuickView *m_panel;
+    mutable DeferredQuickView m_panel;
     QPointer<AppUpdateViewModel> m_viewModel;
     std::unique_ptr<AppUpdatePanelCloseGuard> m_closeGuard;
 };

@@ -103,8 +103,8 @@ private Q_SLOTS:
             ConversationWindowController::Environment{*f->store, f->gate, Preferences::standard(), f->activity,
                                                       f->center, f->clock, m_screens},
             [] { return std::optional(QStringLiteral("imei-1")); }, f->makeRecorder());
-        QVERIFY(c->window()->rootObject());
         c->showConversation(std::nullopt);
+        QVERIFY(c->window()->rootObject());
         QVERIFY(QTest::qWaitForWindowExposed(c->window()));
     }
     void cleanup()

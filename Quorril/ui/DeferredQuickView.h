@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QPointer>
+#include <QQuickView>
+#include <functional>
+
+namespace quorril {
+
+// A window's QQuickView, made the first time it is used. Each view holds a QML
+// engine of its own (about a megabyte even when empty), and most windows wait
+// for the user: made at start, they would all be paid for by the idle pet.
+// `->` makes the view; `ifMade()` and `isVisible()` do not.
+class DeferredQuickView {
+public:
+    // `configure` runs once, on the new view, before it is handed out.
+    explicit DeferredQuickView(std::function<void(QQuickView &)> configure);
+    ~DeferredQuickView();
+    DeferredQuickView(const DeferredQuickView &) = delete;
+    DeferredQuickView &operator=(const DeferredQuickView &) = delete;
+
+    QQuickView *get();
+    QQuickView *operator->() { return get(); }
+    QQuickView *ifMade() const { return m_view; }
+    bool isVisible() const { return m_view && m_view->isVisible(); }
+    void hide()
+    {
+        if (m_view)
+            m_view->hide();
+    }
+    // Deletes the view now (an owner's destructor, while the owner is whole).
+    void reset() { delete m_view; }
+
+private:
+    std::function<void(QQuickView &)> m_configure;
+    QPointer<QQuickView> m_view;
+};
+
+} // namespace quorril
