@@ -7,6 +7,7 @@
 #include "foundation/Preferences.h"
 #include "foundation/PrivateFiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +19,6 @@
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <openssl/sha.h>
 
 #include <memory>
 #include <pwd.h>
@@ -112,11 +112,9 @@ QString EncryptedSessionStore::machineIdentity()
 
 QByteArray EncryptedSessionStore::deriveKey(const QString &keyMaterial, const QString &deviceIdentifier)
 {
-    const QByteArray material = (keyMaterial + deviceIdentifier).toUtf8();
-    QByteArray digest(SHA256_DIGEST_LENGTH, Qt::Uninitialized);
-    SHA256(reinterpret_cast<const unsigned char *>(material.constData()), size_t(material.size()),
-           reinterpret_cast<unsigned char *>(digest.data()));
-    return digest;
+    // Qt's SHA-256: OpenSSL's loads its configuration and providers, which a
+    // start with no stored session has no other use for.
+    return QCryptographicHash::hash((keyMaterial + deviceIdentifier).toUtf8(), QCryptographicHash::Sha256);
 }
 
 EncryptedSessionStore::EncryptedSessionStore()
