@@ -25,8 +25,11 @@ void PetBoxItem::setLean(double value)
 {
     if (m_lean == value)
         return;
+    // A turn moves the lean a little every frame; only a whole step is drawn.
+    const int drawn = leanSteps();
     m_lean = value;
-    polish();
+    if (leanSteps() != drawn)
+        polish();
     Q_EMIT poseChanged();
 }
 
@@ -44,8 +47,10 @@ void PetBoxItem::setShift(QPointF shift)
 {
     if (m_shift == shift)
         return;
+    const QPoint drawn = shiftPixels();
     m_shift = shift;
-    update();
+    if (shiftPixels() != drawn)
+        update();
     Q_EMIT poseChanged();
 }
 
