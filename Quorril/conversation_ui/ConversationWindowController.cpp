@@ -38,6 +38,7 @@ ConversationWindowController::ConversationWindowController(
     , m_env(environment)
     , m_deviceIMEIProvider(std::move(deviceIMEIProvider))
     , m_recorder(recorder ? std::move(recorder) : std::make_unique<VoiceInputRecorder>())
+    , m_window([this](QQuickView &window) { configureConversationWindow(window); }, engine)
     , m_shouldUseFullScreen(environment.preferences.boolean(QString::fromLatin1(fullScreenKey)))
 {
     if (!m_deviceIMEIProvider) {
@@ -46,7 +47,6 @@ ConversationWindowController::ConversationWindowController(
     }
     m_viewModel = new FullConversationViewModel(m_env.store, m_env.gate, *m_recorder, m_env.preferences,
                                                 m_env.activity, m_env.center, m_env.clock, this);
-    m_window = engine ? new QQuickView(engine, nullptr) : new QQuickView();
     m_viewSource = viewSource;
 
     m_moveSaveTimer = m_env.clock.createTimer(this);
@@ -57,32 +57,30 @@ ConversationWindowController::ConversationWindowController(
     connect(m_moveSaveTimer, &ClockTimer::timeout, this, &ConversationWindowController::saveUserAdjustedFrame);
     connect(m_resizeSaveTimer, &ClockTimer::timeout, this, &ConversationWindowController::saveUserAdjustedFrame);
     connect(m_guardTimer, &ClockTimer::timeout, this, [this] { m_isApplyingProgrammaticFrame = false; });
-    configureConversationWindow();
+    for (const char *name : kLegacyFrameNames)
+        m_env.preferences.remove(QString::fromLatin1(name));
 }
 
 ConversationWindowController::~ConversationWindowController()
 {
     m_pendingSend.cancel();
-    delete m_window;
+    m_window.reset();
 }
 
-void ConversationWindowController::configureConversationWindow()
+void ConversationWindowController::configureConversationWindow(QQuickView &window)
 {
-    m_window->setResizeMode(QQuickView::SizeRootObjectToView);
-    m_window->setColor(Qt::white);
-    m_window->resize(ConversationWindowPlacement::preferredWidth, ConversationWindowPlacement::preferredHeight);
-    m_window->setMinimumSize(
-        QSize(ConversationWindowPlacement::minimumWidth, ConversationWindowPlacement::minimumHeight));
+    window.setResizeMode(QQuickView::SizeRootObjectToView);
+    window.setColor(Qt::white);
+    window.resize(ConversationWindowPlacement::preferredWidth, ConversationWindowPlacement::preferredHeight);
+    window.setMinimumSize(QSize(ConversationWindowPlacement::minimumWidth, ConversationWindowPlacement::minimumHeight));
     updateTitle();
-    for (const char *name : kLegacyFrameNames)
-        m_env.preferences.remove(QString::fromLatin1(name));
 
-    connect(m_window, &QWindow::xChanged, this, &ConversationWindowController::userMoved);
-    connect(m_window, &QWindow::yChanged, this, &ConversationWindowController::userMoved);
-    connect(m_window, &QWindow::widthChanged, this, &ConversationWindowController::userResized);
-    connect(m_window, &QWindow::heightChanged, this, &ConversationWindowController::userResized);
-    connect(m_window, &QWindow::windowStateChanged, this, &ConversationWindowController::windowStateDidChange);
-    connect(m_window, &QWindow::visibleChanged, this, &ConversationWindowController::visibilityDidChange);
+    connect(&window, &QWindow::xChanged, this, &ConversationWindowController::userMoved);
+    connect(&window, &QWindow::yChanged, this, &ConversationWindowController::userMoved);
+    connect(&window, &QWindow::widthChanged, this, &ConversationWindowController::userResized);
+    connect(&window, &QWindow::heightChanged, this, &ConversationWindowController::userResized);
+    connect(&window, &QWindow::windowStateChanged, this, &ConversationWindowController::windowStateDidChange);
+    connect(&window, &QWindow::visibleChanged, this, &ConversationWindowController::visibilityDidChange);
 }
 
 void ConversationWindowController::updateTitle()
@@ -146,7 +144,7 @@ void ConversationWindowController::showConversation(const QString &sending, cons
 void ConversationWindowController::hideAll()
 {
     m_env.store.pauseSpeech();
-    m_window->hide();
+    m_window.hide();
     m_env.activity.set(AppFeatureActivity::Feature::conversation, false);
 }
 

@@ -2,6 +2,7 @@
 
 #include "audio/VoiceInputRecorder.h"
 #include "foundation/CancellationToken.h"
+#include "ui/DeferredQuickView.h"
 
 #include <QObject>
 #include <QPointer>
@@ -72,13 +73,14 @@ public:
     void hideAll();
     void prepareForApplicationTermination();
 
-    QQuickView *window() const { return m_window; }
+    // Made on first use, like the view's content.
+    QQuickView *window() const { return m_window.get(); }
     FullConversationViewModel *viewModel() const { return m_viewModel; }
     VoiceInputRecorder &recorder() const { return *m_recorder; }
     bool shouldUseFullScreen() const { return m_shouldUseFullScreen; }
 
 private:
-    void configureConversationWindow();
+    void configureConversationWindow(QQuickView &window);
     void updateTitle();
     void loadViewIfNeeded();
     void placeOnFirstShow();
@@ -94,7 +96,7 @@ private:
     Environment m_env;
     std::function<std::optional<QString>()> m_deviceIMEIProvider;
     std::unique_ptr<VoiceInputRecorder> m_recorder;
-    QPointer<QQuickView> m_window;
+    mutable DeferredQuickView m_window;
     QUrl m_viewSource;
     FullConversationViewModel *m_viewModel = nullptr;
     QRectF m_latestPetFrame;

@@ -12,8 +12,9 @@ namespace quorril {
 // `->` makes the view; `ifMade()` and `isVisible()` do not.
 class DeferredQuickView {
 public:
-    // `configure` runs once, on the new view, before it is handed out.
-    explicit DeferredQuickView(std::function<void(QQuickView &)> configure);
+    // `configure` runs once, on the new view, before it is handed out. With
+    // `engine` the view uses that engine instead of one of its own.
+    explicit DeferredQuickView(std::function<void(QQuickView &)> configure, QQmlEngine *engine = nullptr);
     ~DeferredQuickView();
     DeferredQuickView(const DeferredQuickView &) = delete;
     DeferredQuickView &operator=(const DeferredQuickView &) = delete;
@@ -32,6 +33,8 @@ public:
 
 private:
     std::function<void(QQuickView &)> m_configure;
+    QPointer<QQmlEngine> m_engine;
+    bool m_hasEngine = false;
     QPointer<QQuickView> m_view;
 };
 
