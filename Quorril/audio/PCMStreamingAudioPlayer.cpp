@@ -3,9 +3,8 @@
 #include "AudioLog.h"
 #include "PCMLeadingSilencePolicy.h"
 #include "foundation/Clock.h"
+#include "foundation/SignalWait.h"
 #include "platform/audio/QtPcmOutput.h"
-
-#include <QCoro/QCoroSignal>
 
 using namespace std::chrono_literals;
 
@@ -57,11 +56,14 @@ QCoro::Task<> PCMStreamingAudioPlayer::start(const QUrl &url)
     m_downloader->start();
 
     while (true) {
-        const StartupResult result = co_await qCoro(this, &PCMStreamingAudioPlayer::startupResolved);
-        if (result.streamID != streamID)
+        const std::optional<StartupResult> result =
+            co_await nextEmission<StartupResult>(this, &PCMStreamingAudioPlayer::startupResolved);
+        if (!result)
+            throw AudioStreamError(AudioStreamError::Kind::cancelled);
+        if (result->streamID != streamID)
             continue;
-        if (result.error)
-            throw *result.error;
+        if (result->error)
+            throw *result->error;
         co_return;
     }
 }

@@ -2,10 +2,10 @@
 // that go with them.
 #include "ConversationLog.h"
 #include "ConversationStore.h"
+#include "foundation/SignalWait.h"
 #include "l10n/AppLanguage.h"
 #include "l10n/L10n.h"
 
-#include <QCoroSignal>
 
 namespace quorril {
 
@@ -95,7 +95,7 @@ QCoro::Task<void> ConversationStore::sendQuestion(Question question, QString tex
         setAwaitingResponse(true);
     }
     if (m_abortShutdownRunning) {
-        co_await qCoro(this, &ConversationStore::abortShutdownFinished);
+        co_await emittedOrGone(this, &ConversationStore::abortShutdownFinished);
         if (!self)
             co_return;
     }

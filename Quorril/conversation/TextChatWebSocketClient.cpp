@@ -62,7 +62,12 @@ TextChatWebSocketClient::TextChatWebSocketClient(TextChatWebSocketConfiguration 
 {
 }
 
-TextChatWebSocketClient::~TextChatWebSocketClient() = default;
+TextChatWebSocketClient::~TextChatWebSocketClient()
+{
+    // Requests still under way wake up, find the client gone and end as cancelled,
+    // instead of waiting on their sockets for ever.
+    cancelActiveRequest();
+}
 
 QCoro::Task<void> TextChatWebSocketClient::sendText(QString text, QString deviceIMEI, TextChatEventHandler onEvent,
                                                     CancellationToken token)

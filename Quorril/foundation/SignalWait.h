@@ -1,12 +1,22 @@
 #pragma once
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
+#include <QMetaObject>
 #include <QObject>
+
+#include <coroutine>
+#include <optional>
 
 namespace quorril {
 
-// Reports the end of one wait exactly once.
+// The end of one wait, owned by the waiting coroutine's frame.
+//
+// An emitted signal resumes the coroutine from the event loop, never from
+// inside the sender's own call. A sender that goes away resumes it at once,
+// from its destruction: a resumption queued on the sender itself (as a plain
+// qCoro(sender, signal) does) would be dropped with it, and one queued here
+// would wait for an event loop that may never run again, so the frame would
+// stay suspended for ever. Code after such a wait must not touch the sender.
 class SignalWaiter final : public QObject {
     Q_OBJECT
 public:
@@ -15,25 +25,67 @@ public:
         if (m_done)
             return;
         m_done = true;
-        Q_EMIT finished(emitted);
+        m_emitted = emitted;
+        if (!m_awaiting)
+            return;
+        if (emitted)
+            QMetaObject::invokeMethod(this, [this] { resume(); }, Qt::QueuedConnection);
+        else
+            resume();
     }
-Q_SIGNALS:
-    void finished(bool emitted);
+
+    // What a coroutine awaits; true when the signal came, false when the sender went away.
+    struct Awaiter {
+        SignalWaiter &waiter;
+        bool await_ready() const noexcept { return waiter.m_done; }
+        void await_suspend(std::coroutine_handle<> awaiting) noexcept { waiter.m_awaiting = awaiting; }
+        bool await_resume() const noexcept { return waiter.m_emitted; }
+    };
+    Awaiter end() { return Awaiter{*this}; }
 
 private:
+    void resume()
+    {
+        const std::coroutine_handle<> awaiting = std::exchange(m_awaiting, {});
+        if (awaiting)
+            awaiting.resume();
+    }
+
+    std::coroutine_handle<> m_awaiting;
     bool m_done = false;
+    bool m_emitted = false;
 };
 
 // Resumes when `sender` emits `signal` (true) or is destroyed first (false).
-// A plain qCoro(sender, signal) never resumes for a sender that goes away
-// without emitting, and its coroutine frame is then never freed.
 template <typename Sender, typename Signal>
 QCoro::Task<bool> emittedOrGone(Sender *sender, Signal signal)
 {
     SignalWaiter waiter;
     QObject::connect(sender, signal, &waiter, [&waiter] { waiter.finish(true); });
     QObject::connect(sender, &QObject::destroyed, &waiter, [&waiter] { waiter.finish(false); });
-    co_return co_await qCoro(&waiter, &SignalWaiter::finished);
+    SignalWaiter::Awaiter end = waiter.end(); // named: GCC 12 mishandles temporaries inside co_await
+    const bool emitted = co_await end;
+    co_return emitted;
+}
+
+// Resumes with the value of `sender`'s next `signal`, or nothing when the
+// sender is destroyed first.
+template <typename Value, typename Sender, typename Signal>
+QCoro::Task<std::optional<Value>> nextEmission(Sender *sender, Signal signal)
+{
+    SignalWaiter waiter;
+    std::optional<Value> value;
+    QObject::connect(sender, signal, &waiter, [&waiter, &value](const Value &emitted) {
+        if (!value)
+            value = emitted;
+        waiter.finish(true);
+    });
+    QObject::connect(sender, &QObject::destroyed, &waiter, [&waiter] { waiter.finish(false); });
+    SignalWaiter::Awaiter end = waiter.end(); // named: GCC 12 mishandles temporaries inside co_await
+    const bool emitted = co_await end;
+    if (!emitted)
+        co_return std::nullopt;
+    co_return value;
 }
 
 } // namespace quorril

@@ -136,8 +136,11 @@ QCoro::Task<AppAPIClient::RawEnvelope> AppAPIClient::perform(QNetworkRequest req
         }
     });
 
-    if (!sent->isFinished() && !co_await emittedOrGone(sent, &QNetworkReply::finished))
-        throw AppAPIError(AppAPIError::Kind::networkUnavailable);
+    if (!sent->isFinished()) {
+        const bool finished = co_await emittedOrGone(sent, &QNetworkReply::finished);
+        if (!finished)
+            throw AppAPIError(AppAPIError::Kind::networkUnavailable);
+    }
     // Finished, but its network manager went away before this resumed.
     if (!reply)
         throw AppAPIError(AppAPIError::Kind::networkUnavailable);

@@ -40,8 +40,11 @@ QCoro::Task<AppUpdateCheckResult> AppUpdateAPIClient::check(QString currentVersi
     const auto release = qScopeGuard([reply] { delete reply.data(); });
     // The reply dies with this client's network manager: the check then fails
     // instead of waiting for ever.
-    if (!sent->isFinished() && !co_await emittedOrGone(sent, &QNetworkReply::finished))
-        co_return AppUpdateError{AppUpdateError::Kind::networkUnavailable};
+    if (!sent->isFinished()) {
+        const bool finished = co_await emittedOrGone(sent, &QNetworkReply::finished);
+        if (!finished)
+            co_return AppUpdateError{AppUpdateError::Kind::networkUnavailable};
+    }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {

@@ -520,6 +520,20 @@ private Q_SLOTS:
         QVERIFY(run->cancelled);
         QCOMPARE(closeCodeOf(0), 1001);
     }
+
+    void destroyingTheClientEndsItsRequests()
+    {
+        auto run = ask();
+        QVERIFY(waitForFrames(0, 1));
+        m_server->play(0, {Step::text(tts("start"))});
+        QVERIFY(waitForKindCount(*run, Kind::started, 1));
+        m_client.reset();
+        QTRY_VERIFY(run->done);
+        QVERIFY(run->cancelled);
+        QCOMPARE(closeCodeOf(0), 1001);
+        m_client = std::make_unique<TextChatWebSocketClient>(TextChatWebSocketConfiguration{m_server->url()},
+                                                             SharedOpusDecoder::shared(), *m_clock);
+    }
 };
 
 QTEST_GUILESS_MAIN(ChatClientTest)

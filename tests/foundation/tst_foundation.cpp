@@ -4,6 +4,7 @@
 #include "foundation/ManualClock.h"
 #include "foundation/PrivateFiles.h"
 #include "foundation/ServiceEndpoints.h"
+#include "foundation/SignalWait.h"
 
 #include "TestSupport.h"
 
@@ -18,6 +19,12 @@
 
 using namespace quorril;
 using namespace std::chrono_literals;
+
+class Announcer : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void said(int value);
+};
 
 class TestFoundation : public QObject {
     Q_OBJECT
@@ -108,6 +115,32 @@ private Q_SLOTS:
         clock.reset();
         QCoreApplication::sendPostedEvents();
         QCOMPARE(result, std::optional<bool>(false));
+    }
+
+    void signalWaitsEndWithTheirSender()
+    {
+        auto announcer = std::make_unique<Announcer>();
+        std::optional<std::optional<int>> heard;
+        auto listener = [&]() -> QCoro::Task<> { heard = co_await nextEmission<int>(announcer.get(), &Announcer::said); };
+        auto listening = listener();
+        // An emission resumes the waiter from the event loop, never inside the emitting call.
+        Q_EMIT announcer->said(7);
+        QVERIFY(!heard);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(heard, std::optional<std::optional<int>>(7));
+
+        // A sender that goes away ends the wait at once, with nothing, so no frame is left suspended.
+        heard.reset();
+        auto waitAgain = listener();
+        announcer.reset();
+        QCOMPARE(heard, std::optional<std::optional<int>>(std::optional<int>()));
+
+        auto other = std::make_unique<Announcer>();
+        std::optional<bool> emitted;
+        auto watcher = [&]() -> QCoro::Task<> { emitted = co_await emittedOrGone(other.get(), &Announcer::said); };
+        auto watching = watcher();
+        other.reset();
+        QCOMPARE(emitted, std::optional<bool>(false));
     }
 
     void referenceDatesAndExactIntegers()

@@ -118,6 +118,9 @@ class TestMeditationViewState : public QObject {
     }
 
 private Q_SLOTS:
+    // Requests that a destroyed store cancelled end from the event loop.
+    void cleanup() { QCoreApplication::processEvents(); }
+
     void column_data()
     {
         QTest::addColumn<int>("setup");

@@ -1,9 +1,10 @@
 #include "FakeConversationAccount.h"
 
 #include "service/AppAPIError.h"
+#include "foundation/SignalWait.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
+#include <QPointer>
 
 using namespace quorril;
 
@@ -27,9 +28,12 @@ QCoro::Task<ChatHistoryPage> FakeConversationAccount::fetchChatHistoryPage(QStri
 {
     const int index = int(pageRequests.size());
     pageRequests.append({deviceIMEI, snapshotDate, page});
+    const QPointer<FakeConversationAccount> self(this);
     while (m_answers.size() <= index) {
-        const int answered = co_await qCoro(this, &FakeConversationAccount::pageAnswered);
-        Q_UNUSED(answered)
+        // An account destroyed before answering fails the page, as a lost connection would.
+        const std::optional<int> answered = co_await nextEmission<int>(this, &FakeConversationAccount::pageAnswered);
+        if (!answered || !self)
+            throw AppAPIError(AppAPIError::Kind::networkUnavailable);
     }
     if (!m_answers[index])
         throw AppAPIError(AppAPIError::Kind::networkUnavailable);

@@ -1,7 +1,9 @@
 #include "ScriptedTextChatClient.h"
 
+#include "foundation/SignalWait.h"
+
 #include <QCoreApplication>
-#include <QCoroSignal>
+#include <QPointer>
 
 using namespace quorril;
 
@@ -16,25 +18,34 @@ void settle()
 } // namespace
 
 QCoro::Task<void> ScriptedTextChatClient::sendText(QString text, QString deviceIMEI, TextChatEventHandler onEvent,
-                                                   CancellationToken)
+                                                   CancellationToken token)
 {
     requests.append(Request{text, {}, deviceIMEI, onEvent});
-    return run(int(requests.size()) - 1);
+    return run(int(requests.size()) - 1, token);
 }
 
 QCoro::Task<void> ScriptedTextChatClient::sendVoice(QByteArray recording, QString deviceIMEI,
-                                                    TextChatEventHandler onEvent, CancellationToken)
+                                                    TextChatEventHandler onEvent, CancellationToken token)
 {
     requests.append(Request{{}, recording, deviceIMEI, onEvent});
-    return run(int(requests.size()) - 1);
+    return run(int(requests.size()) - 1, token);
 }
 
-QCoro::Task<void> ScriptedTextChatClient::run(int index)
+QCoro::Task<void> ScriptedTextChatClient::run(int index, CancellationToken token)
 {
-    for (;;) {
-        const int ended = co_await qCoro(this, &ScriptedTextChatClient::requestEnded);
-        if (ended == index)
-            break;
+    // Like the real client, a request ends as cancelled when its token fires.
+    token.onCancelled(this, [this, index] {
+        if (requests[index].outcome != Outcome::open)
+            return;
+        requests[index].outcome = Outcome::cancelled;
+        Q_EMIT requestEnded(index);
+    });
+    const QPointer<ScriptedTextChatClient> self(this);
+    while (requests[index].outcome == Outcome::open) {
+        // A client destroyed mid-request ends it as cancelled, as the real one does.
+        const std::optional<int> ended = co_await nextEmission<int>(this, &ScriptedTextChatClient::requestEnded);
+        if (!ended || !self)
+            throw TextChatCancelled();
     }
     switch (requests[index].outcome) {
     case Outcome::failed:

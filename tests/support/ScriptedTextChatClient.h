@@ -49,7 +49,7 @@ Q_SIGNALS:
     void requestEnded(int request);
 
 private:
-    QCoro::Task<void> run(int index);
+    QCoro::Task<void> run(int index, quorril::CancellationToken token);
     int resolve(int request) const { return request < 0 ? int(requests.size()) - 1 : request; }
 };
 
