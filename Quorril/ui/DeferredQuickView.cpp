@@ -13,7 +13,7 @@ DeferredQuickView::DeferredQuickView(std::function<void(QQuickView &)> configure
 
 DeferredQuickView::~DeferredQuickView()
 {
-    delete m_view;
+    reset();
 }
 
 QQuickView *DeferredQuickView::get()

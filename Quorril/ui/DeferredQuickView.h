@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QQuickView>
 #include <functional>
+#include <utility>
 
 namespace quorril {
 
@@ -29,7 +30,9 @@ public:
             m_view->hide();
     }
     // Deletes the view now (an owner's destructor, while the owner is whole).
-    void reset() { delete m_view; }
+    // The pointer is cleared first: the owner's event filter still hears from
+    // the view while it is being destroyed, when it is no longer a QQuickView.
+    void reset() { delete std::exchange(m_view, nullptr).data(); }
 
 private:
     std::function<void(QQuickView &)> m_configure;
