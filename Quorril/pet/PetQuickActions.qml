@@ -11,6 +11,9 @@ Item {
 
     width: plate.width
     height: plate.height + 8
+    // Everything is drawn inside: clipping lets pointer delivery skip the
+    // buttons while the pointer moves over the figure.
+    clip: true
     visible: opacity > 0
     opacity: shown ? 1 : 0
     Behavior on opacity { NumberAnimation { duration: strip.shown ? 180 : 220; easing.type: Easing.OutQuad } }
