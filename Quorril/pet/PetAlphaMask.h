@@ -17,6 +17,7 @@ public:
 
     // Registers an image directly (the placeholder character, tests).
     void insert(const QString &name, const QImage &image);
+    bool contains(const QString &name) const { return m_bitmaps.contains(name); }
     // The alpha channel (Format_Alpha8) of the artwork, null when unavailable.
     QImage bitmap(const QString &name);
 

@@ -51,9 +51,15 @@ QImage image()
 
 void install(QQmlEngine *engine)
 {
-    PetAlphaMask::shared().insert(QLatin1String(artworkName), image());
     if (engine && !engine->imageProvider(QStringLiteral("hushwendpet")))
         engine->addImageProvider(QStringLiteral("hushwendpet"), new Provider);
+}
+
+void registerMask()
+{
+    PetAlphaMask &mask = PetAlphaMask::shared();
+    if (!mask.contains(QLatin1String(artworkName)))
+        mask.insert(QLatin1String(artworkName), image());
 }
 
 } // namespace quorril::PetPlaceholderArtwork

@@ -15,8 +15,10 @@ namespace PetPlaceholderArtwork {
 inline constexpr const char *artworkName = "hushwend-placeholder";
 
 QImage image();
-// Registers the image provider on `engine` and the image with the alpha mask.
+// Registers the image provider on `engine`.
 void install(QQmlEngine *engine);
+// Registers the image with the alpha mask; drawn only when the placeholder is shown.
+void registerMask();
 
 } // namespace PetPlaceholderArtwork
 

@@ -136,6 +136,7 @@ QString PetWindowController::artworkName() const
     // The placeholder view draws the placeholder figure, whatever is selected.
     if (m_env.petViewUrl != placeholderPetView && !PetAlphaMask::shared().bitmap(name).isNull())
         return name;
+    PetPlaceholderArtwork::registerMask();
     return QLatin1String(PetPlaceholderArtwork::artworkName);
 }
 
