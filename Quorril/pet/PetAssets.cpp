@@ -35,6 +35,7 @@ QImage PetAssets::image(const QString &name)
             continue;
         loaded = loaded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         m_images.insert(name, loaded);
+        m_found.insert(name);
         return loaded;
     }
     return fallbackImage();

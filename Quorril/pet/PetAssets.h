@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QImage>
 #include <QString>
 
@@ -18,7 +19,12 @@ public:
     static PetAssets &shared();
 
     QImage image(const QString &name);
-    bool isCached(const QString &name) const { return m_images.contains(name); }
+    // Whether the artwork was found (it stays known after releaseImages()).
+    bool isCached(const QString &name) const { return m_found.contains(name); }
+    // Lets go of the decoded images (about a megabyte each): once the figure
+    // has its scaled layers and the hit mask its alpha, they are read again
+    // only for a new size or character.
+    void releaseImages() { m_images.clear(); }
 
     // Extra folder searched after the resources (tests).
     void setSearchFolder(const QString &folder) { m_searchFolder = folder; }
@@ -27,6 +33,7 @@ public:
 
 private:
     QHash<QString, QImage> m_images;
+    QSet<QString> m_found;
     QString m_searchFolder;
 };
 

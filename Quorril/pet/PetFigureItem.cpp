@@ -109,6 +109,7 @@ void PetFigureItem::updatePolish()
                                        size("sleepMaskSize"),
                                        m_artworkMap.value(QStringLiteral("maskFeatherRadius")).toDouble()};
         m_renderer = std::make_unique<PetFigureRenderer>(artwork, characterScale(), devicePixelRatio());
+        PetAssets::shared().releaseImages();
     }
     const int resolution = breathResolution();
     const Snapped origin = snap(deviceOrigin());

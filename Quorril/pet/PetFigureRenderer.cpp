@@ -11,10 +11,18 @@ namespace quorril {
 namespace {
 constexpr QPointF pivot(PetFigureRenderer::boxSize / 2, PetFigureRenderer::boxSize);
 constexpr qreal shadowRadius = 8, shadowOffsetY = 5, shadowOpacity = 0.22;
+
+// The renderer keeps the scaled layers; the full-size artwork goes once they are made.
+PetFigureArtwork withoutImages(PetFigureArtwork artwork)
+{
+    artwork.idle = QImage();
+    artwork.eyesClosed = QImage();
+    return artwork;
+}
 } // namespace
 
 PetFigureRenderer::PetFigureRenderer(const PetFigureArtwork &artwork, qreal characterScale, qreal devicePixelRatio)
-    : m_artwork(artwork)
+    : m_artwork(withoutImages(artwork))
     , m_dpr(devicePixelRatio)
     , m_k(0.75 * characterScale * devicePixelRatio)
 {
