@@ -5,16 +5,17 @@
 #include "AppVersion.h"
 #include "foundation/Clock.h"
 #include "foundation/PrivateFiles.h"
+#include "foundation/SignalWait.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
+#include <QPointer>
 
 namespace quorril {
 
@@ -148,7 +149,13 @@ QCoro::Task<std::optional<AppUpdateError>> AppUpdateInstaller::fetch(QUrl url, Q
             onProgress(received, total);
     });
 
-    co_await qCoro(reply, &QNetworkReply::finished);
+    const QPointer<QNetworkReply> watched(reply);
+    co_await emittedOrGone(reply, &QNetworkReply::finished);
+    // The installer went away and its network manager took the reply along.
+    if (!watched) {
+        part.remove();
+        co_return invalid;
+    }
     // Nothing may reach this task's locals once it goes on.
     stall->stop();
     deadline->stop();

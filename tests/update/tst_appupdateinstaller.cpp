@@ -170,6 +170,21 @@ private Q_SLOTS:
         QCOMPARE(workspaces(), QStringList());
     }
 
+    void aDownloadEndsWhenTheInstallerGoesAway()
+    {
+        m_server.setResponse("/p.zip", {200, QByteArray(4000, 'x'), true, std::nullopt, 10});
+        auto state = std::make_shared<Running<DownloadedAppUpdate>>();
+        qint64 received = 0;
+        track(m_installer->download(release(m_server.url("/p.zip")), [&received](qint64 bytes, qint64) { received = bytes; }),
+              state);
+        QTRY_COMPARE(received, 10);
+        m_installer.reset();
+        QTRY_VERIFY(state->done);
+        QCOMPARE(state->error, std::optional(AppUpdateError{Kind::invalidDownload}));
+        QCOMPARE(workspaces(), QStringList());
+        m_server.releaseAll();
+    }
+
     void badPackagesAreRefused_data()
     {
         QTest::addColumn<std::function<QByteArray()>>("package");
