@@ -4,6 +4,7 @@
 #include "music/MusicPlayerWindowController.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QRegularExpression>
@@ -73,6 +74,19 @@ private Q_SLOTS:
     {
         controller.reset();
         f.reset();
+    }
+
+    // The idle program keeps no hidden windows: each would hold a QML engine.
+    void panelIsMadeOnlyWhenFirstShown()
+    {
+        const qsizetype before = QGuiApplication::allWindows().size();
+        MusicPlayerWindowController &c = makeController();
+        c.orderOut();
+        c.windowWillClose();
+        QCOMPARE(QGuiApplication::allWindows().size(), before);
+        c.show(MusicStoreFixture::character);
+        QCOMPARE(QGuiApplication::allWindows().size(), before + 1);
+        QVERIFY(QTest::qWaitForWindowExposed(c.panel()));
     }
 
     void showCentresOnceAndClosingStops()
