@@ -4,6 +4,7 @@
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
 #include "foundation/Preferences.h"
+#include "ui/ProgramDrawing.h"
 #include "update/AppUpdateHandOver.h"
 #include "update/AppUpdateInstaller.h"
 #include "update/AppUpdateManager.h"
@@ -11,7 +12,6 @@
 
 #include <QApplication>
 #include <cstdio>
-#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "HushwendQmlPlugins.h"
@@ -42,21 +42,7 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    // The pet needs X11 (global pointer, input shapes, sticky windows); Wayland sessions run it through XWayland.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    // Software rendering keeps a transparent pet small and idle; QT_QUICK_BACKEND still decides when set.
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    // The idle pet redraws a small area a few times a second. With shared-memory
-    // images Qt waits for the X server after every such frame (a round trip through
-    // the event thread), and an update request waits 5 ms on a timer of its own:
-    // together three wake-ups per frame instead of one. Plain image requests and an
-    // immediate update cost one; both knobs stay overridable.
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
-    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
-        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+    quorril::useProgramDrawing();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Hushwend"));

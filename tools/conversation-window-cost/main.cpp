@@ -16,13 +16,13 @@
 #include "foundation/Preferences.h"
 #include "platform/x11/ScreenAdapter.h"
 #include "service/AuthenticationManager.h"
+#include "ui/ProgramDrawing.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QSGRendererInterface>
 #include <QTimer>
 
 #include <cstdio>
@@ -64,10 +64,7 @@ QList<ChatHistoryItem> history(int rows)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    quorril::useProgramDrawing();
     QGuiApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     const bool baseline = arguments.contains(QStringLiteral("--baseline"));

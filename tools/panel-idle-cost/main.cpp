@@ -9,12 +9,11 @@
 #include "meditation/MeditationWindowController.h"
 #include "music/MusicPlayerWindowController.h"
 #include "service/AuthenticationManager.h"
+#include "ui/ProgramDrawing.h"
 
 #include <QGuiApplication>
 #include <QQmlExtensionPlugin>
 #include <QQuickView>
-#include <QQuickWindow>
-#include <QSGRendererInterface>
 
 #include <cstdio>
 #include <memory>
@@ -40,10 +39,7 @@ struct MeditationPanel {
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    quorril::useProgramDrawing();
     QGuiApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     const QString panel = arguments.value(1);

@@ -1,0 +1,25 @@
+#include "ProgramDrawing.h"
+
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
+namespace quorril {
+
+void useProgramDrawing()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // The idle pet redraws a small area a few times a second. With shared-memory
+    // images Qt waits for the X server after every such frame (a round trip through
+    // the event thread), and an update request waits 5 ms on a timer of its own:
+    // together three wake-ups per frame instead of one. Plain image requests and an
+    // immediate update cost one.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+}
+
+} // namespace quorril

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace quorril {
+
+// How the program's windows draw, set before the application object exists:
+// X11 (the pet needs the global pointer, input shapes and sticky windows;
+// Wayland sessions run it through XWayland), Qt Quick's software renderer
+// (a transparent pet stays small and idle), and X11 settings under which an
+// idle frame costs one wake-up. Whatever the environment already sets wins.
+// The measuring tools call it too, so that they measure what users run.
+void useProgramDrawing();
+
+} // namespace quorril
