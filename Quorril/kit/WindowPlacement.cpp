@@ -14,4 +14,11 @@ void centreOnScreen(QWindow &window)
     window.setPosition(screen->availableGeometry().center() - QPoint(window.width() / 2, window.height() / 2));
 }
 
+void fixSize(QWindow &window, const QSize &size)
+{
+    window.setMinimumSize(size);
+    window.setMaximumSize(size);
+    window.resize(size);
+}
+
 } // namespace quorril::WindowPlacement

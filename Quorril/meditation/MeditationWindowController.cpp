@@ -35,9 +35,7 @@ MeditationWindowController::MeditationWindowController(MeditationStore &store, A
         panel.setTitle(QString());
         panel.setColor(Qt::white);
         panel.setResizeMode(QQuickView::SizeViewToRootObject);
-        panel.setMinimumSize(QSize(panelWidth, panelHeight));
-        panel.setMaximumSize(QSize(panelWidth, panelHeight));
-        panel.resize(panelWidth, panelHeight);
+        WindowPlacement::fixSize(panel, QSize(panelWidth, panelHeight));
         panel.installEventFilter(this);
         X11Window::prepareStickyWindow(&panel);
     })

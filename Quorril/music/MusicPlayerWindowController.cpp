@@ -32,9 +32,7 @@ MusicPlayerWindowController::MusicPlayerWindowController(Dependencies dependenci
           panel.setFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
           panel.setTitle(QString());
           panel.setResizeMode(QQuickView::SizeRootObjectToView);
-          panel.setMinimumSize(QSize(panelWidth, panelHeight));
-          panel.setMaximumSize(QSize(panelWidth, panelHeight));
-          panel.resize(panelWidth, panelHeight);
+          WindowPlacement::fixSize(panel, QSize(panelWidth, panelHeight));
           panel.installEventFilter(this);
       })
 {

@@ -25,10 +25,7 @@ DailyAlmanacReminderWindowController::DailyAlmanacReminderWindowController(
         window.setTitle(QString());
         window.setColor(Qt::white);
         window.setResizeMode(QQuickView::SizeRootObjectToView);
-        // Not resizable: the same minimum and maximum.
-        window.setMinimumSize(QSize(windowWidth, windowHeight));
-        window.setMaximumSize(QSize(windowWidth, windowHeight));
-        window.resize(windowWidth, windowHeight);
+        WindowPlacement::fixSize(window, QSize(windowWidth, windowHeight));
         window.installEventFilter(this);
     })
 {

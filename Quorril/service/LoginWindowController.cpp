@@ -31,9 +31,7 @@ LoginWindowController::LoginWindowController(AuthenticationManager &authenticati
         panel.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         panel.setColor(Qt::transparent);
         panel.setResizeMode(QQuickView::SizeRootObjectToView);
-        panel.setMinimumSize(QSize(panelWidth, panelHeight));
-        panel.setMaximumSize(QSize(panelWidth, panelHeight));
-        panel.resize(panelWidth, panelHeight);
+        WindowPlacement::fixSize(panel, QSize(panelWidth, panelHeight));
         panel.installEventFilter(this);
         // On every desktop and above normal windows; set before the first showing.
         X11Window::prepareFloatingPanel(&panel);
@@ -71,9 +69,7 @@ void LoginWindowController::fitPanelToContent()
     if (height == m_panel->height())
         return;
     // Grows downwards: the fields the user is typing in stay where they are.
-    m_panel->setMinimumSize(QSize(panelWidth, height));
-    m_panel->setMaximumSize(QSize(panelWidth, height));
-    m_panel->resize(panelWidth, height);
+    WindowPlacement::fixSize(*m_panel.get(), QSize(panelWidth, height));
 }
 
 void LoginWindowController::show()
