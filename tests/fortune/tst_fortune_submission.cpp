@@ -4,14 +4,9 @@
 // Against the local service, with the conversation's clock driven by the test.
 #include "AppFeatureDoubles.h"
 #include "ChatEndpoint.h"
-#include "FakeConversationAccount.h"
-#include "SignedInAccount.h"
+#include "SignedInConversation.h"
 #include "kit/AppNotificationNames.h"
-#include "app/AccountChatIdentity.h"
 #include "app/FortuneFormWindowAdapter.h"
-#include "audio/SharedOpusDecoder.h"
-#include "conversation/ConversationStore.h"
-#include "conversation/TextChatWebSocketClient.h"
 #include "fortune/DailyFortuneForm.h"
 #include "fortune/FortuneFormWindow.h"
 #include "fortune/FortuneTellingForm.h"
@@ -105,12 +100,7 @@ class TestFortuneSubmission : public QObject {
 
     QTemporaryDir m_home;
     QTemporaryDir m_dir;
-    std::unique_ptr<SignedInAccount> m_account;
-    std::unique_ptr<AuthenticationManager> m_manager;
-    std::unique_ptr<AccountChatIdentity> m_identity;
-    std::unique_ptr<ConversationVoiceStore> m_voices;
-    std::unique_ptr<ConversationImageStore> m_images;
-    std::unique_ptr<ConversationStore> m_store;
+    std::unique_ptr<SignedInConversation> m_engine;
     std::unique_ptr<FortuneFactory> m_factory;
     AppNotificationCenter m_center;
     std::unique_ptr<AppFeatureActivity> m_activity;
@@ -118,13 +108,13 @@ class TestFortuneSubmission : public QObject {
     std::unique_ptr<AppDelegate> m_delegate;
     QStringList m_questions;
 
-    ChatEndpoint &chat() const { return *m_account->service.chat(); }
+    ChatEndpoint &chat() const { return *m_engine->account.service.chat(); }
 
     // Runs the conversation's clock in 100 ms steps until `done` holds.
     bool advanceUntil(const std::function<bool()> &done, int steps = 400)
     {
         for (int i = 0; i < steps && !done(); ++i) {
-            m_account->clock.advance(100ms);
+            m_engine->account.clock.advance(100ms);
             QTest::qWait(5);
         }
         return done();
@@ -135,29 +125,15 @@ private Q_SLOTS:
     {
         isolateUserFolders(m_home);
         Preferences::standard().setString(QStringLiteral("quorril.language"), QStringLiteral("english"));
-        m_account = std::make_unique<SignedInAccount>(m_dir.path());
-        QVERIFY(m_account->start());
-        m_manager = m_account->makeManager();
-        m_account->signIn(*m_manager);
-        QVERIFY(m_manager->characterInfo(PetCharacter::corwinThale).has_value());
+        m_engine = std::make_unique<SignedInConversation>(m_dir.path(), ZavuriImagePollingConfiguration{0.5, 1.0, 10.0});
+        QVERIFY(m_engine->manager->characterInfo(PetCharacter::corwinThale).has_value());
         connect(&chat(), &ChatEndpoint::questionReceived, this,
                 [this](const ChatEndpoint::Question &question) { m_questions.append(question.text); });
 
-        m_identity = std::make_unique<AccountChatIdentity>(*m_manager);
-        m_voices = std::make_unique<ConversationVoiceStore>(m_dir.filePath(QStringLiteral("voices")));
-        m_images = std::make_unique<ConversationImageStore>(m_dir.filePath(QStringLiteral("images")));
-        auto client = std::make_shared<TextChatWebSocketClient>(
-            TextChatWebSocketConfiguration{m_account->service.chatUrl()}, SharedOpusDecoder::shared(),
-            m_account->clock);
-        m_store = std::make_unique<ConversationStore>(client, m_identity.get(), m_manager.get(), Preferences::standard(),
-                                                      std::make_shared<FakeConversationAudioPlayer>(), m_voices.get(),
-                                                      m_manager.get(), m_images.get(),
-                                                      ZavuriImagePollingConfiguration{0.5, 1.0, 10.0}, m_account->clock);
-
-        m_factory = std::make_unique<FortuneFactory>(*m_manager, *m_store);
-        m_activity = std::make_unique<AppFeatureActivity>(m_account->clock, m_center);
+        m_factory = std::make_unique<FortuneFactory>(*m_engine->manager, *m_engine->store);
+        m_activity = std::make_unique<AppFeatureActivity>(m_engine->account.clock, m_center);
         m_updates = std::make_unique<AppUpdateManager>(std::make_unique<UpdateCheckerDouble>(), Preferences::standard(),
-                                                       m_account->clock);
+                                                       m_engine->account.clock);
         m_delegate = std::make_unique<AppDelegate>(*m_factory, *m_updates, m_center, *m_activity);
         m_delegate->applicationDidFinishLaunching();
         QVERIFY(m_factory->daily && m_factory->telling);
@@ -167,10 +143,7 @@ private Q_SLOTS:
     {
         m_delegate.reset();
         m_factory.reset();
-        m_store.reset();
-        m_identity.reset();
-        m_manager.reset();
-        m_account.reset();
+        m_engine.reset();
     }
 
     // The conversation is still busy with the picture of its last reply when
@@ -184,9 +157,9 @@ private Q_SLOTS:
                                                                   QStringLiteral("image_generation_started"))),
                             Step::text(ChatEndpoint::ttsMessage(QStringLiteral("sentence_start"), "Hello.", "c1")),
                             Step::text(ChatEndpoint::ttsMessage(QStringLiteral("stop"), {}, "c1"))});
-        m_store->send(QStringLiteral("What does my fortune say today?"));
-        QVERIFY(advanceUntil([&] { return m_questions.size() == 1 && !m_store->isReplying(); }));
-        QVERIFY(m_store->isInteractionLocked()); // the picture is still being made
+        m_engine->store->send(QStringLiteral("What does my fortune say today?"));
+        QVERIFY(advanceUntil([&] { return m_questions.size() == 1 && !m_engine->store->isReplying(); }));
+        QVERIFY(m_engine->store->isInteractionLocked()); // the picture is still being made
 
         m_center.post(QString::fromLatin1(AppNotificationNames::quorrilRequestDailyFortune));
         QVERIFY(m_factory->daily->window()->isVisible());
@@ -203,14 +176,14 @@ private Q_SLOTS:
         QVERIFY(!m_factory->daily->window()->isVisible());
 
         QVERIFY(!advanceUntil([&] { return m_questions.size() > 1; }, 30));
-        QVERIFY(m_store->isInteractionLocked());
+        QVERIFY(m_engine->store->isInteractionLocked());
         // The picture times out after ten seconds of the conversation's clock.
         QVERIFY(advanceUntil([&] { return m_questions.size() == 2; }));
         QCOMPARE(m_questions.last(),
                  QStringLiteral("Please trigger the skill no matter what and read my fortune for today, focusing on "
                                 "Money & Wealth, Career, signing a lease. My gender is Female. My birth information "
                                 "uses the Gregorian calendar: 1990-01-01 at 12:00."));
-        QVERIFY(advanceUntil([&] { return !m_store->isInteractionLocked(); }));
+        QVERIFY(advanceUntil([&] { return !m_engine->store->isInteractionLocked(); }));
     }
 
     // The fortune-telling prompt, in Chinese, with the conversation free.
