@@ -78,7 +78,7 @@ void FortuneFormWindow::show(PetCharacter character)
 {
     installView(character);
     if (!m_window->isVisible()) {
-        WindowPlacement::centreOnScreen(*m_window.get());
+        WindowPlacement::centreOnScreen(*m_window);
     }
     m_window->show();
     m_window->raise();

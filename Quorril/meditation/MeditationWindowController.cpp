@@ -57,7 +57,7 @@ void MeditationWindowController::show(PetCharacter character)
     m_store.setDeviceIMEI(deviceIMEI);
     installView(character);
     if (!m_panel->isVisible()) {
-        WindowPlacement::centreOnScreen(*m_panel.get());
+        WindowPlacement::centreOnScreen(*m_panel);
     }
     m_panel->show();
     m_panel->raise();

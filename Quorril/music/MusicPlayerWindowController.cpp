@@ -67,7 +67,7 @@ void MusicPlayerWindowController::show(PetCharacter character)
     m_store->selectDeviceIMEI(info ? info->imei : std::nullopt);
     installView(character);
     if (!m_panel->isVisible()) {
-        WindowPlacement::centreOnScreen(*m_panel.get());
+        WindowPlacement::centreOnScreen(*m_panel);
     }
     m_panel->show();
     m_panel->raise();

@@ -73,7 +73,7 @@ void DailyAlmanacReminderWindowController::show(PetCharacter character)
         previous->deleteLater();
 
     if (!m_window->isVisible()) {
-        WindowPlacement::centreOnScreen(*m_window.get());
+        WindowPlacement::centreOnScreen(*m_window);
     }
     m_window->show();
     m_window->raise();

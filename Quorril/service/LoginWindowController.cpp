@@ -69,14 +69,14 @@ void LoginWindowController::fitPanelToContent()
     if (height == m_panel->height())
         return;
     // Grows downwards: the fields the user is typing in stay where they are.
-    WindowPlacement::fixSize(*m_panel.get(), QSize(panelWidth, height));
+    WindowPlacement::fixSize(*m_panel, QSize(panelWidth, height));
 }
 
 void LoginWindowController::show()
 {
     if (!m_panel->isVisible()) {
         installLoginView();
-        WindowPlacement::centreOnScreen(*m_panel.get());
+        WindowPlacement::centreOnScreen(*m_panel);
     }
     m_panel->show();
     m_panel->raise();

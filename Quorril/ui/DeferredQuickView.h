@@ -10,7 +10,7 @@ namespace quorril {
 // A window's QQuickView, made the first time it is used. Each view holds a QML
 // engine of its own (about a megabyte even when empty), and most windows wait
 // for the user: made at start, they would all be paid for by the idle pet.
-// `->` makes the view; `ifMade()` and `isVisible()` do not.
+// `->` and `*` make the view; `ifMade()` and `isVisible()` do not.
 class DeferredQuickView {
 public:
     // `configure` runs once, on the new view, before it is handed out. With
@@ -22,6 +22,7 @@ public:
 
     QQuickView *get();
     QQuickView *operator->() { return get(); }
+    QQuickView &operator*() { return *get(); }
     QQuickView *ifMade() const { return m_view; }
     bool isVisible() const { return m_view && m_view->isVisible(); }
     void hide()

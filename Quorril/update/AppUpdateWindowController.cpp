@@ -97,7 +97,7 @@ void AppUpdateWindowController::showConfirmation()
     m_panel->setSource(QUrl(QStringLiteral("qrc:/Quorril/Update/AppUpdateView.qml")));
     if (m_panel->status() == QQuickView::Error)
         qCWarning(lcUpdate) << "update view failed to load:" << m_panel->errors();
-    WindowPlacement::centreOnScreen(*m_panel.get());
+    WindowPlacement::centreOnScreen(*m_panel);
     m_panel->show();
     m_panel->raise();
     m_panel->requestActivate();
