@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PetPose.h"
+
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
@@ -23,7 +25,7 @@ public:
 
     // Leans are drawn in steps of this many degrees: under a fifth of a
     // pixel at the top of the figure.
-    static constexpr qreal leanStep = 0.05;
+    static constexpr qreal leanStep = PetPose::drawnLeanStep;
 
     double characterScale() const { return m_characterScale; }
     void setCharacterScale(double value);

@@ -9,18 +9,9 @@ Item {
     required property PetViewModel pet
     readonly property var art: pet.artwork
 
-    // Lean, shift and sleep come animated from C++ (PetPose).
+    // Lean, shift, blink and sleep come animated from C++ (PetPose).
     readonly property PetPose pose: pet.idleLife.pose
     readonly property real sleepAmount: pose.sleepAmount
-    // Blinks close with an ease-out and open with an ease-in.
-    property real blink: pet.idleLife.isBlinking ? 1 : 0
-    Behavior on blink {
-        id: blinkMotion
-        NumberAnimation {
-            duration: 1000 * (blinkMotion.targetValue === 1 ? box.art.closeDuration : box.art.openDuration)
-            easing.type: blinkMotion.targetValue === 1 ? Easing.OutQuad : Easing.InQuad
-        }
-    }
 
     readonly property real lean: pose.lean
     readonly property real shiftX: pose.shiftX
@@ -36,7 +27,12 @@ Item {
         shiftX: box.shiftX
         shiftY: box.shiftY
         sleeping: box.pet.idleLife.isSleeping
-        eyesOpacity: Math.max(box.blink, box.sleepAmount)
+        eyesOpacity: Math.max(box.pose.blinkAmount, box.sleepAmount)
+    }
+    Binding {
+        target: box.pose
+        property: "pixelRatio"
+        value: box.Screen.devicePixelRatio
     }
     Binding {
         target: box.pet.idleLife.motion

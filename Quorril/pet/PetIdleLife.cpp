@@ -76,6 +76,9 @@ void PetIdleLife::setBlinking(bool value)
     if (m_isBlinking == value)
         return;
     m_isBlinking = value;
+    const PetBlinkProfile profile = m_pet.plugin().blinkProfile();
+    const double seconds = value ? profile.closeAnimationDuration : profile.openAnimationDuration;
+    m_pose->setBlinking(value, int(std::lround(1000 * seconds)));
     Q_EMIT isBlinkingChanged();
 }
 

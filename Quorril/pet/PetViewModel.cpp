@@ -111,7 +111,6 @@ QVariantMap PetViewModel::artwork() const
 {
     const PetCharacterSkin &skin = plugin().skin();
     const PetClosedEyeProfile &eyes = skin.closedEyeProfile;
-    const PetBlinkProfile &blink = plugin().blinkProfile();
     return {
         {QStringLiteral("idle"), skin.idleResourceName},
         {QStringLiteral("eyesClosed"), eyes.resourceName},
@@ -120,8 +119,6 @@ QVariantMap PetViewModel::artwork() const
         {QStringLiteral("blinkMaskSize"), eyes.blinkMaskSize},
         {QStringLiteral("sleepMaskSize"), eyes.sleepMaskSize},
         {QStringLiteral("maskFeatherRadius"), eyes.maskFeatherRadius},
-        {QStringLiteral("closeDuration"), blink.closeAnimationDuration},
-        {QStringLiteral("openDuration"), blink.openAnimationDuration},
     };
 }
 

@@ -35,6 +35,10 @@ private Q_SLOTS:
         PetViewFixture f;
         f.selectCharacter(character);
         f.randomValue = random;
+        // The drawn eyes follow the blink: closed while it holds, open again before the next.
+        double deepest = 0;
+        connect(f.idle->pose(), &PetPose::changed, this,
+                [&] { deepest = std::max(deepest, f.idle->pose()->blinkAmount()); });
         f.pet->appear();
         f.clock.advance(std::chrono::milliseconds(firstDelayMs - 1));
         QVERIFY(!f.idle->isBlinking());
@@ -42,10 +46,12 @@ private Q_SLOTS:
         QVERIFY(f.idle->isBlinking());
         f.clock.advance(std::chrono::milliseconds(closedMs));
         QVERIFY(!f.idle->isBlinking());
+        QVERIFY(deepest > 0.9);
         for (int blink = 0; blink < 2; ++blink) {
             // The next wait starts when the eyes reopen.
             f.clock.advance(std::chrono::milliseconds(intervalMs - 1));
             QVERIFY(!f.idle->isBlinking());
+            QCOMPARE(f.idle->pose()->blinkAmount(), 0.0);
             f.clock.advance(1ms);
             QVERIFY(f.idle->isBlinking());
             f.clock.advance(std::chrono::milliseconds(closedMs));

@@ -93,6 +93,83 @@ private Q_SLOTS:
         QCOMPARE(clock.activeTimerCount(), 0);
     }
 
+    // A turn alone wakes only for frames that draw another lean step or
+    // another device pixel of shift, and for its last one: each shows the
+    // pose of its moment.
+    void aTurnWakesOnlyForDrawnSteps_data()
+    {
+        QTest::addColumn<QSizeF>("look");
+        QTest::addColumn<double>("pixelRatio");
+        QTest::addColumn<int>("frames");
+        QTest::newRow("an eighth to the right") << QSizeF(0.125, 0) << 1.0 << 2;
+        QTest::newRow("an eighth down, 2x") << QSizeF(0, 0.125) << 2.0 << 1;
+        QTest::newRow("all the way right, 2x") << QSizeF(1, 0) << 2.0 << 6;
+    }
+    void aTurnWakesOnlyForDrawnSteps()
+    {
+        QFETCH(QSizeF, look);
+        QFETCH(double, pixelRatio);
+        ManualClock clock;
+        PetPose pose(&clock, nullptr);
+        pose.setPixelRatio(pixelRatio);
+        const QDateTime start = clock.now();
+        QList<std::pair<double, PetPose::Values>> frames;
+        connect(&pose, &PetPose::changed, this, [&] {
+            frames.append({double(start.msecsTo(clock.now())), {pose.lean(), pose.shiftX(), pose.shiftY()}});
+        });
+        pose.setLookOffset(look);
+        clock.advance(1s);
+        QTEST(int(frames.size()), "frames");
+        const auto drawn = [&](const PetPose::Values &v) {
+            return std::tuple(std::lround(v.lean / PetPose::drawnLeanStep), qRound(v.shiftX * pixelRatio),
+                              qRound(v.shiftY * pixelRatio));
+        };
+        auto shown = drawn({});
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            const auto &[ms, values] = frames.at(i);
+            const double t = PetPose::eased(PetPose::Curve::easeInOut, ms / PetPose::turnMs);
+            const PetPose::Values expected = PetPose::at(look * t, 0);
+            QVERIFY(qAbs(values.lean - expected.lean) < 1e-9);
+            QVERIFY(qAbs(values.shiftY - expected.shiftY) < 1e-9);
+            QVERIFY(i == frames.size() - 1 || drawn(values) != shown);
+            shown = drawn(values);
+        }
+        QCOMPARE(frames.last().second.lean, PetPose::at(look, 0).lean);
+        QCOMPARE(clock.activeTimerCount(), 0);
+    }
+
+    // A blink closes the eyes with an ease-out and opens them with an
+    // ease-in, drawn at most 24 times a second; the clock rests once open.
+    void blinkClosesAndOpensFrameByFrame()
+    {
+        ManualClock clock;
+        PetPose pose(&clock, nullptr);
+        using Curve = PetPose::Curve;
+        QList<std::pair<qint64, double>> frames; // ms since the change, amount
+        QDateTime changedAt;
+        connect(&pose, &PetPose::changed, this,
+                [&] { frames.append({changedAt.msecsTo(clock.now()), pose.blinkAmount()}); });
+        const auto run = [&](bool closed, int durationMs, Curve curve) {
+            frames.clear();
+            changedAt = clock.now();
+            pose.setBlinking(closed, durationMs);
+            clock.advance(1s);
+            QVERIFY(!frames.isEmpty());
+            qint64 previous = 0;
+            for (const auto &[ms, amount] : std::as_const(frames)) {
+                QVERIFY(ms - previous >= PetPose::frameMs);
+                previous = ms;
+                const double progress = PetPose::eased(curve, double(ms) / durationMs);
+                QVERIFY(qAbs(amount - (closed ? progress : 1 - progress)) < 1e-9);
+            }
+            QCOMPARE(frames.last().second, closed ? 1.0 : 0.0);
+            QVERIFY(frames.size() <= durationMs / PetPose::frameMs + 1);
+            QCOMPARE(clock.activeTimerCount(), 0);
+        };
+        run(true, 120, Curve::easeOut);
+        run(false, 200, Curve::easeIn);
+    }
+
     void breathChangesOnlyBetweenLevels_data()
     {
         QTest::addColumn<int>("resolution");
