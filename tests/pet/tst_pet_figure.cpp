@@ -11,7 +11,8 @@
 using namespace quorril;
 
 // The character as drawn: where the eyes show, the fallback for missing or
-// corrupt artwork, and breathing drawn once per level and then reused.
+// corrupt artwork, and breathing drawn once per level and then reused
+// while awake.
 class TestPetFigure : public QObject {
     Q_OBJECT
     QTemporaryDir m_art;
@@ -144,6 +145,17 @@ private Q_SLOTS:
             draw();
         }
         QCOMPARE(m_figure->cachedPoseCount(), PetFigureItem::maximumCachedPoses);
+        // Asleep it holds one pose and lets the awake ones go; awake again it draws anew.
+        m_figure->setSleeping(true);
+        draw();
+        QCOMPARE(m_figure->cachedPoseCount(), 1);
+        m_figure->setSleeping(false);
+        m_figure->setLean(0);
+        draw();
+        QCOMPARE(m_figure->cachedPoseCount(), 2);
+        m_figure->setBreathPhase(0.5);
+        draw();
+        QCOMPARE(m_figure->cachedPoseCount(), 3);
     }
 };
 
