@@ -133,7 +133,7 @@ void PetFigureItem::updatePolish()
     // the awake poses are let go and drawn again after it wakes.
     if (key.sleepWindow && m_frames.size() > 1) {
         // Worth handing back only when the awake poses go, not for each step of the tilt.
-        m_releaseFreedMemory = m_frames.size() > 2;
+        m_releaseFreedMemory = m_releaseFreedMemory || m_frames.size() > 2;
         m_frames.resize(1);
     }
     update();
