@@ -49,13 +49,6 @@ AppTrayMenu::AppTrayMenu(AppDelegate &delegate, Preferences &preferences, std::f
     m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(m_quit, &QAction::triggered, this, [requestQuit = std::move(requestQuit)] { requestQuit(); });
 
-    m_trayIcon = std::make_unique<QSystemTrayIcon>(trayIconImage());
-    m_trayIcon->setContextMenu(m_menu.get());
-    // Panels on Linux open a tray icon's menu with the left button too.
-    connect(m_trayIcon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
-            m_menu->popup(QCursor::pos());
-    });
     isSystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
 
     connect(&m_preferences, &Preferences::valueChanged, this, [this](const QString &key) {
@@ -87,6 +80,20 @@ void AppTrayMenu::show()
 {
     if (!isSystemTrayAvailable())
         qCInfo(lcApp) << "No system tray is available; the pet's context menu offers the same choices.";
+    if (!m_trayIcon) {
+        // Made only now: the icon asks the session bus for a status-notifier
+        // host as it is made, which without a bus has the bus library try to
+        // launch one.
+        m_trayIcon = std::make_unique<QSystemTrayIcon>(trayIconImage());
+        m_trayIcon->setContextMenu(m_menu.get());
+        m_trayIcon->setToolTip(L10n::text(L10nKey::petAccessibility, m_languageSetting->language()));
+        // Panels on Linux open a tray icon's menu with the left button too.
+        connect(m_trayIcon.get(), &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QSystemTrayIcon::Trigger)
+                        m_menu->popup(QCursor::pos());
+                });
+    }
     m_trayIcon->show();
 }
 
@@ -97,7 +104,8 @@ void AppTrayMenu::retranslate()
     m_languageMenu->setTitle(L10n::text(L10nKey::language, language));
     m_version->setText(L10n::text(L10nKey::settingsTitle, language) + QStringLiteral(" · ") + AppVersion::current());
     m_quit->setText(L10n::text(L10nKey::quit, language));
-    m_trayIcon->setToolTip(L10n::text(L10nKey::petAccessibility, language));
+    if (m_trayIcon)
+        m_trayIcon->setToolTip(L10n::text(L10nKey::petAccessibility, language));
 
     // The stored text picks the choice; with nothing stored, the language shown does.
     const QString key = QString::fromLatin1(AppLanguage::preferenceKey);

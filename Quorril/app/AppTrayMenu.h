@@ -29,7 +29,7 @@ public:
                 QObject *parent = nullptr);
     ~AppTrayMenu() override;
 
-    // Shows the icon; logs once when the desktop offers no tray.
+    // Makes and shows the icon; logs when the desktop offers no tray.
     void show();
 
     // Whether the desktop shows tray icons now; replaceable for tests.
@@ -44,6 +44,7 @@ public:
     QAction *englishAction() const { return m_english; }
     QAction *versionAction() const { return m_version; }
     QAction *quitAction() const { return m_quit; }
+    // None until shown.
     QSystemTrayIcon *trayIcon() const { return m_trayIcon.get(); }
 
 private:

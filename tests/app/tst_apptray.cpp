@@ -186,6 +186,8 @@ private Q_SLOTS:
     {
         DelegateFixture f;
         AppTrayMenu tray(f.makeDelegate(), f.preferences, [] {});
+        QVERIFY(!tray.trayIcon()); // made when shown, after the pet's first frame
+        tray.show();
         Q_EMIT tray.trayIcon()->activated(QSystemTrayIcon::Trigger);
         QTRY_VERIFY(tray.menu()->isVisible());
         tray.menu()->hide();
