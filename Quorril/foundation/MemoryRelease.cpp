@@ -1,5 +1,6 @@
 #include "MemoryRelease.h"
 
+#include <cstdlib> // tells whether the C library is glibc
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

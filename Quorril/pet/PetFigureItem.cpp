@@ -2,11 +2,9 @@
 
 #include "PetAssets.h"
 #include "PetSpriteNode.h"
-#include "foundation/MemoryRelease.h"
 
 #include <QQuickWindow>
 #include <cmath>
-#include <utility>
 
 namespace quorril {
 
@@ -131,11 +129,8 @@ void PetFigureItem::updatePolish()
     }
     // Asleep the figure holds one pose for as long as it sleeps, often hours:
     // the awake poses are let go and drawn again after it wakes.
-    if (key.sleepWindow && m_frames.size() > 1) {
-        // Worth handing back only when the awake poses go, not for each step of the tilt.
-        m_releaseFreedMemory = m_releaseFreedMemory || m_frames.size() > 2;
+    if (key.sleepWindow)
         m_frames.resize(1);
-    }
     update();
 }
 
@@ -162,8 +157,6 @@ QSGNode *PetFigureItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     }
     node->setSprites(sprites);
     node->retainOnly(live);
-    if (std::exchange(m_releaseFreedMemory, false))
-        releaseFreedMemory();
     return node;
 }
 

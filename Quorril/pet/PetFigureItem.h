@@ -75,8 +75,6 @@ private:
 
     std::unique_ptr<PetFigureRenderer> m_renderer;
     QList<Entry> m_frames; // most recently used first
-    // Poses were let go: once their textures are gone, their memory goes back to the system.
-    bool m_releaseFreedMemory = false;
 };
 
 } // namespace quorril

@@ -5,6 +5,7 @@
 #include "kit/AppNotificationNames.h"
 #include "foundation/AppNotificationCenter.h"
 #include "foundation/Clock.h"
+#include "foundation/MemoryRelease.h"
 #include "reminders/DailyAlmanacReminderDeliveryCenter.h"
 
 #include <QPointer>
@@ -124,6 +125,14 @@ void PetIdleLife::enterSleep()
     actions.setQuickActionsVisible(false);
     setLookOffset(QSizeF(0, 0));
     setSleeping(true);
+    // Asleep, often for hours, the pet needs little of what it drew awake: the
+    // figure lets its awake poses go and the overlays close. Once that has
+    // settled, the freed memory goes back to the system, which glibc does not
+    // do by itself for blocks in the middle of its heap.
+    m_pet.environment().clock->singleShot(memoryReleaseDelay, this, [this] {
+        if (m_isSleeping)
+            releaseFreedMemory();
+    });
 }
 
 // MARK: blinking

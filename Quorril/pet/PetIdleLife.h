@@ -35,6 +35,8 @@ public:
 
     static constexpr std::chrono::seconds idleLimit{120};
     static constexpr std::chrono::seconds idleCheckInterval{20};
+    // After falling asleep, when the memory freed by it goes back to the system.
+    static constexpr std::chrono::seconds memoryReleaseDelay{5};
 
     bool isBlinking() const { return m_isBlinking; }
     bool isSleeping() const { return m_isSleeping; }

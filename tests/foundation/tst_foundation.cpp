@@ -2,6 +2,7 @@
 #include "foundation/CancellationToken.h"
 #include "foundation/JsonCoding.h"
 #include "foundation/ManualClock.h"
+#include "foundation/MemoryRelease.h"
 #include "foundation/PrivateFiles.h"
 #include "foundation/ServiceEndpoints.h"
 #include "foundation/SignalWait.h"
@@ -12,6 +13,9 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
 #include <limits>
 #include <sys/stat.h>
 #include <QTemporaryDir>
@@ -249,6 +253,40 @@ private Q_SLOTS:
         QVERIFY(QFile::link(elsewhere, link));
         QVERIFY(!PrivateFiles::makePrivateDirectory(link));
         QCOMPARE(hushwend::test::posixMode(elsewhere), 0750);
+    }
+
+    // Small blocks freed below a live one stay resident until handed back.
+    void freedMemoryGoesBackToTheSystem()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the address sanitizer keeps freed memory in a quarantine of its own");
+#endif
+        const auto residentKiB = [] {
+            QFile status(QStringLiteral("/proc/self/status"));
+            if (!status.open(QIODevice::ReadOnly))
+                return qint64(-1);
+            for (const QByteArray &line : status.readAll().split('\n'))
+                if (line.startsWith("VmRSS:"))
+                    return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+            return qint64(-1);
+        };
+        std::vector<std::unique_ptr<char[]>> blocks;
+        for (int i = 0; i < 64 * 1024; ++i) { // 64 MiB in 1 KiB blocks, written so that they are resident
+            blocks.emplace_back(new char[1024]);
+            std::memset(blocks.back().get(), 1, 1024);
+        }
+        const std::unique_ptr<char[]> top(new char[1024]); // keeps the heap's top in use
+        std::memset(top.get(), 2, 1024);
+        qint64 written = 0;
+        for (const auto &block : blocks)
+            written += block[512];
+        QCOMPARE(written, qint64(blocks.size()));
+        blocks.clear();
+        const qint64 before = residentKiB();
+        releaseFreedMemory();
+        const qint64 after = residentKiB();
+        QCOMPARE(top[512], char(2));
+        QVERIFY2(before - after > 32 * 1024, qPrintable(QStringLiteral("%1 -> %2 KiB").arg(before).arg(after)));
     }
 };
 

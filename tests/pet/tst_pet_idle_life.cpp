@@ -96,9 +96,10 @@ private Q_SLOTS:
         QVERIFY(f.idle->isSleeping());
         QVERIFY(!f.idle->isBlinking());
         QVERIFY(!f.toast->hasToast());
-        // Asleep, once the figure has settled, only the idle check and the
-        // letters' clock keep a timer: no breathing, no blinking, no pose.
-        f.clock.advance(std::chrono::milliseconds(PetPose::fallAsleepMs + PetPose::frameMs));
+        // Asleep, once the figure has settled and the freed memory has gone
+        // back, only the idle check and the letters' clock keep a timer: no
+        // breathing, no blinking, no pose.
+        f.clock.advance(PetIdleLife::memoryReleaseDelay);
         QCOMPARE(f.clock.activeTimerCount(), 2);
         QVERIFY(!f.idle->motion()->breathPhase());
         f.clock.advance(30s);
