@@ -1,6 +1,7 @@
 #include "AppUpdateManifest.h"
 
 #include "foundation/JsonCoding.h"
+#include "platform/ondemand/LibCrypto.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -41,9 +41,8 @@ QByteArray AppUpdateManifest::toJson() const
     QJsonObject fileHashes;
     for (auto it = files.begin(); it != files.end(); ++it)
         fileHashes.insert(it.key(), QString::fromLatin1(it.value()));
-    const QJsonObject object{{QStringLiteral("identifier"), identifier},
-                             {QStringLiteral("version"), version},
-                             {QStringLiteral("files"), fileHashes}};
+    const QJsonObject object {{QStringLiteral("identifier"), identifier}, {QStringLiteral("version"), version},
+        {QStringLiteral("files"), fileHashes}};
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
@@ -53,11 +52,11 @@ namespace {
 bool collectFiles(const QString &root, const QString &relative, QMap<QString, QByteArray> &files)
 {
     const QString folder = relative.isEmpty() ? root : root + QLatin1Char('/') + relative;
-    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                     QDir::Name);
+    const QStringList names
+        = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &name : names) {
         const QString path = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
-        struct stat info {};
+        struct stat info { };
         if (::lstat(QFile::encodeName(root + QLatin1Char('/') + path).constData(), &info) != 0)
             return false;
         if (S_ISDIR(info.st_mode)) {
@@ -77,10 +76,10 @@ bool collectFiles(const QString &root, const QString &relative, QMap<QString, QB
 
 } // namespace
 
-std::optional<AppUpdateManifest> AppUpdateManifest::describe(const QString &folder, const QString &identifier,
-                                                             const QString &version)
+std::optional<AppUpdateManifest> AppUpdateManifest::describe(
+    const QString &folder, const QString &identifier, const QString &version)
 {
-    AppUpdateManifest manifest{identifier, version, {}};
+    AppUpdateManifest manifest {identifier, version, {}};
     if (!collectFiles(folder, {}, manifest.files))
         return std::nullopt;
     manifest.files.remove(QLatin1String(fileName));
@@ -114,18 +113,19 @@ namespace AppUpdateSignature {
 
 bool verify(const QByteArray &message, const QByteArray &signature, const QByteArray &publicKey)
 {
-    if (publicKey.size() != 32 || signature.size() != 64)
+    const LibCrypto *crypto = LibCrypto::functions();
+    if (!crypto || publicKey.size() != 32 || signature.size() != 64)
         return false;
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                    reinterpret_cast<const unsigned char *>(publicKey.constData()), publicKey.size()),
-        &EVP_PKEY_free);
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!key || !context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+    std::unique_ptr<EVP_PKEY, decltype(LibCrypto::EVP_PKEY_free)> key(
+        crypto->EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+            reinterpret_cast<const unsigned char *>(publicKey.constData()), publicKey.size()),
+        crypto->EVP_PKEY_free);
+    std::unique_ptr<EVP_MD_CTX, decltype(LibCrypto::EVP_MD_CTX_free)> context(
+        crypto->EVP_MD_CTX_new(), crypto->EVP_MD_CTX_free);
+    if (!key || !context || crypto->EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
         return false;
-    return EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
-                            signature.size(), reinterpret_cast<const unsigned char *>(message.constData()),
-                            message.size())
+    return crypto->EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
+               signature.size(), reinterpret_cast<const unsigned char *>(message.constData()), message.size())
         == 1;
 }
 

@@ -2,13 +2,12 @@
 
 #include "AppUpdateManifest.h"
 #include "AppVersion.h"
+#include "platform/ondemand/LibArchive.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -41,60 +40,68 @@ QString safeRelativePath(const char *rawName)
 
 std::optional<AppUpdateError> unpack(const QString &archivePath, const QString &destination, const Limits &limits)
 {
-    const AppUpdateError invalid{Kind::invalidArchive};
-    std::unique_ptr<archive, decltype(&archive_read_free)> reader(archive_read_new(), &archive_read_free);
-    std::unique_ptr<archive, decltype(&archive_write_free)> writer(archive_write_disk_new(), &archive_write_free);
+    const AppUpdateError invalid {Kind::invalidArchive};
+    const LibArchive *libarchive = LibArchive::functions();
+    if (!libarchive)
+        return invalid;
+    std::unique_ptr<archive, decltype(LibArchive::archive_read_free)> reader(
+        libarchive->archive_read_new(), libarchive->archive_read_free);
+    std::unique_ptr<archive, decltype(LibArchive::archive_write_free)> writer(
+        libarchive->archive_write_disk_new(), libarchive->archive_write_free);
     if (!reader || !writer)
         return invalid;
-    archive_read_support_format_zip(reader.get());
+    libarchive->archive_read_support_format_zip(reader.get());
     // Absolute names are refused before the destination is put in front of them.
-    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT
-                                                     | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME);
-    if (archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), 1 << 16) != ARCHIVE_OK)
+    libarchive->archive_write_disk_set_options(writer.get(),
+        ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_PERM
+            | ARCHIVE_EXTRACT_TIME);
+    if (libarchive->archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), 1 << 16)
+        != ARCHIVE_OK)
         return invalid;
 
     qint64 written = 0;
     int entries = 0;
     for (;;) {
         archive_entry *entry = nullptr;
-        const int status = archive_read_next_header(reader.get(), &entry);
+        const int status = libarchive->archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF)
             break;
         if (status != ARCHIVE_OK || ++entries > limits.maxEntries)
             return invalid;
-        const QString relative = safeRelativePath(archive_entry_pathname(entry));
-        const mode_t type = archive_entry_filetype(entry);
-        if (relative.isEmpty() || archive_entry_hardlink(entry) || archive_entry_symlink(entry)
+        const QString relative = safeRelativePath(libarchive->archive_entry_pathname(entry));
+        const mode_t type = libarchive->archive_entry_filetype(entry);
+        if (relative.isEmpty() || libarchive->archive_entry_hardlink(entry) || libarchive->archive_entry_symlink(entry)
             || (type != AE_IFREG && type != AE_IFDIR))
             return invalid;
-        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > limits.maxUnpackedBytes - written)
+        if (libarchive->archive_entry_size_is_set(entry)
+            && libarchive->archive_entry_size(entry) > limits.maxUnpackedBytes - written)
             return invalid;
-        const bool executable = archive_entry_perm(entry) & 0111;
-        archive_entry_set_perm(entry, type == AE_IFDIR || executable ? 0755 : 0644);
-        archive_entry_set_uid(entry, ::geteuid());
-        archive_entry_set_gid(entry, ::getegid());
+        const bool executable = libarchive->archive_entry_perm(entry) & 0111;
+        libarchive->archive_entry_set_perm(entry, type == AE_IFDIR || executable ? 0755 : 0644);
+        libarchive->archive_entry_set_uid(entry, ::geteuid());
+        libarchive->archive_entry_set_gid(entry, ::getegid());
         const QByteArray target = QFile::encodeName(destination + QLatin1Char('/') + relative);
-        archive_entry_set_pathname(entry, target.constData());
-        if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
+        libarchive->archive_entry_set_pathname(entry, target.constData());
+        if (libarchive->archive_write_header(writer.get(), entry) != ARCHIVE_OK)
             return invalid;
         if (type == AE_IFREG) {
             const void *block = nullptr;
             size_t size = 0;
             la_int64_t offset = 0;
             int read = ARCHIVE_OK;
-            while ((read = archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
+            while ((read = libarchive->archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
                 written += qint64(size);
                 if (written > limits.maxUnpackedBytes
-                    || archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
+                    || libarchive->archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
                     return invalid;
             }
             if (read != ARCHIVE_EOF)
                 return invalid;
         }
-        if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
+        if (libarchive->archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
             return invalid;
     }
-    if (archive_write_close(writer.get()) != ARCHIVE_OK)
+    if (libarchive->archive_write_close(writer.get()) != ARCHIVE_OK)
         return invalid;
     return std::nullopt;
 }
@@ -115,8 +122,8 @@ QStringList applicationFolders(const QString &root)
 
 std::optional<AppUpdateError> verifyApplication(const QString &folder, const Expectation &expectation)
 {
-    const AppUpdateError invalidApplication{Kind::invalidApplication};
-    const AppUpdateError invalidSignature{Kind::invalidSignature};
+    const AppUpdateError invalidApplication {Kind::invalidApplication};
+    const AppUpdateError invalidSignature {Kind::invalidSignature};
     const QString manifestPath = folder + QLatin1Char('/') + QLatin1String(AppUpdateManifest::fileName);
     const QString signaturePath = folder + QLatin1Char('/') + QLatin1String(AppUpdateManifest::signatureFileName);
     QFile manifestFile(manifestPath);
@@ -138,8 +145,8 @@ std::optional<AppUpdateError> verifyApplication(const QString &folder, const Exp
 
     // The signed list must describe the folder exactly: no file missing,
     // added or changed, and nothing but folders and regular files.
-    const std::optional<AppUpdateManifest> actual = AppUpdateManifest::describe(folder, manifest->identifier,
-                                                                                manifest->version);
+    const std::optional<AppUpdateManifest> actual
+        = AppUpdateManifest::describe(folder, manifest->identifier, manifest->version);
     if (!actual || actual->files != manifest->files)
         return invalidSignature;
     return std::nullopt;

@@ -43,6 +43,19 @@ class TestProgramStart : public QObject {
         return lines;
     }
 
+    static QStringList openedLibraries(qint64 pid)
+    {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+        if (!maps.open(QIODevice::ReadOnly))
+            return {};
+        QStringList libraries;
+        for (const QByteArray &line : maps.readAll().split('\n'))
+            if (line.contains(".so"))
+                libraries.append(QString::fromLocal8Bit(line.mid(line.lastIndexOf(' ') + 1)));
+        libraries.removeDuplicates();
+        return libraries;
+    }
+
 private Q_SLOTS:
     void startsShowsThePetAndQuitsOnSigterm()
     {
@@ -52,7 +65,7 @@ private Q_SLOTS:
         QVERIFY(home.isValid());
         QVERIFY(QDir().mkdir(home.filePath(QStringLiteral("runtime"))));
         QVERIFY(QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 
         QProcess program;
         program.setProcessEnvironment(privateEnvironment(home.path(), service));
@@ -71,6 +84,11 @@ private Q_SLOTS:
         QVERIFY2(petWindowIsMapped(pid), qPrintable(output()));
         // It talks to the service it was pointed at.
         QTRY_VERIFY_WITH_TIMEOUT(!service.receivedRequests(QStringLiteral("/config/getVersion")).isEmpty(), 10000);
+        // With no stored session and no update to unpack, neither libcrypto nor libarchive is opened.
+        const QStringList opened = openedLibraries(pid);
+        QVERIFY2(!opened.isEmpty(), "the program's mappings could not be read");
+        for (const char *unneeded : {"libcrypto.so", "libarchive.so"})
+            QVERIFY2(opened.filter(QLatin1String(unneeded)).isEmpty(), qPrintable(opened.join(QLatin1Char('\n'))));
 
         // A second launch hands over to the running program and ends without a pet of its own.
         QProcess second;
@@ -80,8 +98,7 @@ private Q_SLOTS:
         QVERIFY2(second.waitForStarted(10000), qPrintable(second.errorString()));
         const qint64 secondPid = second.processId();
         QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 20000);
-        QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0,
-                 second.readAll().constData());
+        QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0, second.readAll().constData());
         QVERIFY(!petWindowIsMapped(secondPid));
         QVERIFY2(program.state() == QProcess::Running, qPrintable(output()));
 
