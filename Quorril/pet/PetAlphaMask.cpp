@@ -16,7 +16,19 @@ PetAlphaMask &PetAlphaMask::shared()
 
 void PetAlphaMask::insert(const QString &name, const QImage &image)
 {
-    m_bitmaps.insert(name, image.convertToFormat(QImage::Format_Alpha8));
+    // One bit a pixel: whether its alpha is above the threshold.
+    const QImage alpha = image.convertToFormat(QImage::Format_Alpha8);
+    QImage bits(alpha.size(), QImage::Format_Mono);
+    bits.fill(0);
+    const int threshold = int(std::floor(alphaThreshold * 255)); // alpha > 0.08
+    for (int y = 0; y < alpha.height(); ++y) {
+        const uchar *in = alpha.constScanLine(y);
+        uchar *out = bits.scanLine(y);
+        for (int x = 0; x < alpha.width(); ++x)
+            if (in[x] > threshold)
+                out[x >> 3] |= uchar(0x80 >> (x & 7));
+    }
+    m_bitmaps.insert(name, bits);
 }
 
 QImage PetAlphaMask::bitmap(const QString &name)
@@ -46,11 +58,11 @@ bool PetAlphaMask::isOpaque(const QImage &alpha, qreal normalizedX, qreal normal
     const int height = alpha.height();
     const int cx = std::clamp(int(std::floor(normalizedX * width)), 0, width - 1);
     const int cy = std::clamp(int(std::floor(normalizedYFromTop * height)), 0, height - 1);
-    const int threshold = int(std::floor(alphaThreshold * 255)); // alpha > 0.08
     for (int dy = -8; dy <= 8; dy += 4) {
         const uchar *row = alpha.constScanLine(std::clamp(cy + dy, 0, height - 1));
         for (int dx = -8; dx <= 8; dx += 4) {
-            if (row[std::clamp(cx + dx, 0, width - 1)] > threshold)
+            const int x = std::clamp(cx + dx, 0, width - 1);
+            if (row[x >> 3] & (0x80 >> (x & 7)))
                 return true;
         }
     }

@@ -18,7 +18,8 @@ public:
     // Registers an image directly (the placeholder character, tests).
     void insert(const QString &name, const QImage &image);
     bool contains(const QString &name) const { return m_bitmaps.contains(name); }
-    // The alpha channel (Format_Alpha8) of the artwork, null when unavailable.
+    // Which pixels of the artwork are opaque (Format_Mono, a set bit for alpha
+    // above the threshold), null when unavailable.
     QImage bitmap(const QString &name);
 
     // Whether any of the 5 x 5 probes around the point (offsets -8..8 image
