@@ -7,7 +7,7 @@
 
 namespace quorril {
 
-// The queue a QAudioSink pulls from: scheduled samples while playing, silence
+// The queue the sound server pulls from: scheduled samples while playing, silence
 // otherwise. Counts the frames handed out while playing (silence included).
 class PcmQueueDevice final : public QIODevice {
     Q_OBJECT

@@ -2,18 +2,19 @@
 
 #include "PcmInput.h"
 
-#include <QAudioSource>
 #include <QIODevice>
 
 #include <memory>
 
 namespace quorril {
 
+class AudioStream;
 class PcmCaptureDevice;
 
-// PcmInput on a QAudioSource (default input device, 16 kHz mono 16-bit).
-// The source writes into our own device (pull mode), which hands each piece
-// on at once; push mode's readyRead proved unreliable at start-up here.
+// PcmInput on the sound server's default input (16 kHz mono 16-bit), opened
+// through AudioDeviceBackend. The server writes into our own device, which
+// hands each piece on at once; push mode's readyRead proved unreliable at
+// start-up here.
 class QtPcmInput final : public PcmInput {
     Q_OBJECT
 public:
@@ -22,13 +23,13 @@ public:
 
     bool start() override;
     void stop() override;
-    bool isCapturing() const override { return m_source != nullptr; }
+    bool isCapturing() const override { return m_stream != nullptr; }
     double averagePowerDb() const override { return m_powerDb; }
 
 private:
     void receive(const QByteArray &pcm);
 
-    std::unique_ptr<QAudioSource> m_source;
+    std::unique_ptr<AudioStream> m_stream;
     std::unique_ptr<PcmCaptureDevice> m_device;
     double m_powerDb = -160;
 };

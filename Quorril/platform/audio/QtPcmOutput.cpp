@@ -1,15 +1,14 @@
 #include "QtPcmOutput.h"
 
+#include "AudioDeviceBackend.h"
 #include "PcmQueueDevice.h"
-#include "platform/PlatformLog.h"
-
-#include <QAudioFormat>
-#include <QMediaDevices>
 
 namespace quorril {
 
 QtPcmOutput::QtPcmOutput(int sampleRate, QObject *parent)
-    : PcmOutput(parent), m_sampleRate(sampleRate), m_queue(std::make_unique<PcmQueueDevice>())
+    : PcmOutput(parent)
+    , m_sampleRate(sampleRate)
+    , m_queue(std::make_unique<PcmQueueDevice>())
 {
     m_queue->open(QIODevice::ReadOnly);
 }
@@ -21,35 +20,21 @@ QtPcmOutput::~QtPcmOutput()
 
 bool QtPcmOutput::openSink()
 {
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull()) {
+    AudioDeviceBackend *backend = AudioDeviceBackend::shared();
+    if (!backend) {
         m_error = QStringLiteral("No audio output device");
-        qCWarning(lcPlatform) << "no audio output device";
         return false;
     }
-    QAudioFormat format;
-    format.setSampleRate(m_sampleRate);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-    m_sink = std::make_unique<QAudioSink>(device, format);
-    m_sink->setVolume(m_volume);
-    m_sink->start(m_queue.get());
-    if (m_sink->error() != QAudio::NoError || m_sink->state() == QAudio::StoppedState) {
-        m_error = QStringLiteral("The audio output could not be opened");
-        qCWarning(lcPlatform).noquote() << "audio output" << device.description() << "did not open:" << m_sink->error();
-        m_sink.reset();
+    m_stream = backend->openOutput(m_sampleRate, m_volume, m_queue.get(), &m_error);
+    if (!m_stream)
         return false;
-    }
     m_error.clear();
     return true;
 }
 
 void QtPcmOutput::closeSink()
 {
-    if (m_sink) {
-        m_sink->stop();
-        m_sink.reset();
-    }
+    m_stream.reset();
 }
 
 bool QtPcmOutput::start()
@@ -65,7 +50,7 @@ void QtPcmOutput::stop()
 
 bool QtPcmOutput::isRunning() const
 {
-    return m_sink && m_sink->state() != QAudio::StoppedState;
+    return m_stream && !m_stream->isStopped();
 }
 
 void QtPcmOutput::schedule(const QByteArray &pcm)
@@ -76,23 +61,23 @@ void QtPcmOutput::schedule(const QByteArray &pcm)
 void QtPcmOutput::play()
 {
     m_queue->setPlaying(true);
-    if (m_sink && m_sink->state() == QAudio::SuspendedState)
-        m_sink->resume();
+    if (m_stream && m_stream->isSuspended())
+        m_stream->resume();
 }
 
 void QtPcmOutput::pause()
 {
-    // Suspending keeps what the sink already holds, so the clock stays exact.
+    // Suspending keeps what the server already holds, so the clock stays exact.
     m_queue->setPlaying(false);
-    if (m_sink && m_sink->state() != QAudio::StoppedState)
-        m_sink->suspend();
+    if (m_stream && !m_stream->isStopped())
+        m_stream->suspend();
 }
 
 void QtPcmOutput::reset()
 {
     m_queue->clear();
     if (isRunning()) {
-        // Restarting the sink drops the samples it still holds.
+        // Reopening the output drops the samples the server still holds.
         closeSink();
         openSink();
     }
@@ -113,16 +98,16 @@ std::optional<qint64> QtPcmOutput::sampleTime() const
     if (!isRunning())
         return std::nullopt;
     const qint64 handedOut = m_queue->framesHandedOut();
-    // What the sink holds has not been heard yet.
-    const qint64 held = std::max<qint64>(0, (m_sink->bufferSize() - m_sink->bytesFree()) / 2);
+    // What the server holds has not been heard yet.
+    const qint64 held = m_stream->heldBytes() / 2;
     return std::max<qint64>(0, handedOut - held);
 }
 
 void QtPcmOutput::setVolume(float volume)
 {
     m_volume = volume;
-    if (m_sink)
-        m_sink->setVolume(volume);
+    if (m_stream)
+        m_stream->setVolume(volume);
 }
 
 } // namespace quorril

@@ -2,7 +2,6 @@
 
 #include "PcmOutput.h"
 
-#include <QAudioSink>
 #include <QIODevice>
 #include <QPointer>
 
@@ -10,11 +9,13 @@
 
 namespace quorril {
 
+class AudioStream;
 class PcmQueueDevice;
 
-// PcmOutput on a QAudioSink in pull mode. The sink's own buffer is short
-// (about 145 ms with PulseAudio), so the queue lives here and the sink pulls
-// from it, getting silence when the queue is empty or stopped.
+// PcmOutput on the sound server's default output, opened through
+// AudioDeviceBackend in pull mode. The server's own buffer is short (about
+// 145 ms with PulseAudio), so the queue lives here and the output pulls from
+// it, getting silence when the queue is empty or stopped.
 class QtPcmOutput final : public PcmOutput {
     Q_OBJECT
 public:
@@ -42,7 +43,7 @@ private:
     int m_sampleRate;
     float m_volume = 1.0f;
     QString m_error;
-    std::unique_ptr<QAudioSink> m_sink;
+    std::unique_ptr<AudioStream> m_stream;
     std::unique_ptr<PcmQueueDevice> m_queue;
 };
 

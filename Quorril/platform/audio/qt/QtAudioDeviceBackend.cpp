@@ -1,0 +1,109 @@
+#include "QtAudioDeviceBackend.h"
+
+#include "platform/PlatformLog.h"
+
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QAudioSource>
+#include <QCoreApplication>
+#include <QMediaDevices>
+#include <QPointer>
+
+namespace quorril {
+
+namespace {
+QAudioFormat monoInt16(int sampleRate)
+{
+    QAudioFormat format;
+    format.setSampleRate(sampleRate);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    return format;
+}
+
+// A QAudioSink or QAudioSource, which share these calls but no base class.
+template <typename Device> class QtAudioStream final : public AudioStream {
+public:
+    QtAudioStream(const QAudioDevice &device, int sampleRate)
+        : m_device(device, monoInt16(sampleRate))
+    {
+    }
+    ~QtAudioStream() override { m_device.stop(); }
+
+    Device &device() { return m_device; }
+    bool failedToStart() const { return m_device.error() != QAudio::NoError || isStopped(); }
+
+    bool isStopped() const override { return m_device.state() == QAudio::StoppedState; }
+    bool isSuspended() const override { return m_device.state() == QAudio::SuspendedState; }
+    void suspend() override { m_device.suspend(); }
+    void resume() override { m_device.resume(); }
+    qint64 heldBytes() const override
+    {
+        if constexpr (std::is_same_v<Device, QAudioSink>)
+            return std::max<qint64>(0, m_device.bufferSize() - m_device.bytesFree());
+        return 0;
+    }
+    void setVolume(float volume) override { m_device.setVolume(volume); }
+
+private:
+    Device m_device;
+};
+} // namespace
+
+std::unique_ptr<AudioStream> QtAudioDeviceBackend::openOutput(
+    int sampleRate, float volume, QIODevice *source, QString *error)
+{
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull()) {
+        *error = QStringLiteral("No audio output device");
+        qCWarning(lcPlatform) << "no audio output device";
+        return {};
+    }
+    auto stream = std::make_unique<QtAudioStream<QAudioSink>>(device, sampleRate);
+    stream->setVolume(volume);
+    stream->device().start(source);
+    if (stream->failedToStart()) {
+        *error = QStringLiteral("The audio output could not be opened");
+        qCWarning(lcPlatform).noquote() << "audio output" << device.description()
+                                        << "did not open:" << stream->device().error();
+        return {};
+    }
+    return stream;
+}
+
+std::unique_ptr<AudioStream> QtAudioDeviceBackend::openInput(
+    int sampleRate, QIODevice *sink, std::function<void()> failed, QString *error)
+{
+    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    if (device.isNull()) {
+        *error = QStringLiteral("No audio input device");
+        qCWarning(lcPlatform) << "no audio input device";
+        return {};
+    }
+    auto stream = std::make_unique<QtAudioStream<QAudioSource>>(device, sampleRate);
+    QAudioSource &source = stream->device();
+    source.start(sink);
+    if (stream->failedToStart()) {
+        *error = QStringLiteral("The audio input could not be opened");
+        qCWarning(lcPlatform).noquote() << "audio input" << device.description() << "did not open:" << source.error();
+        return {};
+    }
+    // From the event loop, outside the source's own notification, so that the
+    // owner may close the stream in `failed`; not at all once it is closed.
+    QObject::connect(
+        &source, &QAudioSource::stateChanged, &source, [&source, failed = std::move(failed)](QAudio::State state) {
+            if (state != QAudio::StoppedState || source.error() == QAudio::NoError)
+                return;
+            qCWarning(lcPlatform) << "audio input failed while recording:" << source.error();
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [open = QPointer<QAudioSource>(&source), failed] {
+                    if (open)
+                        failed();
+                },
+                Qt::QueuedConnection);
+        });
+    return stream;
+}
+
+} // namespace quorril
