@@ -60,9 +60,11 @@ QStringList pending(const QString &root)
     };
     QList<Entry> entries;
     // Hidden entries are skipped, as is anything another user could have placed or changed.
-    const QStringList names = QDir(root).entryList({QLatin1String(namePrefix) + QLatin1Char('*')},
-                                                   QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    // The prefix is compared here: a name filter would compile a regular expression at every start.
+    const QStringList names = QDir(root).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
+        if (!name.startsWith(QLatin1String(namePrefix), Qt::CaseInsensitive))
+            continue;
         const QString path = root + QLatin1Char('/') + name;
         struct stat info {};
         if (!isOwnedAndPrivate(path, true) || !statNoFollow(path, info))

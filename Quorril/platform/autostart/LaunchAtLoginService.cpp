@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace quorril {
@@ -34,7 +33,10 @@ QString sanitisedAppId(const QString &appId)
     QString id;
     for (const QChar c : appId)
         id += (c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u'.') ? c : QChar(u'_');
-    id.remove(QRegularExpression(QStringLiteral("^\\.+")));
+    qsizetype leadingDots = 0;
+    while (leadingDots < id.size() && id.at(leadingDots) == u'.')
+        ++leadingDots;
+    id.remove(0, leadingDots);
     return id.isEmpty() ? QStringLiteral("hushwend") : id;
 }
 } // namespace
