@@ -1,8 +1,8 @@
 #include "MP3Encoder.h"
 
-#include <QtEndian>
+#include "platform/ondemand/LibLame.h"
 
-#include <lame/lame.h>
+#include <QtEndian>
 
 #include <limits>
 #include <memory>
@@ -26,13 +26,18 @@ std::optional<QByteArray> encodeMonoPCM(const QByteArray &pcm, qint64 sampleRate
         || bufferSize > int32Max)
         return std::nullopt;
 
-    const std::unique_ptr<lame_global_flags, decltype(&lame_close)> encoder(lame_init(), &lame_close);
+    const LibLame *liblame = LibLame::functions();
+    if (!liblame)
+        return std::nullopt;
+    const std::unique_ptr<lame_global_flags, decltype(LibLame::lame_close)> encoder(
+        liblame->lame_init(), liblame->lame_close);
     lame_global_flags *lame = encoder.get();
     if (!lame)
         return std::nullopt;
-    if (lame_set_in_samplerate(lame, int(sampleRate)) < 0 || lame_set_out_samplerate(lame, int(sampleRate)) < 0
-        || lame_set_num_channels(lame, 1) < 0 || lame_set_mode(lame, MONO) < 0
-        || lame_set_brate(lame, int(bitrate)) < 0 || lame_init_params(lame) < 0)
+    if (liblame->lame_set_in_samplerate(lame, int(sampleRate)) < 0
+        || liblame->lame_set_out_samplerate(lame, int(sampleRate)) < 0 || liblame->lame_set_num_channels(lame, 1) < 0
+        || liblame->lame_set_mode(lame, MONO) < 0 || liblame->lame_set_brate(lame, int(bitrate)) < 0
+        || liblame->lame_init_params(lame) < 0)
         return std::nullopt;
 
     std::vector<short> input(static_cast<size_t>(samples));
@@ -40,14 +45,15 @@ std::optional<QByteArray> encodeMonoPCM(const QByteArray &pcm, qint64 sampleRate
         input[size_t(i)] = qFromLittleEndian<qint16>(pcm.constData() + 2 * i);
 
     QByteArray mp3(bufferSize, '\0');
-    const int written = lame_encode_buffer(lame, input.data(), input.data(), int(samples),
-                                           reinterpret_cast<unsigned char *>(mp3.data()), int(bufferSize));
+    const int written = liblame->lame_encode_buffer(
+        lame, input.data(), input.data(), int(samples), reinterpret_cast<unsigned char *>(mp3.data()), int(bufferSize));
     if (written < 0)
         return std::nullopt;
     mp3.truncate(written);
 
     QByteArray tail(7200, '\0');
-    const int flushed = lame_encode_flush(lame, reinterpret_cast<unsigned char *>(tail.data()), int(tail.size()));
+    const int flushed
+        = liblame->lame_encode_flush(lame, reinterpret_cast<unsigned char *>(tail.data()), int(tail.size()));
     if (flushed < 0)
         return std::nullopt;
     mp3.append(tail.constData(), flushed);

@@ -1,5 +1,7 @@
 #include "platform/ondemand/LibArchive.h"
 #include "platform/ondemand/LibCrypto.h"
+#include "platform/ondemand/LibLame.h"
+#include "platform/ondemand/LibMpg123.h"
 
 #include <QTest>
 
@@ -52,6 +54,8 @@ private Q_SLOTS:
     {
         QVERIFY(LibCrypto::functions());
         QVERIFY(LibArchive::functions());
+        QVERIFY(LibLame::functions());
+        QVERIFY(LibMpg123::functions());
         QCOMPARE(LibCrypto::functions(), LibCrypto::functions());
     }
 };

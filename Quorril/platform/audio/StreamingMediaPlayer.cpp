@@ -2,8 +2,7 @@
 
 #include "QtPcmOutput.h"
 #include "platform/PlatformLog.h"
-
-#include <mpg123.h>
+#include "platform/ondemand/LibMpg123.h"
 
 #include <cmath>
 #include <limits>
@@ -13,33 +12,28 @@ namespace quorril {
 namespace {
 // Decoded audio kept queued ahead of playback.
 constexpr double aheadSeconds = 3.0;
-
-void initialiseLibrary()
-{
-    static const int status = mpg123_init();
-    Q_UNUSED(status);
-}
 } // namespace
 
-StreamingMediaPlayer::StreamingMediaPlayer(MediaResourceLoading &loader, OutputFactory outputFactory,
-                                           QObject *parent)
-    : QObject(parent), m_loader(loader), m_outputFactory(std::move(outputFactory))
+StreamingMediaPlayer::StreamingMediaPlayer(MediaResourceLoading &loader, OutputFactory outputFactory, QObject *parent)
+    : QObject(parent)
+    , m_loader(loader)
+    , m_outputFactory(std::move(outputFactory))
+    , m_mpg123(LibMpg123::functions())
 {
     if (!m_outputFactory)
         m_outputFactory = [](int rate) { return std::make_unique<QtPcmOutput>(rate); };
-    initialiseLibrary();
     int error = MPG123_OK;
-    m_decoder = mpg123_new(nullptr, &error);
+    m_decoder = m_mpg123 ? m_mpg123->mpg123_new(nullptr, &error) : nullptr;
     if (m_decoder) {
-        mpg123_param(m_decoder, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-        mpg123_format_none(m_decoder);
+        m_mpg123->mpg123_param(m_decoder, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+        m_mpg123->mpg123_format_none(m_decoder);
         const long *rates = nullptr;
         size_t count = 0;
-        mpg123_rates(&rates, &count);
+        m_mpg123->mpg123_rates(&rates, &count);
         for (size_t i = 0; i < count; ++i)
-            mpg123_format(m_decoder, rates[i], MPG123_MONO, MPG123_ENC_SIGNED_16);
-        if (mpg123_open_feed(m_decoder) != MPG123_OK) {
-            mpg123_delete(m_decoder);
+            m_mpg123->mpg123_format(m_decoder, rates[i], MPG123_MONO, MPG123_ENC_SIGNED_16);
+        if (m_mpg123->mpg123_open_feed(m_decoder) != MPG123_OK) {
+            m_mpg123->mpg123_delete(m_decoder);
             m_decoder = nullptr;
         }
     }
@@ -68,7 +62,7 @@ StreamingMediaPlayer::~StreamingMediaPlayer()
     if (m_output)
         m_output->stop();
     if (m_decoder)
-        mpg123_delete(m_decoder);
+        m_mpg123->mpg123_delete(m_decoder);
 }
 
 void StreamingMediaPlayer::receive(const QByteArray &data)
@@ -76,8 +70,8 @@ void StreamingMediaPlayer::receive(const QByteArray &data)
     if (m_status == Status::failed || !m_decoder)
         return;
     if (m_contentLength > 0 && m_sampleRate == 0)
-        mpg123_set_filesize(m_decoder, off_t(m_contentLength));
-    mpg123_feed(m_decoder, reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()));
+        m_mpg123->mpg123_set_filesize(m_decoder, off_t(m_contentLength));
+    m_mpg123->mpg123_feed(m_decoder, reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()));
     m_decoderDrained = false;
     pump();
 }
@@ -96,11 +90,11 @@ bool StreamingMediaPlayer::decodeSome()
 {
     unsigned char buffer[16384];
     size_t done = 0;
-    const int result = mpg123_read(m_decoder, buffer, sizeof buffer, &done);
+    const int result = m_mpg123->mpg123_read(m_decoder, buffer, sizeof buffer, &done);
     if (result == MPG123_NEW_FORMAT) {
         long rate = 0;
         int channels = 0, encoding = 0;
-        mpg123_getformat(m_decoder, &rate, &channels, &encoding);
+        m_mpg123->mpg123_getformat(m_decoder, &rate, &channels, &encoding);
         if (m_sampleRate == 0) {
             m_sampleRate = int(rate);
             m_output = m_outputFactory(m_sampleRate);
@@ -125,8 +119,8 @@ bool StreamingMediaPlayer::decodeSome()
         return false;
     }
     // A damaged frame: libmpg123 resyncs on the next read, unless it gave up.
-    if (result == MPG123_ERR && mpg123_errcode(m_decoder) == MPG123_RESYNC_FAIL) {
-        fail(AudioStreamError(AudioStreamError::Kind::invalidMediaData, mpg123_strerror(m_decoder)));
+    if (result == MPG123_ERR && m_mpg123->mpg123_errcode(m_decoder) == MPG123_RESYNC_FAIL) {
+        fail(AudioStreamError(AudioStreamError::Kind::invalidMediaData, m_mpg123->mpg123_strerror(m_decoder)));
         return false;
     }
     return result != MPG123_ERR || done > 0;
@@ -199,7 +193,7 @@ double StreamingMediaPlayer::duration() const
         return std::numeric_limits<double>::quiet_NaN();
     if (m_downloadFinished && m_decoderDrained)
         return double(m_scheduledBytes / 2) / m_sampleRate;
-    const off_t samples = mpg123_length(m_decoder);
+    const off_t samples = m_mpg123->mpg123_length(m_decoder);
     return samples > 0 ? double(samples) / m_sampleRate : std::numeric_limits<double>::quiet_NaN();
 }
 

@@ -16,6 +16,8 @@ struct mpg123_handle_struct;
 
 namespace quorril {
 
+struct LibMpg123;
+
 // Plays an MP3 that is still downloading: asks a resource loader for the
 // bytes, decodes them with libmpg123 (mixed to mono) and plays them through a
 // PcmOutput opened at the stream's rate. Main thread only.
@@ -59,6 +61,7 @@ private:
     MediaResourceLoading &m_loader;
     OutputFactory m_outputFactory;
     MediaLoadingRequest *m_request = nullptr;
+    const LibMpg123 *m_mpg123; // null when libmpg123 is missing
     mpg123_handle_struct *m_decoder = nullptr;
     std::unique_ptr<PcmOutput> m_output;
     QTimer m_pump;
