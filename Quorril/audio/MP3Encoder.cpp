@@ -29,8 +29,8 @@ std::optional<QByteArray> encodeMonoPCM(const QByteArray &pcm, qint64 sampleRate
     const LibLame *liblame = LibLame::functions();
     if (!liblame)
         return std::nullopt;
-    const std::unique_ptr<lame_global_flags, decltype(LibLame::lame_close)> encoder(
-        liblame->lame_init(), liblame->lame_close);
+    const std::unique_ptr<lame_global_flags, decltype(LibLame::lame_close)> encoder(liblame->lame_init(),
+                                                                                   liblame->lame_close);
     lame_global_flags *lame = encoder.get();
     if (!lame)
         return std::nullopt;
@@ -45,15 +45,15 @@ std::optional<QByteArray> encodeMonoPCM(const QByteArray &pcm, qint64 sampleRate
         input[size_t(i)] = qFromLittleEndian<qint16>(pcm.constData() + 2 * i);
 
     QByteArray mp3(bufferSize, '\0');
-    const int written = liblame->lame_encode_buffer(
-        lame, input.data(), input.data(), int(samples), reinterpret_cast<unsigned char *>(mp3.data()), int(bufferSize));
+    const int written = liblame->lame_encode_buffer(lame, input.data(), input.data(), int(samples),
+                                                    reinterpret_cast<unsigned char *>(mp3.data()), int(bufferSize));
     if (written < 0)
         return std::nullopt;
     mp3.truncate(written);
 
     QByteArray tail(7200, '\0');
-    const int flushed
-        = liblame->lame_encode_flush(lame, reinterpret_cast<unsigned char *>(tail.data()), int(tail.size()));
+    const int flushed = liblame->lame_encode_flush(lame, reinterpret_cast<unsigned char *>(tail.data()),
+                                                   int(tail.size()));
     if (flushed < 0)
         return std::nullopt;
     mp3.append(tail.constData(), flushed);

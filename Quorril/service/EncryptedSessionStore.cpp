@@ -1,8 +1,8 @@
 #include "EncryptedSessionStore.h"
 
 #include "AppAPIError.h"
-#include "ServiceJson.h"
 #include "ServiceLog.h"
+#include "ServiceJson.h"
 #include "foundation/JsonCoding.h"
 #include "foundation/Preferences.h"
 #include "foundation/PrivateFiles.h"
@@ -58,9 +58,10 @@ QJsonObject PersistedAuthenticationSession::toJson() const
     QJsonArray infos;
     for (const auto &info : virtualCharacterInfos)
         infos.append(info.toJson());
-    return {{QStringLiteral("token"), token}, {QStringLiteral("email"), email},
-        {QStringLiteral("loginDate"), Json::toReferenceSeconds(loginDate)},
-        {QStringLiteral("virtualCharacterInfos"), infos}};
+    return {{QStringLiteral("token"), token},
+            {QStringLiteral("email"), email},
+            {QStringLiteral("loginDate"), Json::toReferenceSeconds(loginDate)},
+            {QStringLiteral("virtualCharacterInfos"), infos}};
 }
 
 std::optional<PersistedAuthenticationSession> PersistedAuthenticationSession::fromJson(const QJsonObject &object)
@@ -115,19 +116,19 @@ QByteArray EncryptedSessionStore::deriveKey(const QString &keyMaterial, const QS
 }
 
 EncryptedSessionStore::EncryptedSessionStore()
-    : EncryptedSessionStore(Options {})
+    : EncryptedSessionStore(Options{})
 {
 }
 
 EncryptedSessionStore::EncryptedSessionStore(const Options &options)
 {
-    const QString base
-        = options.baseDirectory.value_or(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    const QString base = options.baseDirectory.value_or(
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     m_directoryPath = QDir(base.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : base)
                           .filePath(applicationIdentifier());
     m_filePath = QDir(m_directoryPath).filePath(QString::fromLatin1(fileName));
-    QString material
-        = options.keyMaterial.value_or(Preferences::standard().string(QString::fromLatin1(keyMaterialPreferenceKey)));
+    QString material = options.keyMaterial.value_or(
+        Preferences::standard().string(QString::fromLatin1(keyMaterialPreferenceKey)));
     if (material.isEmpty())
         material = defaultKeyMaterial();
     m_encryptionKey = deriveKey(material, options.deviceIdentifier.value_or(machineIdentity()));
@@ -151,18 +152,16 @@ std::optional<QByteArray> EncryptedSessionStore::seal(const QByteArray &plaintex
         && crypto->EVP_EncryptInit_ex(ctx.get(), crypto->EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
         && crypto->EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1
         && crypto->EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr,
-               reinterpret_cast<const unsigned char *>(key.constData()),
-               reinterpret_cast<const unsigned char *>(nonce.constData()))
-            == 1
+                                      reinterpret_cast<const unsigned char *>(key.constData()),
+                                      reinterpret_cast<const unsigned char *>(nonce.constData())) == 1
         && crypto->EVP_EncryptUpdate(ctx.get(), nullptr, &length,
-               reinterpret_cast<const unsigned char *>(header.constData()), int(header.size()))
-            == 1
+                                     reinterpret_cast<const unsigned char *>(header.constData()),
+                                     int(header.size())) == 1
         && crypto->EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(ciphertext.data()), &length,
-               reinterpret_cast<const unsigned char *>(plaintext.constData()), int(plaintext.size()))
-            == 1
-        && crypto->EVP_EncryptFinal_ex(
-               ctx.get(), reinterpret_cast<unsigned char *>(ciphertext.data()) + length, &finalLength)
-            == 1
+                                     reinterpret_cast<const unsigned char *>(plaintext.constData()),
+                                     int(plaintext.size())) == 1
+        && crypto->EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(ciphertext.data()) + length,
+                                       &finalLength) == 1
         && crypto->EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag.data()) == 1;
     if (!ok)
         return std::nullopt;
@@ -173,11 +172,11 @@ std::optional<QByteArray> EncryptedSessionStore::open(const QByteArray &file, co
 {
     const QByteArray header = envelopeHeader();
     const LibCrypto *crypto = LibCrypto::functions();
-    if (key.size() != 32 || !crypto || !file.startsWith(header) || file.size() < header.size() + kNonceSize + kTagSize)
+    if (key.size() != 32 || !crypto || !file.startsWith(header)
+        || file.size() < header.size() + kNonceSize + kTagSize)
         return std::nullopt;
     const QByteArray nonce = file.mid(header.size(), kNonceSize);
-    const QByteArray ciphertext
-        = file.mid(header.size() + kNonceSize, file.size() - header.size() - kNonceSize - kTagSize);
+    const QByteArray ciphertext = file.mid(header.size() + kNonceSize, file.size() - header.size() - kNonceSize - kTagSize);
     QByteArray tag = file.right(kTagSize);
     CipherContext ctx(crypto->EVP_CIPHER_CTX_new(), crypto->EVP_CIPHER_CTX_free);
     QByteArray plaintext(ciphertext.size(), Qt::Uninitialized);
@@ -187,19 +186,17 @@ std::optional<QByteArray> EncryptedSessionStore::open(const QByteArray &file, co
         && crypto->EVP_DecryptInit_ex(ctx.get(), crypto->EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
         && crypto->EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1
         && crypto->EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr,
-               reinterpret_cast<const unsigned char *>(key.constData()),
-               reinterpret_cast<const unsigned char *>(nonce.constData()))
-            == 1
+                                      reinterpret_cast<const unsigned char *>(key.constData()),
+                                      reinterpret_cast<const unsigned char *>(nonce.constData())) == 1
         && crypto->EVP_DecryptUpdate(ctx.get(), nullptr, &length,
-               reinterpret_cast<const unsigned char *>(header.constData()), int(header.size()))
-            == 1
+                                     reinterpret_cast<const unsigned char *>(header.constData()),
+                                     int(header.size())) == 1
         && crypto->EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(plaintext.data()), &length,
-               reinterpret_cast<const unsigned char *>(ciphertext.constData()), int(ciphertext.size()))
-            == 1
+                                     reinterpret_cast<const unsigned char *>(ciphertext.constData()),
+                                     int(ciphertext.size())) == 1
         && crypto->EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1
-        && crypto->EVP_DecryptFinal_ex(
-               ctx.get(), reinterpret_cast<unsigned char *>(plaintext.data()) + length, &finalLength)
-            == 1;
+        && crypto->EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(plaintext.data()) + length,
+                                       &finalLength) == 1;
     if (!ok)
         return std::nullopt;
     return plaintext;
@@ -222,7 +219,7 @@ std::optional<PersistedAuthenticationSession> EncryptedSessionStore::load() cons
         qCWarning(lcService).noquote() << "session file does not open with this machine's key:" << m_filePath;
         return std::nullopt;
     }
-    QJsonParseError error {};
+    QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(*plaintext, &error);
     std::optional<PersistedAuthenticationSession> session;
     if (error.error == QJsonParseError::NoError && document.isObject())

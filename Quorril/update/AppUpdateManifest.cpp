@@ -41,8 +41,9 @@ QByteArray AppUpdateManifest::toJson() const
     QJsonObject fileHashes;
     for (auto it = files.begin(); it != files.end(); ++it)
         fileHashes.insert(it.key(), QString::fromLatin1(it.value()));
-    const QJsonObject object {{QStringLiteral("identifier"), identifier}, {QStringLiteral("version"), version},
-        {QStringLiteral("files"), fileHashes}};
+    const QJsonObject object{{QStringLiteral("identifier"), identifier},
+                             {QStringLiteral("version"), version},
+                             {QStringLiteral("files"), fileHashes}};
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
@@ -52,11 +53,11 @@ namespace {
 bool collectFiles(const QString &root, const QString &relative, QMap<QString, QByteArray> &files)
 {
     const QString folder = relative.isEmpty() ? root : root + QLatin1Char('/') + relative;
-    const QStringList names
-        = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                     QDir::Name);
     for (const QString &name : names) {
         const QString path = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
-        struct stat info { };
+        struct stat info {};
         if (::lstat(QFile::encodeName(root + QLatin1Char('/') + path).constData(), &info) != 0)
             return false;
         if (S_ISDIR(info.st_mode)) {
@@ -76,10 +77,10 @@ bool collectFiles(const QString &root, const QString &relative, QMap<QString, QB
 
 } // namespace
 
-std::optional<AppUpdateManifest> AppUpdateManifest::describe(
-    const QString &folder, const QString &identifier, const QString &version)
+std::optional<AppUpdateManifest> AppUpdateManifest::describe(const QString &folder, const QString &identifier,
+                                                             const QString &version)
 {
-    AppUpdateManifest manifest {identifier, version, {}};
+    AppUpdateManifest manifest{identifier, version, {}};
     if (!collectFiles(folder, {}, manifest.files))
         return std::nullopt;
     manifest.files.remove(QLatin1String(fileName));
@@ -118,14 +119,16 @@ bool verify(const QByteArray &message, const QByteArray &signature, const QByteA
         return false;
     std::unique_ptr<EVP_PKEY, decltype(LibCrypto::EVP_PKEY_free)> key(
         crypto->EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-            reinterpret_cast<const unsigned char *>(publicKey.constData()), publicKey.size()),
+                                            reinterpret_cast<const unsigned char *>(publicKey.constData()),
+                                            publicKey.size()),
         crypto->EVP_PKEY_free);
-    std::unique_ptr<EVP_MD_CTX, decltype(LibCrypto::EVP_MD_CTX_free)> context(
-        crypto->EVP_MD_CTX_new(), crypto->EVP_MD_CTX_free);
+    std::unique_ptr<EVP_MD_CTX, decltype(LibCrypto::EVP_MD_CTX_free)> context(crypto->EVP_MD_CTX_new(),
+                                                                              crypto->EVP_MD_CTX_free);
     if (!key || !context || crypto->EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
         return false;
     return crypto->EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
-               signature.size(), reinterpret_cast<const unsigned char *>(message.constData()), message.size())
+                                    signature.size(), reinterpret_cast<const unsigned char *>(message.constData()),
+                                    message.size())
         == 1;
 }
 

@@ -40,21 +40,21 @@ QString safeRelativePath(const char *rawName)
 
 std::optional<AppUpdateError> unpack(const QString &archivePath, const QString &destination, const Limits &limits)
 {
-    const AppUpdateError invalid {Kind::invalidArchive};
+    const AppUpdateError invalid{Kind::invalidArchive};
     const LibArchive *libarchive = LibArchive::functions();
     if (!libarchive)
         return invalid;
-    std::unique_ptr<archive, decltype(LibArchive::archive_read_free)> reader(
-        libarchive->archive_read_new(), libarchive->archive_read_free);
-    std::unique_ptr<archive, decltype(LibArchive::archive_write_free)> writer(
-        libarchive->archive_write_disk_new(), libarchive->archive_write_free);
+    std::unique_ptr<archive, decltype(LibArchive::archive_read_free)> reader(libarchive->archive_read_new(),
+                                                                            libarchive->archive_read_free);
+    std::unique_ptr<archive, decltype(LibArchive::archive_write_free)> writer(libarchive->archive_write_disk_new(),
+                                                                             libarchive->archive_write_free);
     if (!reader || !writer)
         return invalid;
     libarchive->archive_read_support_format_zip(reader.get());
     // Absolute names are refused before the destination is put in front of them.
-    libarchive->archive_write_disk_set_options(writer.get(),
-        ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_PERM
-            | ARCHIVE_EXTRACT_TIME);
+    libarchive->archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_SYMLINKS
+                                                                 | ARCHIVE_EXTRACT_SECURE_NODOTDOT
+                                                                 | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME);
     if (libarchive->archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), 1 << 16)
         != ARCHIVE_OK)
         return invalid;
@@ -122,8 +122,8 @@ QStringList applicationFolders(const QString &root)
 
 std::optional<AppUpdateError> verifyApplication(const QString &folder, const Expectation &expectation)
 {
-    const AppUpdateError invalidApplication {Kind::invalidApplication};
-    const AppUpdateError invalidSignature {Kind::invalidSignature};
+    const AppUpdateError invalidApplication{Kind::invalidApplication};
+    const AppUpdateError invalidSignature{Kind::invalidSignature};
     const QString manifestPath = folder + QLatin1Char('/') + QLatin1String(AppUpdateManifest::fileName);
     const QString signaturePath = folder + QLatin1Char('/') + QLatin1String(AppUpdateManifest::signatureFileName);
     QFile manifestFile(manifestPath);
@@ -145,8 +145,8 @@ std::optional<AppUpdateError> verifyApplication(const QString &folder, const Exp
 
     // The signed list must describe the folder exactly: no file missing,
     // added or changed, and nothing but folders and regular files.
-    const std::optional<AppUpdateManifest> actual
-        = AppUpdateManifest::describe(folder, manifest->identifier, manifest->version);
+    const std::optional<AppUpdateManifest> actual = AppUpdateManifest::describe(folder, manifest->identifier,
+                                                                                manifest->version);
     if (!actual || actual->files != manifest->files)
         return invalidSignature;
     return std::nullopt;

@@ -65,7 +65,7 @@ private Q_SLOTS:
         QVERIFY(home.isValid());
         QVERIFY(QDir().mkdir(home.filePath(QStringLiteral("runtime"))));
         QVERIFY(QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 
         QProcess program;
         program.setProcessEnvironment(privateEnvironment(home.path(), service));
@@ -89,7 +89,7 @@ private Q_SLOTS:
         const QStringList opened = openedLibraries(pid);
         QVERIFY2(!opened.isEmpty(), "the program's mappings could not be read");
         for (const char *unneeded :
-            {"libcrypto.so", "libarchive.so", "libmp3lame.so", "libmpg123.so", "libQt6Multimedia.so", "libpulse.so"})
+             {"libcrypto.so", "libarchive.so", "libmp3lame.so", "libmpg123.so", "libQt6Multimedia.so", "libpulse.so"})
             QVERIFY2(opened.filter(QLatin1String(unneeded)).isEmpty(), qPrintable(opened.join(QLatin1Char('\n'))));
 
         // A second launch hands over to the running program and ends without a pet of its own.
@@ -100,7 +100,8 @@ private Q_SLOTS:
         QVERIFY2(second.waitForStarted(10000), qPrintable(second.errorString()));
         const qint64 secondPid = second.processId();
         QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 20000);
-        QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0, second.readAll().constData());
+        QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0,
+                 second.readAll().constData());
         QVERIFY(!petWindowIsMapped(secondPid));
         QVERIFY2(program.state() == QProcess::Running, qPrintable(output()));
 

@@ -23,8 +23,7 @@ double pcmAveragePowerDb(const QByteArray &pcm)
     return rms > 0 ? std::max(-160.0, 20 * std::log10(rms)) : -160;
 }
 
-QtPcmInput::QtPcmInput(QObject *parent)
-    : PcmInput(parent)
+QtPcmInput::QtPcmInput(QObject *parent) : PcmInput(parent)
 {
 }
 
@@ -44,13 +43,11 @@ bool QtPcmInput::start()
     m_device->open(QIODevice::WriteOnly);
     connect(m_device.get(), &PcmCaptureDevice::written, this, &QtPcmInput::receive);
     QString error;
-    m_stream = backend->openInput(
-        sampleRate, m_device.get(),
-        [this] {
-            stop();
-            Q_EMIT failed();
-        },
-        &error);
+    const auto failedWhileRecording = [this] {
+        stop();
+        Q_EMIT failed();
+    };
+    m_stream = backend->openInput(sampleRate, m_device.get(), failedWhileRecording, &error);
     if (!m_stream) {
         m_device.reset();
         return false;

@@ -6,9 +6,7 @@
 namespace quorril {
 
 QtPcmOutput::QtPcmOutput(int sampleRate, QObject *parent)
-    : PcmOutput(parent)
-    , m_sampleRate(sampleRate)
-    , m_queue(std::make_unique<PcmQueueDevice>())
+    : PcmOutput(parent), m_sampleRate(sampleRate), m_queue(std::make_unique<PcmQueueDevice>())
 {
     m_queue->open(QIODevice::ReadOnly);
 }

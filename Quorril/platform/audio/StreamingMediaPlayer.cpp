@@ -14,11 +14,9 @@ namespace {
 constexpr double aheadSeconds = 3.0;
 } // namespace
 
-StreamingMediaPlayer::StreamingMediaPlayer(MediaResourceLoading &loader, OutputFactory outputFactory, QObject *parent)
-    : QObject(parent)
-    , m_loader(loader)
-    , m_outputFactory(std::move(outputFactory))
-    , m_mpg123(LibMpg123::functions())
+StreamingMediaPlayer::StreamingMediaPlayer(MediaResourceLoading &loader, OutputFactory outputFactory,
+                                           QObject *parent)
+    : QObject(parent), m_loader(loader), m_outputFactory(std::move(outputFactory)), m_mpg123(LibMpg123::functions())
 {
     if (!m_outputFactory)
         m_outputFactory = [](int rate) { return std::make_unique<QtPcmOutput>(rate); };
