@@ -123,6 +123,12 @@ double startAndWaitForFirstPaint(Subject &subject, XProcessProbe &x, const QStri
     subject.process.setProcessEnvironment(environment);
     subject.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     subject.process.setStandardOutputFile(QProcess::nullDevice());
+    // After a long idle window the first start would also pay for waking the
+    // processors; keep them busy for a moment so that both starts begin alike.
+    QElapsedTimer busy;
+    busy.start();
+    while (busy.elapsed() < 300) {
+    }
     QElapsedTimer clock;
     clock.start();
     subject.process.start(program, {});
