@@ -33,14 +33,13 @@ public:
     virtual ~AudioDeviceBackend() = default;
     // The default output at `sampleRate`, 16-bit mono, pulling from `source`;
     // null with `error` set when there is none or it does not open.
-    virtual std::unique_ptr<AudioStream> openOutput(int sampleRate, float volume, QIODevice *source, QString *error)
-        = 0;
+    virtual std::unique_ptr<AudioStream> openOutput(int sampleRate, float volume, QIODevice *source,
+                                                    QString *error) = 0;
     // The default input at `sampleRate`, 16-bit mono, writing into `sink`.
     // `failed` is called from the event loop, never from inside the server's
     // own notification, when the stream stops by itself.
-    virtual std::unique_ptr<AudioStream> openInput(
-        int sampleRate, QIODevice *sink, std::function<void()> failed, QString *error)
-        = 0;
+    virtual std::unique_ptr<AudioStream> openInput(int sampleRate, QIODevice *sink, std::function<void()> failed,
+                                                   QString *error) = 0;
 
     // The plugin's backend, loaded on the first call (main thread); null, with
     // the reason in the log, when the plugin cannot be loaded.

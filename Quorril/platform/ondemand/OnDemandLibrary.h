@@ -12,15 +12,17 @@
 
 namespace quorril {
 
-// Opens lib<name>.so.<version>, that version and no other, and looks up its functions by name. The library
-// stays loaded for the rest of the run. LibCrypto and LibArchive fill their
-// tables with it; each entry has the type of its declaration in the library's
-// own header, so a call is checked as if the library were linked.
+// Opens lib<name>.so.<version>, that version and no other, and looks up its
+// functions by name; the library stays loaded for the rest of the run. The
+// tables of LibCrypto, LibArchive, LibLame and LibMpg123 are filled with it:
+// each entry has the type of its declaration in the library's own header, so
+// a call is checked as if the library were linked.
 class OnDemandLibrary {
 public:
     OnDemandLibrary(const QString &name, int version);
 
-    template <typename Function> void resolve(const char *symbol, Function &into)
+    template<typename Function>
+    void resolve(const char *symbol, Function &into)
     {
         into = reinterpret_cast<Function>(symbolAddress(symbol));
         if (!into)
@@ -33,7 +35,7 @@ public:
 
     // Opens the library and fills a table with `fill`: the table, or nothing
     // when the library or one of its functions is missing.
-    template <typename Table, typename Fill>
+    template<typename Table, typename Fill>
     static std::optional<Table> openTable(const QString &name, int version, Fill fill)
     {
         OnDemandLibrary library(name, version);

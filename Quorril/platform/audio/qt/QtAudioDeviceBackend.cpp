@@ -22,12 +22,10 @@ QAudioFormat monoInt16(int sampleRate)
 }
 
 // A QAudioSink or QAudioSource, which share these calls but no base class.
-template <typename Device> class QtAudioStream final : public AudioStream {
+template<typename Device>
+class QtAudioStream final : public AudioStream {
 public:
-    QtAudioStream(const QAudioDevice &device, int sampleRate)
-        : m_device(device, monoInt16(sampleRate))
-    {
-    }
+    QtAudioStream(const QAudioDevice &device, int sampleRate) : m_device(device, monoInt16(sampleRate)) {}
     ~QtAudioStream() override { m_device.stop(); }
 
     Device &device() { return m_device; }
@@ -50,8 +48,8 @@ private:
 };
 } // namespace
 
-std::unique_ptr<AudioStream> QtAudioDeviceBackend::openOutput(
-    int sampleRate, float volume, QIODevice *source, QString *error)
+std::unique_ptr<AudioStream> QtAudioDeviceBackend::openOutput(int sampleRate, float volume, QIODevice *source,
+                                                              QString *error)
 {
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull()) {
@@ -71,8 +69,8 @@ std::unique_ptr<AudioStream> QtAudioDeviceBackend::openOutput(
     return stream;
 }
 
-std::unique_ptr<AudioStream> QtAudioDeviceBackend::openInput(
-    int sampleRate, QIODevice *sink, std::function<void()> failed, QString *error)
+std::unique_ptr<AudioStream> QtAudioDeviceBackend::openInput(int sampleRate, QIODevice *sink,
+                                                             std::function<void()> failed, QString *error)
 {
     const QAudioDevice device = QMediaDevices::defaultAudioInput();
     if (device.isNull()) {
@@ -90,19 +88,19 @@ std::unique_ptr<AudioStream> QtAudioDeviceBackend::openInput(
     }
     // From the event loop, outside the source's own notification, so that the
     // owner may close the stream in `failed`; not at all once it is closed.
-    QObject::connect(
-        &source, &QAudioSource::stateChanged, &source, [&source, failed = std::move(failed)](QAudio::State state) {
-            if (state != QAudio::StoppedState || source.error() == QAudio::NoError)
-                return;
-            qCWarning(lcPlatform) << "audio input failed while recording:" << source.error();
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [open = QPointer<QAudioSource>(&source), failed] {
-                    if (open)
-                        failed();
-                },
-                Qt::QueuedConnection);
-        });
+    QObject::connect(&source, &QAudioSource::stateChanged, &source,
+                     [&source, failed = std::move(failed)](QAudio::State state) {
+                         if (state != QAudio::StoppedState || source.error() == QAudio::NoError)
+                             return;
+                         qCWarning(lcPlatform) << "audio input failed while recording:" << source.error();
+                         const QPointer<QAudioSource> open(&source);
+                         QMetaObject::invokeMethod(
+                             QCoreApplication::instance(), [open, failed] {
+                                 if (open)
+                                     failed();
+                             },
+                             Qt::QueuedConnection);
+                     });
     return stream;
 }
 

@@ -14,8 +14,8 @@ class QtAudioDeviceBackend final : public QObject, public AudioDeviceBackend {
 
 public:
     std::unique_ptr<AudioStream> openOutput(int sampleRate, float volume, QIODevice *source, QString *error) override;
-    std::unique_ptr<AudioStream> openInput(
-        int sampleRate, QIODevice *sink, std::function<void()> failed, QString *error) override;
+    std::unique_ptr<AudioStream> openInput(int sampleRate, QIODevice *sink, std::function<void()> failed,
+                                           QString *error) override;
 };
 
 } // namespace quorril
