@@ -112,13 +112,17 @@ void PetIdleMotion::setLettersRunning(bool running)
 void PetIdleMotion::tickLetters()
 {
     // Ticks on whole steps, all three letters move together: nothing is
-    // drawn between two steps, so nothing wakes up in between either.
-    constexpr qint64 step = qint64(lettersInterval * 1000);
+    // drawn between two steps, so nothing wakes up in between either. A step
+    // is not a whole number of milliseconds, so tick k starts at the first
+    // millisecond at or after k * period / steps.
     const qint64 ms = nowMs();
-    const qint64 tick = ms >= 0 ? ms / step : -((-ms + step - 1) / step);
-    m_lettersTime = double(tick * step) / 1000;
+    const qint64 scaled = ms * lettersSteps;
+    const qint64 tick = scaled >= 0 ? scaled / lettersPeriodMs : -((-scaled + lettersPeriodMs - 1) / lettersPeriodMs);
+    m_lettersTime = double(tick) * lettersPeriodMs / lettersSteps / 1000;
     Q_EMIT lettersTimeChanged();
-    m_lettersTimer->start(std::chrono::milliseconds((tick + 1) * step - ms));
+    const qint64 next = (tick + 1) * lettersPeriodMs;
+    const qint64 nextMs = next >= 0 ? (next + lettersSteps - 1) / lettersSteps : -(-next / lettersSteps);
+    m_lettersTimer->start(std::chrono::milliseconds(nextMs - ms));
 }
 
 } // namespace quorril

@@ -27,8 +27,10 @@ public:
 
     static constexpr double breathPeriod = 6.4;
     static constexpr double frameInterval = 1.0 / 24;
-    // One step of the sleep letters (2.1 s in 15 steps).
-    static constexpr double lettersInterval = 0.14;
+    // The sleep letters rise once every 2.1 s in nine steps, 233 1/3 ms each.
+    static constexpr qint64 lettersPeriodMs = 2100;
+    static constexpr int lettersSteps = 9;
+    static constexpr double lettersInterval = lettersPeriodMs / 1000.0 / lettersSteps;
 
     double breathPhase() const { return m_breathPhase; }
     int breathResolution() const { return m_breathResolution; }

@@ -12,8 +12,8 @@ namespace quorril {
 // The three rising "z" letters of the sleeping character, laid over the
 // 246 pt character box and scaled and turned with it. Each letter repeats
 // every 2.1 s, a third of a period after the previous one, and is drawn in
-// 15 steps per period from images made once, so the animation costs only
-// copying three small images seven times a second.
+// nine steps per period from images made once, so the animation costs only
+// copying three small images four times a second.
 class PetSleepLettersItem : public PetBoxItem {
     Q_OBJECT
     QML_ELEMENT
@@ -27,14 +27,14 @@ public:
 
     static constexpr double period = 2.1;
     // A multiple of three: the letters, a third of a period apart, step together.
-    static constexpr int stepsPerPeriod = 15;
+    static constexpr int stepsPerPeriod = 9;
 
     double time() const { return m_time; }
     void setTime(double value);
     double appearance() const { return m_appearance; }
     void setAppearance(double value);
 
-    // The step (0..14) of letter n (0, 1, 2) at `time`.
+    // The step (0..8) of letter n (0, 1, 2) at `time`.
     static int step(double time, int n);
 
 Q_SIGNALS:

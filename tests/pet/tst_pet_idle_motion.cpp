@@ -231,25 +231,29 @@ private Q_SLOTS:
 
     void lettersTickOnWholeStepsOnlyWhileRunning()
     {
+        // A step is 233 1/3 ms: each tick comes at the first millisecond of its step.
         ManualClock clock(periodStart().addMSecs(1234));
         PetIdleMotion motion(&clock, nullptr);
         QSignalSpy ticks(&motion, &PetIdleMotion::lettersTimeChanged);
         motion.setLettersRunning(true);
         QCOMPARE(ticks.count(), 1);
-        const qint64 step = 140;
-        const qint64 first = qRound64(motion.lettersTime() * 1000);
-        QCOMPARE(first % step, 0);
-        const qint64 now = qRound64(motion.now() * 1000);
-        clock.advance(std::chrono::milliseconds(first + step - now - 1)); // the last moment of this step
-        QCOMPARE(ticks.count(), 1);
+        const double first = motion.lettersTime();
+        const double steps = first / PetIdleMotion::lettersInterval;
+        QVERIFY2(std::abs(steps - std::round(steps)) < 1e-6, qPrintable(QString::number(steps)));
+        QVERIFY(first <= motion.now() && motion.now() < first + PetIdleMotion::lettersInterval);
+
+        const auto nextStartMs = qint64(std::ceil((first + PetIdleMotion::lettersInterval) * 1000 - 1e-6));
+        clock.advance(std::chrono::milliseconds(nextStartMs - qRound64(motion.now() * 1000) - 1));
+        QCOMPARE(ticks.count(), 1); // the last millisecond of this step
         clock.advance(1ms);
         QCOMPARE(ticks.count(), 2);
-        QCOMPARE(qRound64(motion.lettersTime() * 1000) - first, step);
-        clock.advance(1400ms);
-        QCOMPARE(ticks.count(), 12);
+        QVERIFY(std::abs(motion.lettersTime() - first - PetIdleMotion::lettersInterval) < 1e-6);
+        clock.advance(2100ms); // one period: nine more steps
+        QCOMPARE(ticks.count(), 11);
+        QVERIFY(std::abs(motion.lettersTime() - first - 10 * PetIdleMotion::lettersInterval) < 1e-6);
         motion.setLettersRunning(false);
         clock.advance(1s);
-        QCOMPARE(ticks.count(), 12);
+        QCOMPARE(ticks.count(), 11);
         QCOMPARE(clock.activeTimerCount(), 0);
     }
 
