@@ -43,6 +43,11 @@ function(hushwend_add_subsystem target)
   if(S_URI)
     file(GLOB qml_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.qml)
     string(REPLACE "." "/" uri_path ${S_URI})
+    # rcc compresses a module's qmldir with zstd when it can, and reading it
+    # back keeps zstd's decoder resident from the first frame on (0.2 MiB);
+    # zlib's is in use anyway for the artwork. Qt 6.4's qt_add_qml_module
+    # passes no rcc options, but its resource step reads this switch.
+    set(QT_FEATURE_zstd OFF)
     qt_add_qml_module(${target}
       URI ${S_URI}
       VERSION 1.0
