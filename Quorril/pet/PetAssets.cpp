@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QThreadPool>
 
 namespace quorril {
 
@@ -20,25 +21,50 @@ QImage PetAssets::image(const QString &name)
 {
     if (const auto found = m_images.constFind(name); found != m_images.constEnd())
         return *found;
+    const std::shared_future<QImage> pending = m_loading.take(name);
+    const QImage loaded = pending.valid() ? pending.get() : load(candidates(name));
+    if (loaded.isNull())
+        return fallbackImage();
+    m_images.insert(name, loaded);
+    m_found.insert(name);
+    return loaded;
+}
+
+void PetAssets::prefetch(const QStringList &names)
+{
+    for (const QString &name : names) {
+        if (name.isEmpty() || m_images.contains(name) || m_loading.contains(name))
+            continue;
+        auto promise = std::make_shared<std::promise<QImage>>();
+        m_loading.insert(name, promise->get_future().share());
+        QThreadPool::globalInstance()->start(
+            [promise, paths = candidates(name)] { promise->set_value(load(paths)); });
+    }
+}
+
+QStringList PetAssets::candidates(const QString &name) const
+{
     const QString file = name + QStringLiteral(".png");
-    QStringList candidates{QStringLiteral(":/characters/") + file};
+    QStringList paths{QStringLiteral(":/characters/") + file};
     if (QCoreApplication::instance())
-        candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/../share/hushwend/characters/") + file;
+        paths << QCoreApplication::applicationDirPath() + QStringLiteral("/../share/hushwend/characters/") + file;
     if (!m_searchFolder.isEmpty())
-        candidates << m_searchFolder + QLatin1Char('/') + file;
+        paths << m_searchFolder + QLatin1Char('/') + file;
+    return paths;
+}
+
+// Safe on any thread.
+QImage PetAssets::load(const QStringList &candidates)
+{
     for (const QString &path : candidates) {
         if (!QFile::exists(path))
             continue;
         QImageReader reader(path, "png");
-        QImage loaded = reader.read();
-        if (loaded.isNull())
-            continue;
-        loaded = loaded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        m_images.insert(name, loaded);
-        m_found.insert(name);
-        return loaded;
+        const QImage loaded = reader.read();
+        if (!loaded.isNull())
+            return loaded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
-    return fallbackImage();
+    return {};
 }
 
 QImage PetAssets::fallbackImage()

@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QImage>
 #include <QString>
+#include <QStringList>
+#include <future>
 
 namespace quorril {
 
@@ -19,6 +21,10 @@ public:
     static PetAssets &shared();
 
     QImage image(const QString &name);
+    // Starts decoding the named artwork on worker threads, so that it is
+    // ready by the time image() asks for it (the program's start does other
+    // work meanwhile).
+    void prefetch(const QStringList &names);
     // Whether the artwork was found (it stays known after releaseImages()).
     bool isCached(const QString &name) const { return m_found.contains(name); }
     // Lets go of the decoded images (about a megabyte each): once the figure
@@ -32,7 +38,11 @@ public:
     static QImage fallbackImage();
 
 private:
+    QStringList candidates(const QString &name) const;
+    static QImage load(const QStringList &candidates);
+
     QHash<QString, QImage> m_images;
+    QHash<QString, std::shared_future<QImage>> m_loading;
     QSet<QString> m_found;
     QString m_searchFolder;
 };

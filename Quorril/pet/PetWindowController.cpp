@@ -3,6 +3,7 @@
 #include "DraggableHostingView.h"
 #include "PanelMoveAnimation.h"
 #include "PetAlphaMask.h"
+#include "PetAssets.h"
 #include "PetAppearancePreferences.h"
 #include "PetHitTestState.h"
 #include "PetLog.h"
@@ -47,6 +48,9 @@ PetWindowController::Environment systemEnvironment()
     env.clock = &Clock::system();
     env.defaults = &Preferences::standard();
     env.appearance = &PetAppearancePreferences::shared();
+    // The artwork decodes on worker threads while the engine starts.
+    const PetCharacterSkin skin = PetCharacter::selected(*env.defaults).plugin().skin();
+    PetAssets::shared().prefetch({skin.idleResourceName, skin.closedEyeProfile.resourceName});
     env.engine = new QQmlEngine;
     return env;
 }

@@ -125,6 +125,28 @@ private Q_SLOTS:
         QVERIFY(!PetAssets::shared().isCached(name));
     }
 
+    void prefetchedArtworkIsTheArtworkReadOnDemand()
+    {
+        // Decoded ahead on worker threads or when asked for, the artwork is
+        // the same; what cannot be read still falls back, uncached, and is
+        // read again on the next lookup.
+        PetAssets direct, prefetched;
+        direct.setSearchFolder(m_art.path());
+        prefetched.setSearchFolder(m_art.path());
+        const QString idle = QStringLiteral("test-idle"), corrupt = QStringLiteral("test-corrupt"),
+                      late = QStringLiteral("test-late");
+        prefetched.prefetch({idle, corrupt, late, idle, QString()});
+        QCOMPARE(prefetched.image(idle), direct.image(idle));
+        QVERIFY(prefetched.isCached(idle));
+        const QImage fallback = PetAssets::fallbackImage();
+        QCOMPARE(prefetched.image(corrupt), fallback);
+        QVERIFY(!prefetched.isCached(corrupt));
+        QCOMPARE(prefetched.image(late), fallback);
+        savePlain(m_art.filePath(late + QStringLiteral(".png")), Qt::green);
+        QCOMPARE(prefetched.image(late).pixelColor(50, 50), QColor(Qt::green));
+        QVERIFY(prefetched.isCached(late));
+    }
+
     void breathingDrawsEachLevelOnce()
     {
         const int resolution = m_figure->breathResolution();
