@@ -14,7 +14,8 @@ namespace quorril {
 
 namespace {
 constexpr int appearanceSteps = 8;
-constexpr int maximumSprites = 96;
+// A period's frames, for two appearances or leans.
+constexpr int maximumFrames = 2 * PetSleepLettersItem::stepsPerPeriod;
 // The letters' frame: its centre in the box, 58 pt right and 76 pt up of the box centre.
 constexpr QPointF frameCentre(PetFigureRenderer::boxSize / 2 + 58, PetFigureRenderer::boxSize / 2 - 76);
 
@@ -27,6 +28,11 @@ constexpr QPointF hardShadowOffset(1.4, 1.4);
 qreal progress(int step)
 {
     return double(step) / PetSleepLettersItem::stepsPerPeriod;
+}
+
+qreal letterOpacity(int step, int appearanceStep)
+{
+    return std::min(1.7 * std::sin(M_PI * progress(step)), 1.0) * appearanceStep / appearanceSteps;
 }
 } // namespace
 
@@ -72,7 +78,7 @@ void PetSleepLettersItem::dropImages()
     m_spritesDropped = true;
 }
 
-PetSleepLettersItem::Sprite PetSleepLettersItem::renderSprite(bool capital, int step, int appearanceStep,
+PetSleepLettersItem::Sprite PetSleepLettersItem::renderLetter(bool capital, int step, int appearanceStep,
                                                                 int leanSteps) const
 {
     const qreal p = progress(step);
@@ -120,17 +126,47 @@ PetSleepLettersItem::Sprite PetSleepLettersItem::renderSprite(bool capital, int 
     return {PetSprite::nextId(), image, figure.map(centre) * dpr + QPointF(bounds.topLeft())};
 }
 
-const PetSleepLettersItem::Sprite &PetSleepLettersItem::sprite(bool capital, int step, int appearanceStep,
-                                                                 int leanSteps)
+PetSleepLettersItem::Sprite PetSleepLettersItem::renderFrame(const Steps &steps, int appearanceStep,
+                                                               int leanSteps) const
 {
-    const quint64 key = quint64(capital) | quint64(step) << 1 | quint64(appearanceStep) << 8
-                        | quint64(quint32(leanSteps)) << 16;
+    struct Placed {
+        QImage image;
+        QPoint topLeft;
+        qreal opacity;
+    };
+    QList<Placed> letters;
+    QRect extent;
+    for (int n = 0; n < 3; ++n) {
+        const qreal shown = letterOpacity(steps[n], appearanceStep);
+        if (shown <= 0.001)
+            continue;
+        const Sprite letter = renderLetter(n == 2, steps[n], appearanceStep, leanSteps);
+        const QPoint topLeft(qRound(letter.topLeft.x()), qRound(letter.topLeft.y()));
+        extent |= QRect(topLeft, letter.image.size());
+        letters << Placed{letter.image, topLeft, shown};
+    }
+    if (extent.isEmpty())
+        return {};
+    QImage image(extent.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    for (const Placed &letter : std::as_const(letters)) {
+        painter.setOpacity(letter.opacity);
+        painter.drawImage(letter.topLeft - extent.topLeft(), letter.image);
+    }
+    return {PetSprite::nextId(), image, QPointF(extent.topLeft())};
+}
+
+const PetSleepLettersItem::Sprite &PetSleepLettersItem::frame(const Steps &steps, int appearanceStep, int leanSteps)
+{
+    const quint64 key = quint64(steps[0]) | quint64(steps[1]) << 4 | quint64(steps[2]) << 8
+                        | quint64(appearanceStep) << 12 | quint64(quint32(leanSteps)) << 16;
     m_recent.removeOne(key);
     m_recent.prepend(key);
     auto found = m_sprites.find(key);
     if (found == m_sprites.end())
-        found = m_sprites.insert(key, renderSprite(capital, step, appearanceStep, leanSteps));
-    while (m_recent.size() > maximumSprites) {
+        found = m_sprites.insert(key, renderFrame(steps, appearanceStep, leanSteps));
+    while (m_recent.size() > maximumFrames) {
         m_sprites.remove(m_recent.takeLast());
         m_spritesDropped = true;
     }
@@ -143,18 +179,17 @@ void PetSleepLettersItem::updatePolish()
     if (!window())
         return;
     const int appearanceStep = int(std::lround(std::clamp(m_appearance, 0.0, 1.0) * appearanceSteps));
-    const qreal dpr = devicePixelRatio();
-    const QPointF device = deviceOrigin();
-    for (int n = 0; n < 3 && appearanceStep > 0; ++n) {
-        const int s = step(m_time, n);
-        const qreal opacity = std::min(1.7 * std::sin(M_PI * progress(s)), 1.0) * appearanceStep / appearanceSteps;
-        if (opacity <= 0.001)
-            continue;
-        const Sprite &sprite = this->sprite(n == 2, s, appearanceStep, leanSteps());
-        const QPointF topLeft = device + sprite.topLeft;
-        const QPointF pixel(std::round(topLeft.x()), std::round(topLeft.y()));
-        m_shown << PetSprite{sprite.id, sprite.image, QRectF((pixel - device) / dpr, QSizeF(sprite.image.size()) / dpr),
-                             opacity};
+    if (appearanceStep > 0) {
+        const Sprite &frame = this->frame({step(m_time, 0), step(m_time, 1), step(m_time, 2)}, appearanceStep,
+                                          leanSteps());
+        if (!frame.image.isNull()) {
+            const qreal dpr = devicePixelRatio();
+            const QPointF device = deviceOrigin();
+            const QPointF topLeft = device + frame.topLeft;
+            const QPointF pixel(std::round(topLeft.x()), std::round(topLeft.y()));
+            m_shown << PetSprite{frame.id, frame.image,
+                                 QRectF((pixel - device) / dpr, QSizeF(frame.image.size()) / dpr)};
+        }
     }
     update();
 }

@@ -4,6 +4,7 @@
 #include "PetSpriteNode.h"
 
 #include <QHash>
+#include <array>
 #include <QImage>
 #include <QtQml/qqmlregistration.h>
 
@@ -12,8 +13,9 @@ namespace quorril {
 // The three rising "z" letters of the sleeping character, laid over the
 // 246 pt character box and scaled and turned with it. Each letter repeats
 // every 2.1 s, a third of a period after the previous one, and is drawn in
-// nine steps per period from images made once, so the animation costs only
-// copying three small images four times a second.
+// nine steps per period. The three letters of a step are one image made
+// once, so a step costs the window one small area to copy, about four
+// times a second.
 class PetSleepLettersItem : public PetBoxItem {
     Q_OBJECT
     QML_ELEMENT
@@ -52,13 +54,16 @@ private:
         QImage image;
         QPointF topLeft; // device pixels from the box's top-left corner
     };
-    const Sprite &sprite(bool capital, int step, int appearanceStep, int leanSteps);
-    Sprite renderSprite(bool capital, int step, int appearanceStep, int leanSteps) const;
+    using Steps = std::array<int, 3>;
+    // The three letters at their steps; a null image when none shows.
+    const Sprite &frame(const Steps &steps, int appearanceStep, int leanSteps);
+    Sprite renderFrame(const Steps &steps, int appearanceStep, int leanSteps) const;
+    Sprite renderLetter(bool capital, int step, int appearanceStep, int leanSteps) const;
 
     double m_time = 0;
     double m_appearance = 0;
     QHash<quint64, Sprite> m_sprites;
-    QList<quint64> m_recent; // sprite keys, most recently used first
+    QList<quint64> m_recent; // frame keys, most recently used first
     QList<PetSprite> m_shown; // placed before the shift
     bool m_spritesDropped = false; // the node may hold textures of sprites no longer kept
 };

@@ -87,7 +87,19 @@ private Q_SLOTS:
         QVERIFY(awake.pixelColor(middle) != m_view->color());
         QCOMPARE(awake.pixelColor(5, 5), m_view->color());
         pet()->idleLife()->enterSleep();
-        shoot(QStringLiteral("%1-%2-asleep").arg(character).arg(scale));
+        const QImage asleep = shoot(QStringLiteral("%1-%2-asleep").arg(character).arg(scale));
+        // The rising letters' golden fill shows above the figure's right shoulder.
+        const auto letterPixels = [](const QImage &image) {
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    count += c.red() > 235 && c.green() > 185 && c.green() < 225 && c.blue() < 90;
+                }
+            return count;
+        };
+        QCOMPARE(letterPixels(awake), 0);
+        QVERIFY2(letterPixels(asleep) > 20, qPrintable(QString::number(letterPixels(asleep))));
         pet()->idleLife()->wakeUp();
     }
 
