@@ -4,9 +4,9 @@
 #include "PetSpriteNode.h"
 
 #include <QHash>
-#include <array>
 #include <QImage>
 #include <QtQml/qqmlregistration.h>
+#include <array>
 
 namespace quorril {
 
