@@ -86,8 +86,6 @@ private Q_SLOTS:
         const QPoint middle(505 / 2, 836 - 44 - 6 - int(184.5 * scale * 0.4));
         QVERIFY(awake.pixelColor(middle) != m_view->color());
         QCOMPARE(awake.pixelColor(5, 5), m_view->color());
-        pet()->idleLife()->enterSleep();
-        const QImage asleep = shoot(QStringLiteral("%1-%2-asleep").arg(character).arg(scale));
         // The rising letters' golden fill shows above the figure's right shoulder.
         const auto letterPixels = [](const QImage &image) {
             int count = 0;
@@ -99,7 +97,11 @@ private Q_SLOTS:
             return count;
         };
         QCOMPARE(letterPixels(awake), 0);
-        QVERIFY2(letterPixels(asleep) > 20, qPrintable(QString::number(letterPixels(asleep))));
+        pet()->idleLife()->enterSleep();
+        // The letters fade in over the 0.55 s of falling asleep, which a busy
+        // machine may not have drawn to the end by the shot.
+        QTRY_VERIFY_WITH_TIMEOUT(letterPixels(m_view->grabWindow()) > 20, 3000);
+        shoot(QStringLiteral("%1-%2-asleep").arg(character).arg(scale));
         pet()->idleLife()->wakeUp();
     }
 
