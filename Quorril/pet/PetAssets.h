@@ -27,10 +27,15 @@ public:
     void prefetch(const QStringList &names);
     // Whether the artwork was found (it stays known after releaseImages()).
     bool isCached(const QString &name) const { return m_found.contains(name); }
-    // Lets go of the decoded images (about a megabyte each): once the figure
-    // has its scaled layers and the hit mask its alpha, they are read again
-    // only for a new size or character.
-    void releaseImages() { m_images.clear(); }
+    // Lets go of the decoded images (about a megabyte each), and of any
+    // prefetched image nobody asked for: once the figure has its scaled
+    // layers and the hit mask its alpha, they are read again only for a new
+    // size or character.
+    void releaseImages()
+    {
+        m_images.clear();
+        m_loading.clear();
+    }
 
     // Extra folder searched after the resources (tests).
     void setSearchFolder(const QString &folder) { m_searchFolder = folder; }
