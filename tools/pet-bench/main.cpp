@@ -41,48 +41,69 @@ void spin(int milliseconds)
     }
 }
 
-struct Sample {
-    double cpuSeconds = 0;
-    QHash<QString, quint64> contextSwitches;
-};
+// A counter per thread, by thread id.
+using ThreadCounters = QHash<QString, quint64>;
 
-double cpuSeconds(qint64 pid)
+// Reads one counter from every live thread's file `name` under /proc/<pid>/task.
+ThreadCounters threadCounters(qint64 pid, const char *name, quint64 (*parse)(const QByteArray &))
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = stat.readAll();
-    // The fields after the command name, which is in parentheses.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble();
-    return ticks / double(sysconf(_SC_CLK_TCK));
-}
-
-// Context switches (voluntary and not) per thread: each is a wake-up.
-QHash<QString, quint64> contextSwitches(qint64 pid)
-{
-    QHash<QString, quint64> threads;
+    ThreadCounters threads;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile status(tasks.filePath(task + QStringLiteral("/status")));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        quint64 total = 0;
-        for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith("voluntary_ctxt_switches") || line.startsWith("nonvoluntary_ctxt_switches"))
-                total += line.mid(line.indexOf(':') + 1).trimmed().toULongLong();
-        threads.insert(task, total);
+        QFile file(tasks.filePath(task + u'/' + QLatin1String(name)));
+        if (file.open(QIODevice::ReadOnly))
+            threads.insert(task, parse(file.readAll()));
     }
     return threads;
 }
 
-// Wake-ups between two samples; a thread that ended in between counts as far as it was seen.
-quint64 wakeUpsBetween(const QHash<QString, quint64> &before, const QHash<QString, quint64> &after)
+// Nanoseconds on a processor: exact, where the clock ticks of /proc/<pid>/stat
+// count 10 ms at a time, a sixth of the whole figure over 30 s asleep.
+quint64 runNanoseconds(const QByteArray &schedstat)
+{
+    return schedstat.split(' ').value(0).toULongLong();
+}
+
+// Context switches (voluntary and not): each is a wake-up.
+quint64 switches(const QByteArray &status)
+{
+    quint64 total = 0;
+    for (const QByteArray &line : status.split('\n'))
+        if (line.startsWith("voluntary_ctxt_switches") || line.startsWith("nonvoluntary_ctxt_switches"))
+            total += line.mid(line.indexOf(':') + 1).trimmed().toULongLong();
+    return total;
+}
+
+// The increase between two samples. A thread that started in between counts
+// whole; one that ended in between is left out (here that is an idle pool
+// thread running out its expiry).
+quint64 increase(const ThreadCounters &before, const ThreadCounters &after)
 {
     quint64 total = 0;
     for (auto it = after.cbegin(); it != after.cend(); ++it)
         total += it.value() - std::min(it.value(), before.value(it.key(), 0));
     return total;
+}
+
+struct Sample {
+    ThreadCounters cpuNanoseconds;
+    ThreadCounters contextSwitches;
+};
+
+Sample sample(qint64 pid)
+{
+    return {threadCounters(pid, "schedstat", runNanoseconds), threadCounters(pid, "status", switches)};
+}
+
+// CPU share in percent between two samples `seconds` apart.
+double cpuShare(const Sample &before, const Sample &after, double seconds)
+{
+    return 100 * (increase(before.cpuNanoseconds, after.cpuNanoseconds) / 1e9) / seconds;
+}
+
+double wakeUpsPerSecond(const Sample &before, const Sample &after, double seconds)
+{
+    return increase(before.contextSwitches, after.contextSwitches) / seconds;
 }
 
 double residentMiB(qint64 pid)
@@ -94,11 +115,6 @@ double residentMiB(qint64 pid)
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
     return 0;
-}
-
-Sample sample(qint64 pid)
-{
-    return {cpuSeconds(pid), contextSwitches(pid)};
 }
 
 struct Subject {
@@ -170,7 +186,7 @@ double pointerCost(Subject &subject, XProcessProbe &x, int seconds, bool drag)
         const qint64 next = qint64((frame + 1) * 1000.0 / 60.0);
         spin(int(std::max<qint64>(0, next - clock.elapsed())));
     }
-    const double share = 100 * (cpuSeconds(subject.pid()) - before.cpuSeconds) / (clock.elapsed() / 1000.0);
+    const double share = cpuShare(before, sample(subject.pid()), clock.elapsed() / 1000.0);
     if (drag) {
         x.movePointer(centre);
         x.pressButton(false);
@@ -298,10 +314,10 @@ int main(int argc, char **argv)
             spin(seconds * 1000);
             const double elapsed = clock.elapsed() / 1000.0;
             const Sample p1 = sample(hushwend.pid()), b1 = sample(baseline.pid());
-            figures.add(state + QStringLiteral(" CPU"), program, 100 * (p1.cpuSeconds - p0.cpuSeconds) / elapsed);
-            figures.add(state + QStringLiteral(" CPU"), bare, 100 * (b1.cpuSeconds - b0.cpuSeconds) / elapsed);
-            figures.add(state + QStringLiteral(" wake-ups"), program, wakeUpsBetween(p0.contextSwitches, p1.contextSwitches) / elapsed);
-            figures.add(state + QStringLiteral(" wake-ups"), bare, wakeUpsBetween(b0.contextSwitches, b1.contextSwitches) / elapsed);
+            figures.add(state + QStringLiteral(" CPU"), program, cpuShare(p0, p1, elapsed));
+            figures.add(state + QStringLiteral(" CPU"), bare, cpuShare(b0, b1, elapsed));
+            figures.add(state + QStringLiteral(" wake-ups"), program, wakeUpsPerSecond(p0, p1, elapsed));
+            figures.add(state + QStringLiteral(" wake-ups"), bare, wakeUpsPerSecond(b0, b1, elapsed));
             figures.add(state + QStringLiteral(" resident memory"), program, residentMiB(hushwend.pid()));
             figures.add(state + QStringLiteral(" resident memory"), bare, residentMiB(baseline.pid()));
         };
