@@ -17,7 +17,7 @@ void PetBoxItem::setCharacterScale(double value)
         return;
     m_characterScale = value;
     dropImages();
-    polish();
+    relayout();
     Q_EMIT poseChanged();
 }
 
@@ -29,7 +29,7 @@ void PetBoxItem::setLean(double value)
     const int drawn = leanSteps();
     m_lean = value;
     if (leanSteps() != drawn)
-        polish();
+        relayout();
     Q_EMIT poseChanged();
 }
 
@@ -52,6 +52,12 @@ void PetBoxItem::setShift(QPointF shift)
     if (shiftPixels() != drawn)
         update();
     Q_EMIT poseChanged();
+}
+
+void PetBoxItem::relayout()
+{
+    polish();
+    update();
 }
 
 qreal PetBoxItem::devicePixelRatio() const
@@ -78,7 +84,7 @@ void PetBoxItem::itemChange(ItemChange change, const ItemChangeData &data)
 {
     if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange) {
         dropImages();
-        polish();
+        relayout();
         Q_EMIT poseChanged();
     }
     QQuickItem::itemChange(change, data);

@@ -47,6 +47,10 @@ protected:
     int leanSteps() const;
     // The scale or the pixel ratio changed: cached images no longer fit.
     virtual void dropImages() = 0;
+    // Lays the item out and updates its node in the next frame. The node is
+    // marked here, not from updatePolish(): the software render loop takes an
+    // update() made while it polishes as a request for one more, empty frame.
+    void relayout();
 
     void itemChange(ItemChange change, const ItemChangeData &data) override;
 

@@ -43,7 +43,7 @@ void PetFigureItem::setArtwork(const QVariantMap &artwork)
         return;
     m_artworkMap = artwork;
     dropImages();
-    polish();
+    relayout();
     Q_EMIT artworkChanged();
 }
 
@@ -52,7 +52,7 @@ void PetFigureItem::setBreathPhase(double value)
     if (m_breathPhase == value)
         return;
     m_breathPhase = value;
-    polish();
+    relayout();
     Q_EMIT breathChanged();
 }
 
@@ -61,7 +61,7 @@ void PetFigureItem::setSleeping(bool value)
     if (m_sleeping == value)
         return;
     m_sleeping = value;
-    polish();
+    relayout();
     Q_EMIT sleepingChanged();
 }
 
@@ -88,7 +88,7 @@ void PetFigureItem::dropImages()
 void PetFigureItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
-    polish();
+    relayout();
 }
 
 void PetFigureItem::updatePolish()
@@ -131,7 +131,6 @@ void PetFigureItem::updatePolish()
     // the awake poses are let go and drawn again after it wakes.
     if (key.sleepWindow)
         m_frames.resize(1);
-    update();
 }
 
 QSGNode *PetFigureItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)

@@ -56,9 +56,8 @@ void PetSleepLettersItem::setTime(double value)
     for (int n = 0; n < 3; ++n)
         moved = moved || step(value, n) != step(m_time, n);
     m_time = value;
-    // Laid out at once: a polish request would cost the window a frame of its own.
     if (moved)
-        updatePolish();
+        relayout();
     Q_EMIT timeChanged();
 }
 
@@ -67,7 +66,7 @@ void PetSleepLettersItem::setAppearance(double value)
     if (m_appearance == value)
         return;
     m_appearance = value;
-    polish();
+    relayout();
     Q_EMIT appearanceChanged();
 }
 
@@ -191,7 +190,6 @@ void PetSleepLettersItem::updatePolish()
                                  QRectF((pixel - device) / dpr, QSizeF(frame.image.size()) / dpr)};
         }
     }
-    update();
 }
 
 QSGNode *PetSleepLettersItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)

@@ -11,8 +11,8 @@
 using namespace quorril;
 
 // The character as drawn: where the eyes show, the fallback for missing or
-// corrupt artwork, and breathing drawn once per level and then reused
-// while awake.
+// corrupt artwork, breathing drawn once per level and then reused while
+// awake, and one frame per drawn change.
 class TestPetFigure : public QObject {
     Q_OBJECT
     QTemporaryDir m_art;
@@ -70,6 +70,7 @@ private Q_SLOTS:
     void init()
     {
         m_figure->setArtwork(artwork());
+        m_figure->setCharacterScale(1);
         m_figure->setBreathPhase(0);
         m_figure->setLean(0);
         m_figure->setSleeping(false);
@@ -178,6 +179,35 @@ private Q_SLOTS:
         m_figure->setBreathPhase(0.5);
         draw();
         QCOMPARE(m_figure->cachedPoseCount(), 3);
+    }
+
+    // A change that is drawn costs the window one frame, not a second, empty
+    // one: the item is marked for drawing when the change comes, not while
+    // the render loop lays it out.
+    void aDrawnChangeCostsOneFrame_data()
+    {
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("breath") << QByteArray("breathPhase") << QVariant(1.0);
+        QTest::newRow("asleep") << QByteArray("sleeping") << QVariant(true);
+        QTest::newRow("lean step") << QByteArray("lean") << QVariant(2.0);
+        QTest::newRow("size") << QByteArray("characterScale") << QVariant(1.14);
+        QTest::newRow("eyes") << QByteArray("eyesOpacity") << QVariant(1.0);
+    }
+
+    void aDrawnChangeCostsOneFrame()
+    {
+        QFETCH(QByteArray, property);
+        QFETCH(QVariant, value);
+        draw();
+        QTest::qWait(50);
+        int frames = 0;
+        QObject counting; // disconnects on every way out
+        connect(m_window.get(), &QQuickWindow::frameSwapped, &counting, [&] { ++frames; });
+        QVERIFY(m_figure->setProperty(property.constData(), value));
+        QTRY_COMPARE(frames, 1);
+        QTest::qWait(50); // a second frame would follow at once
+        QCOMPARE(frames, 1);
     }
 };
 
