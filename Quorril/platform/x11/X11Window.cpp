@@ -1,25 +1,45 @@
 #include "X11Window.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QWindow>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <array>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace quorril::X11Window {
 
 namespace {
 
-xcb_atom_t atom(xcb_connection_t *c, const char *name)
+// Interns `names` in one round trip: all requests go out before the first
+// reply is awaited. An atom stays the same for as long as the server runs, so
+// each is asked for once per connection (on the main thread, as all of these).
+template <size_t N>
+std::array<xcb_atom_t, N> atoms(xcb_connection_t *c, const std::array<const char *, N> &names)
 {
-    auto cookie = xcb_intern_atom(c, 0, uint16_t(strlen(name)), name);
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookie, nullptr);
-    if (!reply)
-        return XCB_ATOM_NONE;
-    const xcb_atom_t result = reply->atom;
-    free(reply);
+    static QHash<std::pair<xcb_connection_t *, QByteArray>, xcb_atom_t> known;
+    std::array<xcb_atom_t, N> result{};
+    std::array<std::optional<xcb_intern_atom_cookie_t>, N> cookies;
+    for (size_t i = 0; i < N; ++i) {
+        if (const auto found = known.constFind({c, names[i]}); found != known.cend())
+            result[i] = *found;
+        else
+            cookies[i] = xcb_intern_atom(c, 0, uint16_t(strlen(names[i])), names[i]);
+    }
+    for (size_t i = 0; i < N; ++i) {
+        if (!cookies[i])
+            continue;
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, *cookies[i], nullptr);
+        if (!reply)
+            continue; // XCB_ATOM_NONE, asked again next time
+        result[i] = reply->atom;
+        known.insert({c, names[i]}, reply->atom);
+        free(reply);
+    }
     return result;
 }
 
@@ -55,17 +75,14 @@ bool prepareFloatingPanel(QWindow *window)
     if (!c || !window)
         return false;
     const xcb_window_t id = xcb_window_t(window->winId());
-    const xcb_atom_t states[] = {
-        atom(c, "_NET_WM_STATE_STICKY"),
-        atom(c, "_NET_WM_STATE_ABOVE"),
-        atom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
-        atom(c, "_NET_WM_STATE_SKIP_PAGER"),
-    };
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
-                        sizeof states / sizeof states[0], states);
+    const auto [state, desktop, sticky, above, skipTaskbar, skipPager] =
+        atoms(c, std::array{"_NET_WM_STATE", "_NET_WM_DESKTOP", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_ABOVE",
+                            "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+    const xcb_atom_t states[] = {sticky, above, skipTaskbar, skipPager};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, sizeof states / sizeof states[0],
+                        states);
     const uint32_t allDesktops = 0xFFFFFFFF;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
-                        &allDesktops);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, desktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
     xcb_flush(c);
     return true;
 }
@@ -76,11 +93,11 @@ bool prepareStickyWindow(QWindow *window)
     if (!c || !window)
         return false;
     const xcb_window_t id = xcb_window_t(window->winId());
-    const xcb_atom_t sticky = atom(c, "_NET_WM_STATE_STICKY");
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &sticky);
+    const auto [state, desktop, sticky] =
+        atoms(c, std::array{"_NET_WM_STATE", "_NET_WM_DESKTOP", "_NET_WM_STATE_STICKY"});
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, 1, &sticky);
     const uint32_t allDesktops = 0xFFFFFFFF;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
-                        &allDesktops);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, desktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
     xcb_flush(c);
     return true;
 }
@@ -111,7 +128,7 @@ bool isCompositing()
     if (!c)
         return false;
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(defaultScreenNumber());
-    const xcb_atom_t selection = atom(c, name.constData());
+    const xcb_atom_t selection = atoms(c, std::array{name.constData()})[0];
     xcb_get_selection_owner_reply_t *reply =
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
     if (!reply)
