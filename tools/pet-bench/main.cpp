@@ -294,6 +294,9 @@ int main(int argc, char **argv)
         Subject hushwend, baseline;
         const double programStart = startAndWaitForFirstPaint(
             hushwend, x, programPath, hushwend.environment(service));
+        // The bare window starts once the program's work after its first frame
+        // is done, so that neither start shares the processors or the X server.
+        spin(3000);
         const double bareStart = startAndWaitForFirstPaint(baseline, x, barePath,
                                                            baseline.environment(service));
         if (programStart < 0 || bareStart < 0) {
