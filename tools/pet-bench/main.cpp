@@ -23,7 +23,6 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
