@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <future>
 
 namespace quorril {
 
@@ -18,9 +19,15 @@ public:
     // Registers an image directly (the placeholder character, tests).
     void insert(const QString &name, const QImage &image);
     bool contains(const QString &name) const { return m_bitmaps.contains(name); }
-    // Which pixels of the artwork are opaque (Format_Mono, a set bit for alpha
-    // above the threshold), null when unavailable.
+    // Starts making the named artwork's bitmap on a worker thread, from the
+    // image PetAssets decodes there, so that the first lookup finds it made.
+    void prefetch(const QString &name);
+    // Which pixels of the artwork count as opaque (Format_Mono, a set bit
+    // where any of the probes below finds alpha above the threshold), null
+    // when unavailable.
     QImage bitmap(const QString &name);
+    // That bitmap for an image (any thread).
+    static QImage bitmapOf(const QImage &image);
 
     // Whether any of the 5 x 5 probes around the point (offsets -8..8 image
     // pixels in steps of 4) has an alpha above 0.08. Without artwork the
@@ -33,6 +40,7 @@ public:
 
 private:
     QHash<QString, QImage> m_bitmaps;
+    QHash<QString, std::shared_future<QImage>> m_making;
 };
 
 // The drawn character's rectangle inside a pet view of `bounds`, breathing

@@ -42,6 +42,17 @@ void PetAssets::prefetch(const QStringList &names)
     }
 }
 
+std::shared_future<QImage> PetAssets::pending(const QString &name)
+{
+    if (const auto found = m_images.constFind(name); found != m_images.constEnd()) {
+        std::promise<QImage> ready;
+        ready.set_value(*found);
+        return ready.get_future().share();
+    }
+    prefetch({name});
+    return m_loading.value(name);
+}
+
 QStringList PetAssets::candidates(const QString &name) const
 {
     const QString file = name + QStringLiteral(".png");
@@ -60,9 +71,11 @@ QImage PetAssets::load(const QStringList &candidates)
         if (!QFile::exists(path))
             continue;
         QImageReader reader(path, "png");
-        const QImage loaded = reader.read();
-        if (!loaded.isNull())
-            return loaded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage loaded = reader.read();
+        if (!loaded.isNull()) {
+            loaded.convertTo(QImage::Format_ARGB32_Premultiplied); // in place: no second megabyte
+            return loaded;
+        }
     }
     return {};
 }

@@ -25,6 +25,10 @@ public:
     // ready by the time image() asks for it (the program's start does other
     // work meanwhile).
     void prefetch(const QStringList &names);
+    // The named artwork for a worker thread to wait on: its decode, started
+    // here if need be, or the image already cached. Null when the artwork is
+    // missing (the worker leaves the fallback to image()), invalid for no name.
+    std::shared_future<QImage> pending(const QString &name);
     // Whether the artwork was found (it stays known after releaseImages()).
     bool isCached(const QString &name) const { return m_found.contains(name); }
     // Lets go of the decoded images (about a megabyte each), and of any

@@ -4,6 +4,7 @@
 #include "PetSpriteNode.h"
 
 #include <QQuickWindow>
+#include <QThreadPool>
 #include <cmath>
 
 namespace quorril {
@@ -83,6 +84,64 @@ void PetFigureItem::dropImages()
 {
     m_renderer.reset();
     m_frames.clear();
+    prepareRenderer();
+}
+
+void PetFigureItem::componentComplete()
+{
+    PetBoxItem::componentComplete();
+    prepareRenderer();
+}
+
+PetFigureArtwork PetFigureItem::artworkPlacement() const
+{
+    auto size = [this](const char *key) { return m_artworkMap.value(QLatin1String(key)).toSizeF(); };
+    return {QImage(),
+            QImage(),
+            size("sourceOffset"),
+            size("maskOffset"),
+            size("blinkMaskSize"),
+            size("sleepMaskSize"),
+            m_artworkMap.value(QStringLiteral("maskFeatherRadius")).toDouble()};
+}
+
+// Scaling the artwork and blurring its shadow take several milliseconds: at
+// start-up a worker does it while the view loads, so the first frame finds
+// the renderer made.
+void PetFigureItem::prepareRenderer()
+{
+    m_preparation = {};
+    if (!isComponentComplete() || !window() || m_artworkMap.isEmpty())
+        return;
+    auto pending = [this](const char *key) {
+        const QString name = m_artworkMap.value(QLatin1String(key)).toString();
+        return name.isEmpty() ? std::shared_future<QImage>() : PetAssets::shared().pending(name);
+    };
+    auto promise = std::make_shared<std::promise<std::unique_ptr<PetFigureRenderer>>>();
+    m_preparation = {promise->get_future(), characterScale(), devicePixelRatio()};
+    QThreadPool::globalInstance()->start([promise, artwork = artworkPlacement(), idle = pending("idle"),
+                                          eyes = pending("eyesClosed"), scale = characterScale(),
+                                          dpr = devicePixelRatio()]() mutable {
+        // A missing artwork is left to the main thread, which draws the fallback symbol.
+        bool missing = false;
+        auto image = [&missing](const std::shared_future<QImage> &pending) {
+            const QImage image = pending.valid() ? pending.get() : QImage();
+            missing |= pending.valid() && image.isNull();
+            return image;
+        };
+        artwork.idle = image(idle);
+        artwork.eyesClosed = image(eyes);
+        promise->set_value(missing ? nullptr : std::make_unique<PetFigureRenderer>(artwork, scale, dpr));
+    });
+}
+
+std::unique_ptr<PetFigureRenderer> PetFigureItem::takePreparedRenderer()
+{
+    Preparation preparation = std::exchange(m_preparation, {});
+    if (!preparation.renderer.valid() || preparation.characterScale != characterScale()
+        || preparation.devicePixelRatio != devicePixelRatio())
+        return nullptr;
+    return preparation.renderer.get();
 }
 
 void PetFigureItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
@@ -96,19 +155,17 @@ void PetFigureItem::updatePolish()
     if (!window())
         return;
     if (!m_renderer) {
-        auto image = [this](const char *key) {
-            const QString name = m_artworkMap.value(QLatin1String(key)).toString();
-            return name.isEmpty() ? QImage() : PetAssets::shared().image(name);
-        };
-        auto size = [this](const char *key) { return m_artworkMap.value(QLatin1String(key)).toSizeF(); };
-        const PetFigureArtwork artwork{image("idle"),
-                                       image("eyesClosed"),
-                                       size("sourceOffset"),
-                                       size("maskOffset"),
-                                       size("blinkMaskSize"),
-                                       size("sleepMaskSize"),
-                                       m_artworkMap.value(QStringLiteral("maskFeatherRadius")).toDouble()};
-        m_renderer = std::make_unique<PetFigureRenderer>(artwork, characterScale(), devicePixelRatio());
+        m_renderer = takePreparedRenderer();
+        if (!m_renderer) {
+            auto image = [this](const char *key) {
+                const QString name = m_artworkMap.value(QLatin1String(key)).toString();
+                return name.isEmpty() ? QImage() : PetAssets::shared().image(name);
+            };
+            PetFigureArtwork artwork = artworkPlacement();
+            artwork.idle = image("idle");
+            artwork.eyesClosed = image("eyesClosed");
+            m_renderer = std::make_unique<PetFigureRenderer>(artwork, characterScale(), devicePixelRatio());
+        }
         PetAssets::shared().releaseImages();
     }
     const int resolution = breathResolution();

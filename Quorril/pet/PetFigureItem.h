@@ -4,6 +4,7 @@
 #include "PetFigureRenderer.h"
 
 #include <QVariantMap>
+#include <future>
 #include <memory>
 
 namespace quorril {
@@ -49,6 +50,7 @@ Q_SIGNALS:
     void eyesOpacityChanged();
 
 protected:
+    void componentComplete() override;
     void updatePolish() override;
     QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *) override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
@@ -67,6 +69,15 @@ private:
         PetFigureFrame frame;
         quint64 baseId, eyesId;
     };
+    // A renderer being made on a worker thread for this scale and pixel ratio.
+    struct Preparation {
+        std::future<std::unique_ptr<PetFigureRenderer>> renderer;
+        qreal characterScale = 0, devicePixelRatio = 0;
+    };
+
+    PetFigureArtwork artworkPlacement() const;
+    void prepareRenderer();
+    std::unique_ptr<PetFigureRenderer> takePreparedRenderer();
 
     QVariantMap m_artworkMap;
     double m_breathPhase = 0;
@@ -74,6 +85,7 @@ private:
     double m_eyesOpacity = 0;
 
     std::unique_ptr<PetFigureRenderer> m_renderer;
+    Preparation m_preparation;
     QList<Entry> m_frames; // most recently used first
 };
 

@@ -51,6 +51,7 @@ PetWindowController::Environment systemEnvironment()
     // The artwork decodes on worker threads while the engine starts.
     const PetCharacterSkin skin = PetCharacter::selected(*env.defaults).plugin().skin();
     PetAssets::shared().prefetch({skin.idleResourceName, skin.closedEyeProfile.resourceName});
+    PetAlphaMask::shared().prefetch(skin.idleResourceName);
     env.engine = new QQmlEngine;
     return env;
 }

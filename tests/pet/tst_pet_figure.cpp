@@ -148,6 +148,21 @@ private Q_SLOTS:
         QVERIFY(prefetched.isCached(late));
     }
 
+    void aNewScaleIsDrawnAtThatScale()
+    {
+        // The scaled artwork is made ahead on a worker; one made for the old
+        // scale is not used for the new one.
+        const QImage before = draw();
+        m_figure->setCharacterScale(0.5);
+        const QImage half = draw();
+        m_figure->setCharacterScale(1);
+        QCOMPARE(draw(), before);
+        // At half the size the 92 px figure stands centred on the box's bottom edge.
+        QCOMPARE(half.pixelColor(40, 240), QColor(Qt::white));
+        QCOMPARE(half.pixelColor(80, 240), QColor(Qt::blue));
+        QCOMPARE(half.pixelColor(80, 150), QColor(Qt::white));
+    }
+
     void breathingDrawsEachLevelOnce()
     {
         const int resolution = m_figure->breathResolution();

@@ -5,12 +5,14 @@
 #include "foundation/ManualClock.h"
 #include "pet/DraggableHostingView.h"
 #include "pet/PetAlphaMask.h"
+#include "pet/PetAssets.h"
 #include "pet/PetHitTestState.h"
 #include "pet/PetPanel.h"
 #include "pet/PetWindowGeometry.h"
 
 #include <QPainter>
 #include <QQmlEngine>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace quorril;
@@ -110,24 +112,52 @@ private Q_SLOTS:
     void alphaProbes_data()
     {
         QTest::addColumn<int>("alpha");
-        QTest::addColumn<int>("distance"); // pixels left of an opaque pixel
+        QTest::addColumn<QPoint>("offset"); // of the point from the one opaque pixel
         QTest::addColumn<bool>("opaque");
-        QTest::newRow("on it") << 255 << 0 << true;
-        QTest::newRow("8 px reach") << 255 << 8 << true;
-        QTest::newRow("between probes") << 255 << 9 << false;
-        QTest::newRow("alpha 21 counts") << 21 << 0 << true;
-        QTest::newRow("alpha 20 (0.078) does not") << 20 << 0 << false;
+        QTest::newRow("on it") << 255 << QPoint(0, 0) << true;
+        QTest::newRow("4 px left") << 255 << QPoint(-4, 0) << true;
+        QTest::newRow("8 px reach") << 255 << QPoint(-8, 0) << true;
+        QTest::newRow("8 px right and below") << 255 << QPoint(8, 8) << true;
+        QTest::newRow("4 px above") << 255 << QPoint(0, -4) << true;
+        QTest::newRow("between probes") << 255 << QPoint(-6, 0) << false;
+        QTest::newRow("between probes, below") << 255 << QPoint(0, 6) << false;
+        QTest::newRow("out of reach") << 255 << QPoint(-9, 0) << false;
+        QTest::newRow("alpha 21 counts") << 21 << QPoint(0, 0) << true;
+        QTest::newRow("alpha 20 (0.078) does not") << 20 << QPoint(0, 0) << false;
     }
     void alphaProbes()
     {
         QFETCH(int, alpha);
-        QFETCH(int, distance);
+        QFETCH(QPoint, offset);
         QFETCH(bool, opaque);
         QImage image(100, 100, QImage::Format_ARGB32);
         image.fill(Qt::transparent);
         image.setPixelColor(50, 50, QColor(0, 0, 0, alpha));
+        // One at the edge: the probes stop at the image's border and find it from 5 px inside.
+        image.setPixelColor(0, 0, QColor(0, 0, 0, alpha));
         PetAlphaMask::shared().insert(QStringLiteral("dot"), image);
-        QCOMPARE(PetAlphaMask::shared().isOpaque(QStringLiteral("dot"), (50 - distance + 0.5) / 100, 0.505), opaque);
+        const QPoint at = QPoint(50, 50) + offset;
+        QCOMPARE(PetAlphaMask::shared().isOpaque(QStringLiteral("dot"), (at.x() + 0.5) / 100, (at.y() + 0.5) / 100),
+                 opaque);
+        QCOMPARE(PetAlphaMask::shared().isOpaque(QStringLiteral("dot"), 5.5 / 100, 0.5 / 100), alpha > 20);
+    }
+
+    void aPrefetchedMaskIsTheMaskMadeOnDemand()
+    {
+        // Made on a worker from the decoded artwork, or here from the image: the same bits.
+        QTemporaryDir folder;
+        QVERIFY(squareArtwork().save(folder.filePath(QStringLiteral("test-prefetched.png"))));
+        PetAssets::shared().setSearchFolder(folder.path());
+        PetAlphaMask &mask = PetAlphaMask::shared();
+        mask.prefetch(QStringLiteral("test-prefetched"));
+        mask.prefetch(QStringLiteral("test-never-drawn"));
+        QCOMPARE(mask.bitmap(QStringLiteral("test-prefetched")), PetAlphaMask::bitmapOf(squareArtwork()));
+        QCOMPARE(mask.bitmap(artwork), PetAlphaMask::bitmapOf(squareArtwork()));
+        // Missing artwork has no mask, and is looked for again.
+        QVERIFY(mask.bitmap(QStringLiteral("test-never-drawn")).isNull());
+        QVERIFY(squareArtwork().save(folder.filePath(QStringLiteral("test-never-drawn.png"))));
+        QVERIFY(!mask.bitmap(QStringLiteral("test-never-drawn")).isNull());
+        PetAssets::shared().setSearchFolder(QString());
     }
 
     void missingArtworkCountsAsOpaque()
