@@ -119,15 +119,19 @@ double residentMiB(qint64 pid)
 struct Subject {
     QProcess process;
     QTemporaryDir home;
+    // A desktop session keeps its runtime folder in memory (/run/user/<uid>),
+    // where the lock a running copy is found by costs no write to disk.
+    QTemporaryDir runtime{QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/pet-bench-XXXXXX")
+                                                                     : QDir::tempPath() + QStringLiteral("/pet-bench-XXXXXX")};
     xcb_window_t window = XCB_NONE;
     qint64 pid() const { return process.processId(); }
-    // The private folders under `home`, with the runtime folder a running copy is found by.
+    // The private folders under `home`, and the runtime folder.
     QProcessEnvironment environment(const hushwend::local::LocalService &service) const
     {
-        const QString runtime = home.filePath(QStringLiteral("runtime"));
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        return service.programEnvironment(home.path());
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment environment = service.programEnvironment(home.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        return environment;
     }
 };
 
