@@ -2,6 +2,7 @@
 
 #include "PetAssets.h"
 #include "PetWindowGeometry.h"
+#include "foundation/MemoryRelease.h"
 
 #include <QThreadPool>
 #include <algorithm>
@@ -30,7 +31,10 @@ void PetAlphaMask::prefetch(const QString &name)
     auto promise = std::make_shared<std::promise<QImage>>();
     m_making.insert(name, promise->get_future().share());
     // Queued after the decode it waits for, so it never holds a thread that decode needs.
-    QThreadPool::globalInstance()->start([promise, image] { promise->set_value(bitmapOf(image.get())); });
+    QThreadPool::globalInstance()->start([promise, image] {
+        promise->set_value(bitmapOf(image.get()));
+        releaseFreedMemory(); // the scratch rows were this thread's; its heap would keep their pages
+    });
 }
 
 QImage PetAlphaMask::bitmapOf(const QImage &image)

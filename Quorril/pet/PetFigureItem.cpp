@@ -2,6 +2,7 @@
 
 #include "PetAssets.h"
 #include "PetSpriteNode.h"
+#include "foundation/MemoryRelease.h"
 
 #include <QQuickWindow>
 #include <QThreadPool>
@@ -132,6 +133,8 @@ void PetFigureItem::prepareRenderer()
         artwork.idle = image(idle);
         artwork.eyesClosed = image(eyes);
         promise->set_value(missing ? nullptr : std::make_unique<PetFigureRenderer>(artwork, scale, dpr));
+        // The scratch images were this thread's; its heap would keep their pages.
+        releaseFreedMemory();
     });
 }
 
