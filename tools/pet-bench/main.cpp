@@ -116,8 +116,42 @@ double residentMiB(qint64 pid)
     return 0;
 }
 
+// The files a running process has mapped: its program, libraries, plugins and fonts.
+QStringList mappedFiles(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    QStringList files;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const qsizetype slash = line.indexOf(" /");
+        if (slash < 0 || line.endsWith("(deleted)"))
+            continue;
+        const QString path = QString::fromLocal8Bit(line.mid(slash + 1));
+        if (!path.startsWith(QLatin1String("/dev/")) && !files.contains(path))
+            files << path;
+    }
+    return files;
+}
+
+// Reads the files through, so that a start finds them in the page cache. Some
+// machines drop cached file pages after a few idle minutes; without this the
+// first start after a long run would read from disk and the second, sharing
+// most of its libraries, would not.
+void warm(const QStringList &files)
+{
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (const QString &path : files) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            while (file.read(buffer.data(), buffer.size()) > 0) {
+            }
+    }
+}
+
 struct Subject {
     QProcess process;
+    QStringList files; // mapped by the first start, read through before each measured one
     QTemporaryDir home;
     // A desktop session keeps its runtime folder in memory (/run/user/<uid>),
     // where the lock a running copy is found by costs no write to disk.
@@ -142,6 +176,7 @@ double startAndWaitForFirstPaint(Subject &subject, XProcessProbe &x, const QStri
     subject.process.setProcessEnvironment(environment);
     subject.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     subject.process.setStandardOutputFile(QProcess::nullDevice());
+    warm(subject.files);
     // After a long idle window the first start would also pay for waking the
     // processors; keep them busy for a moment so that both starts begin alike.
     QElapsedTimer busy;
@@ -280,11 +315,15 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    // A first start of each reads the files into the page cache, so the runs measure a warm start.
+    // A first start of each reads the files into the page cache and names
+    // them, so that the runs measure a warm start.
+    QStringList programFiles, bareFiles;
     {
         Subject hushwend, baseline;
         startAndWaitForFirstPaint(hushwend, x, programPath, hushwend.environment(service));
         startAndWaitForFirstPaint(baseline, x, barePath, baseline.environment(service));
+        programFiles = mappedFiles(hushwend.pid());
+        bareFiles = mappedFiles(baseline.pid());
         stop(hushwend);
         stop(baseline);
     }
@@ -295,6 +334,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "pet-bench: run %d of %d\n", run, runs);
         x.movePointer(parked);
         Subject hushwend, baseline;
+        hushwend.files = programFiles;
+        baseline.files = bareFiles;
         const double programStart = startAndWaitForFirstPaint(
             hushwend, x, programPath, hushwend.environment(service));
         // The bare window starts once the program's work after its first frame
