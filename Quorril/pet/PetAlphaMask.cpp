@@ -2,9 +2,8 @@
 
 #include "PetAssets.h"
 #include "PetWindowGeometry.h"
-#include "foundation/MemoryRelease.h"
+#include "foundation/WorkerThread.h"
 
-#include <QThreadPool>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -27,14 +26,10 @@ void PetAlphaMask::prefetch(const QString &name)
 {
     if (name.isEmpty() || m_bitmaps.contains(name) || m_making.contains(name))
         return;
-    const std::shared_future<QImage> image = PetAssets::shared().pending(name);
-    auto promise = std::make_shared<std::promise<QImage>>();
-    m_making.insert(name, promise->get_future().share());
-    // Queued after the decode it waits for, so it never holds a thread that decode needs.
-    QThreadPool::globalInstance()->start([promise, image] {
-        promise->set_value(bitmapOf(image.get()));
-        releaseFreedMemory(); // the scratch rows were this thread's; its heap would keep their pages
-    });
+    // Queued after the decode it waits for.
+    m_making.insert(name, runOnWorkerThread([image = PetAssets::shared().pending(name)] {
+                              return bitmapOf(image.get());
+                          }).share());
 }
 
 QImage PetAlphaMask::bitmapOf(const QImage &image)

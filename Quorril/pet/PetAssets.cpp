@@ -1,13 +1,13 @@
 #include "PetAssets.h"
 
 #include "foundation/Icons.h"
+#include "foundation/WorkerThread.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
-#include <QThreadPool>
 
 namespace quorril {
 
@@ -35,10 +35,7 @@ void PetAssets::prefetch(const QStringList &names)
     for (const QString &name : names) {
         if (name.isEmpty() || m_images.contains(name) || m_loading.contains(name))
             continue;
-        auto promise = std::make_shared<std::promise<QImage>>();
-        m_loading.insert(name, promise->get_future().share());
-        QThreadPool::globalInstance()->start(
-            [promise, paths = candidates(name)] { promise->set_value(load(paths)); });
+        m_loading.insert(name, runOnWorkerThread([paths = candidates(name)] { return load(paths); }).share());
     }
 }
 

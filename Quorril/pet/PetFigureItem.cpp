@@ -2,10 +2,9 @@
 
 #include "PetAssets.h"
 #include "PetSpriteNode.h"
-#include "foundation/MemoryRelease.h"
+#include "foundation/WorkerThread.h"
 
 #include <QQuickWindow>
-#include <QThreadPool>
 #include <cmath>
 
 namespace quorril {
@@ -118,11 +117,9 @@ void PetFigureItem::prepareRenderer()
         const QString name = m_artworkMap.value(QLatin1String(key)).toString();
         return name.isEmpty() ? std::shared_future<QImage>() : PetAssets::shared().pending(name);
     };
-    auto promise = std::make_shared<std::promise<std::unique_ptr<PetFigureRenderer>>>();
-    m_preparation = {promise->get_future(), characterScale(), devicePixelRatio()};
-    QThreadPool::globalInstance()->start([promise, artwork = artworkPlacement(), idle = pending("idle"),
-                                          eyes = pending("eyesClosed"), scale = characterScale(),
-                                          dpr = devicePixelRatio()]() mutable {
+    // Queued after the decodes it waits for.
+    auto make = [artwork = artworkPlacement(), idle = pending("idle"), eyes = pending("eyesClosed"),
+                 scale = characterScale(), dpr = devicePixelRatio()]() mutable -> std::unique_ptr<PetFigureRenderer> {
         // A missing artwork is left to the main thread, which draws the fallback symbol.
         bool missing = false;
         auto image = [&missing](const std::shared_future<QImage> &pending) {
@@ -132,10 +129,9 @@ void PetFigureItem::prepareRenderer()
         };
         artwork.idle = image(idle);
         artwork.eyesClosed = image(eyes);
-        promise->set_value(missing ? nullptr : std::make_unique<PetFigureRenderer>(artwork, scale, dpr));
-        // The scratch images were this thread's; its heap would keep their pages.
-        releaseFreedMemory();
-    });
+        return missing ? nullptr : std::make_unique<PetFigureRenderer>(artwork, scale, dpr);
+    };
+    m_preparation = {runOnWorkerThread(std::move(make)), characterScale(), devicePixelRatio()};
 }
 
 std::unique_ptr<PetFigureRenderer> PetFigureItem::takePreparedRenderer()
