@@ -154,15 +154,16 @@ struct Subject {
     QStringList files; // mapped by the first start, read through before each measured one
     QTemporaryDir home;
     // A desktop session keeps its runtime folder in memory (/run/user/<uid>),
-    // where the lock a running copy is found by costs no write to disk.
-    QTemporaryDir runtime{QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/pet-bench-XXXXXX")
-                                                                     : QDir::tempPath() + QStringLiteral("/pet-bench-XXXXXX")};
+    // where the lock a running copy is found by costs no write to disk. Made
+    // private to its owner, as a runtime folder must be.
+    QTemporaryDir runtime{(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm")
+                                                                      : QDir::tempPath())
+                          + QStringLiteral("/pet-bench-XXXXXX")};
     xcb_window_t window = XCB_NONE;
     qint64 pid() const { return process.processId(); }
     // The private folders under `home`, and the runtime folder.
     QProcessEnvironment environment(const hushwend::local::LocalService &service) const
     {
-        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QProcessEnvironment environment = service.programEnvironment(home.path());
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         return environment;
