@@ -9,21 +9,29 @@
 
 namespace quorril {
 
+// What a worker task does with the memory it freed once its result is set.
+enum class FreedMemory {
+    // Back to the system: each pool thread allocates from a heap of its own,
+    // which would otherwise keep the pages of a one-off task's scratch buffers.
+    giveBack,
+    // Kept for the next task of its kind, which would only fault the pages in again.
+    keep,
+};
+
 // Runs `work` on Qt's global thread pool and gives its result as a future any
-// thread may wait on. Once the result is set, the memory the work freed goes
-// back to the system: each pool thread allocates from a heap of its own, which
-// would otherwise keep the pages of its scratch buffers. `work` must be
-// copyable; a task that waits for another's result must be started after it,
-// so that it never holds a thread the other needs.
+// thread may wait on. `work` must be copyable; a task that waits for another's
+// result must be started after it, so that it never holds a thread the other
+// needs.
 template <typename Work>
-std::future<std::invoke_result_t<Work &>> runOnWorkerThread(Work work)
+std::future<std::invoke_result_t<Work &>> runOnWorkerThread(Work work, FreedMemory freed = FreedMemory::giveBack)
 {
     using Result = std::invoke_result_t<Work &>;
     auto promise = std::make_shared<std::promise<Result>>();
     std::future<Result> result = promise->get_future();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+    QThreadPool::globalInstance()->start([promise, freed, work = std::move(work)]() mutable {
         promise->set_value(work());
-        releaseFreedMemory();
+        if (freed == FreedMemory::giveBack)
+            releaseFreedMemory();
     });
     return result;
 }

@@ -179,7 +179,13 @@ void PetFigureItem::updatePolish()
     } else {
         const PetFigurePose pose{double(key.breathLevel) / resolution, key.leanSteps * leanStep, key.sleepWindow,
                                  QPointF(origin.quarter) / subpixelSteps};
-        m_frames.prepend({key, m_renderer->render(pose), PetSprite::nextId(), PetSprite::nextId()});
+        // Called from the GUI thread, Qt splits a turned drawing over its thread
+        // pool; for an image this small the hand-offs cost more CPU and time than
+        // the drawing. On a pool thread Qt draws it in one piece.
+        PetFigureFrame frame =
+            runOnWorkerThread([renderer = m_renderer.get(), pose] { return renderer->render(pose); }, FreedMemory::keep)
+                .get();
+        m_frames.prepend({key, std::move(frame), PetSprite::nextId(), PetSprite::nextId()});
         while (m_frames.size() > maximumCachedPoses)
             m_frames.removeLast();
     }

@@ -26,8 +26,7 @@ PetFigureRenderer::PetFigureRenderer(const PetFigureArtwork &artwork, qreal char
     , m_dpr(devicePixelRatio)
     , m_k(0.75 * characterScale * devicePixelRatio)
 {
-    m_idle = scaled(artwork.idle, {});
-    m_shadow = shadowOf(m_idle);
+    m_figure = withShadow(scaled(artwork.idle, {}));
     const Layer eyes = scaled(artwork.eyesClosed, artwork.eyesOffset);
     m_blinkEyes = eyesThrough(eyes, artwork.blinkWindowSize);
     m_sleepEyes = eyesThrough(eyes, artwork.sleepWindowSize);
@@ -63,20 +62,27 @@ PetFigureRenderer::Layer PetFigureRenderer::scaled(const QImage &image, QSizeF o
             (topLeft - pivot) * m_k};
 }
 
-PetFigureRenderer::Layer PetFigureRenderer::shadowOf(const Layer &layer) const
+PetFigureRenderer::Layer PetFigureRenderer::withShadow(const Layer &figure) const
 {
-    if (layer.image.isNull())
+    if (figure.image.isNull())
         return {};
     // The shadow is cast before the figure is scaled, so it scales with it.
     const qreal sigma = shadowRadius / 2 * m_k;
+    const qreal drop = shadowOffsetY * m_k;
     const int pad = int(std::ceil(3 * sigma));
-    QImage canvas(layer.image.size() + QSize(2 * pad, 2 * pad), QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::transparent);
+    QImage shadow(figure.image.size() + QSize(2 * pad, 2 * pad + int(std::ceil(drop))),
+                  QImage::Format_ARGB32_Premultiplied);
+    shadow.fill(Qt::transparent);
     {
-        QPainter painter(&canvas);
-        painter.drawImage(pad, pad, PetImageEffects::silhouette(layer.image, QColor::fromRgbF(0, 0, 0, shadowOpacity)));
+        QPainter painter(&shadow);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QPointF(pad, pad + drop),
+                          PetImageEffects::silhouette(figure.image, QColor::fromRgbF(0, 0, 0, shadowOpacity)));
     }
-    return {PetImageEffects::blurred(canvas, sigma), layer.origin + QPointF(-pad, shadowOffsetY * m_k - pad)};
+    // One layer for both, so that a pose turns and scales a single image.
+    QImage layer = PetImageEffects::blurred(shadow, sigma);
+    QPainter(&layer).drawImage(pad, pad, figure.image);
+    return {layer, figure.origin - QPointF(pad, pad)};
 }
 
 PetFigureRenderer::Layer PetFigureRenderer::eyesThrough(const Layer &eyes, QSizeF windowSize) const
@@ -112,13 +118,10 @@ PetFigureRenderer::Layer PetFigureRenderer::eyesThrough(const Layer &eyes, QSize
     return {cut, QPointF(bounds.topLeft())};
 }
 
-QImage PetFigureRenderer::draw(const QTransform &transform, std::initializer_list<const Layer *> layers, QPoint *origin)
+QImage PetFigureRenderer::draw(const QTransform &transform, const Layer &layer, QPoint *origin)
 {
-    QRectF extent;
-    for (const Layer *layer : layers)
-        if (!layer->image.isNull())
-            extent |= transform.mapRect(QRectF(layer->origin, layer->image.size()));
-    const QRect bounds = extent.toAlignedRect();
+    const QRect bounds = layer.image.isNull() ? QRect()
+                                              : transform.mapRect(QRectF(layer.origin, layer.image.size())).toAlignedRect();
     *origin = bounds.topLeft();
     if (bounds.isEmpty())
         return {};
@@ -128,9 +131,7 @@ QImage PetFigureRenderer::draw(const QTransform &transform, std::initializer_lis
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.translate(-bounds.topLeft());
     painter.setTransform(transform, true);
-    for (const Layer *layer : layers)
-        if (!layer->image.isNull())
-            painter.drawImage(layer->origin, layer->image);
+    painter.drawImage(layer.origin, layer.image);
     return canvas;
 }
 
@@ -142,8 +143,8 @@ PetFigureFrame PetFigureRenderer::render(const PetFigurePose &pose) const
     t.rotate(pose.lean);
     t.scale(1 + 0.0055 * pose.breathPhase, 1 + 0.015 * pose.breathPhase);
     PetFigureFrame frame;
-    frame.base = draw(t, {&m_shadow, &m_idle}, &frame.baseOrigin);
-    frame.eyes = draw(t, {pose.sleepWindow ? &m_sleepEyes : &m_blinkEyes}, &frame.eyesOrigin);
+    frame.base = draw(t, m_figure, &frame.baseOrigin);
+    frame.eyes = draw(t, pose.sleepWindow ? m_sleepEyes : m_blinkEyes, &frame.eyesOrigin);
     return frame;
 }
 

@@ -56,6 +56,7 @@ public:
     // one device pixel: breathing needs redrawing only between levels.
     static int breathResolution(qreal characterScale, qreal devicePixelRatio);
 
+    // Reads only what the constructor made: any thread may draw poses.
     PetFigureFrame render(const PetFigurePose &pose) const;
 
 private:
@@ -66,14 +67,15 @@ private:
         QPointF origin;
     };
     Layer scaled(const QImage &image, QSizeF offset) const;
-    Layer shadowOf(const Layer &layer) const;
+    Layer withShadow(const Layer &figure) const;
     Layer eyesThrough(const Layer &eyes, QSizeF windowSize) const;
-    static QImage draw(const QTransform &transform, std::initializer_list<const Layer *> layers, QPoint *origin);
+    static QImage draw(const QTransform &transform, const Layer &layer, QPoint *origin);
 
     const PetFigureArtwork m_artwork;
     const qreal m_dpr;
     const qreal m_k; // device pixels per box point
-    Layer m_idle, m_shadow, m_blinkEyes, m_sleepEyes;
+    Layer m_figure; // over its shadow
+    Layer m_blinkEyes, m_sleepEyes;
 };
 
 } // namespace quorril

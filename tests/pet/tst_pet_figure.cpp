@@ -106,6 +106,20 @@ private Q_SLOTS:
         QCOMPARE(image.pixelColor(123, 55), QColor(Qt::white));
     }
 
+    // The shadow turns with the figure and lies under it, dropped 3.75 px and
+    // softened by 3 px: it shows below the figure's bottom edge and is gone
+    // within its blur.
+    void theShadowFallsUnderTheFigure()
+    {
+        m_figure->setLean(2.0);
+        m_figure->setBreathPhase(1);
+        const QImage image = draw();
+        QCOMPARE(image.pixelColor(123, 244), QColor(Qt::blue));
+        const QColor below = image.pixelColor(123, 249);
+        QVERIFY2(below.red() == below.blue() && below.red() > 150 && below.red() < 245, qPrintable(below.name()));
+        QCOMPARE(image.pixelColor(123, 262), QColor(Qt::white));
+    }
+
     void missingOrCorruptArtworkFallsBackToTheSymbol_data()
     {
         QTest::addColumn<QString>("name");
