@@ -3,6 +3,7 @@
 #include "app/QuorrilApp.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
+#include "foundation/MemoryRelease.h"
 #include "foundation/Preferences.h"
 #include "ui/ProgramDrawing.h"
 #include "update/AppUpdateHandOver.h"
@@ -29,6 +30,8 @@ QString runningVersion()
 
 int main(int argc, char **argv)
 {
+    quorril::shareOneHeap();
+
     // The administrator's half of an update: no window, no service, just the swap.
     if (argc == 5 && qstrcmp(argv[1], quorril::AppUpdateHandOver::applyArgument) == 0) {
         QCoreApplication core(argc, argv);

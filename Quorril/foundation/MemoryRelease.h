@@ -7,4 +7,12 @@ namespace quorril {
 // in the middle of the heap would otherwise stay resident.
 void releaseFreedMemory();
 
+// Makes every thread allocate from the heap the main thread uses, instead of
+// one heap per thread. The program's worker tasks are few and short, and what
+// they make (decoded artwork, drawn poses) is kept and freed by the main
+// thread; in a heap of their own, those blocks could only be reused by the
+// same thread, and the top of such a heap is not given back by
+// releaseFreedMemory(). Call before the first thread starts.
+void shareOneHeap();
+
 } // namespace quorril

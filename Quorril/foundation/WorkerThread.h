@@ -11,8 +11,8 @@ namespace quorril {
 
 // What a worker task does with the memory it freed once its result is set.
 enum class FreedMemory {
-    // Back to the system: each pool thread allocates from a heap of its own,
-    // which would otherwise keep the pages of a one-off task's scratch buffers.
+    // Back to the system: glibc would keep the pages of a one-off task's
+    // scratch buffers wherever they lie below the top of its heap.
     giveBack,
     // Kept for the next task of its kind, which would only fault the pages in again.
     keep,
