@@ -14,7 +14,8 @@ enum class FreedMemory {
     // Back to the system: glibc would keep the pages of a one-off task's
     // scratch buffers wherever they lie below the top of its heap.
     giveBack,
-    // Kept for the next task of its kind, which would only fault the pages in again.
+    // Kept: the next task of its kind reuses the pages, which it would
+    // otherwise fault in again.
     keep,
 };
 
