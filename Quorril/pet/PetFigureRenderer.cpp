@@ -120,8 +120,9 @@ PetFigureRenderer::Layer PetFigureRenderer::eyesThrough(const Layer &eyes, QSize
 
 QImage PetFigureRenderer::draw(const QTransform &transform, const Layer &layer, QPoint *origin)
 {
-    const QRect bounds = layer.image.isNull() ? QRect()
-                                              : transform.mapRect(QRectF(layer.origin, layer.image.size())).toAlignedRect();
+    if (layer.image.isNull())
+        return {};
+    const QRect bounds = transform.mapRect(QRectF(layer.origin, layer.image.size())).toAlignedRect();
     *origin = bounds.topLeft();
     if (bounds.isEmpty())
         return {};
