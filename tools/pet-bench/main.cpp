@@ -116,42 +116,8 @@ double residentMiB(qint64 pid)
     return 0;
 }
 
-// The files a running process has mapped: its program, libraries, plugins and fonts.
-QStringList mappedFiles(qint64 pid)
-{
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
-    if (!maps.open(QIODevice::ReadOnly))
-        return {};
-    QStringList files;
-    for (const QByteArray &line : maps.readAll().split('\n')) {
-        const qsizetype slash = line.indexOf(" /");
-        if (slash < 0 || line.endsWith("(deleted)"))
-            continue;
-        const QString path = QString::fromLocal8Bit(line.mid(slash + 1));
-        if (!path.startsWith(QLatin1String("/dev/")) && !files.contains(path))
-            files << path;
-    }
-    return files;
-}
-
-// Reads the files through, so that a start finds them in the page cache. Some
-// machines drop cached file pages after a few idle minutes; without this the
-// first start after a long run would read from disk and the second, sharing
-// most of its libraries, would not.
-void warm(const QStringList &files)
-{
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (const QString &path : files) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            while (file.read(buffer.data(), buffer.size()) > 0) {
-            }
-    }
-}
-
 struct Subject {
     QProcess process;
-    QStringList files; // mapped by the first start, read through before each measured one
     QTemporaryDir home;
     // A desktop session keeps its runtime folder in memory (/run/user/<uid>),
     // where the lock a running copy is found by costs no write to disk. Made
@@ -177,13 +143,6 @@ double startAndWaitForFirstPaint(Subject &subject, XProcessProbe &x, const QStri
     subject.process.setProcessEnvironment(environment);
     subject.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     subject.process.setStandardOutputFile(QProcess::nullDevice());
-    warm(subject.files);
-    // After a long idle window the first start would also pay for waking the
-    // processors; keep them busy for a moment so that both starts begin alike.
-    QElapsedTimer busy;
-    busy.start();
-    while (busy.elapsed() < 300) {
-    }
     QElapsedTimer clock;
     clock.start();
     subject.process.start(program, {});
@@ -280,6 +239,26 @@ void stop(Subject &subject)
     }
 }
 
+// Milliseconds from exec to the first drawn pixel of a warm start, or -1. A
+// first start just before, stopped once it has drawn, leaves in the page cache
+// all that a start reads (libraries, the plugins it only looks into, settings)
+// and the processors awake, whatever the machine did in the minutes before:
+// some machines drop cached file pages after a few idle minutes. Both subjects
+// start alike, each one right after its own first start.
+double warmStartAndWaitForFirstPaint(Subject &subject, XProcessProbe &x, const QString &program,
+                                     const hushwend::local::LocalService &service)
+{
+    {
+        Subject first;
+        const bool drawn = startAndWaitForFirstPaint(first, x, program, first.environment(service)) >= 0;
+        stop(first);
+        if (!drawn)
+            return -1;
+    }
+    spin(300); // the X server and the compositor let the first window go
+    return startAndWaitForFirstPaint(subject, x, program, subject.environment(service));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -316,34 +295,17 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    // A first start of each reads the files into the page cache and names
-    // them, so that the runs measure a warm start.
-    QStringList programFiles, bareFiles;
-    {
-        Subject hushwend, baseline;
-        startAndWaitForFirstPaint(hushwend, x, programPath, hushwend.environment(service));
-        startAndWaitForFirstPaint(baseline, x, barePath, baseline.environment(service));
-        programFiles = mappedFiles(hushwend.pid());
-        bareFiles = mappedFiles(baseline.pid());
-        stop(hushwend);
-        stop(baseline);
-    }
-
     Figures figures;
     const QString program = QStringLiteral("program"), bare = QStringLiteral("bare");
     for (int run = 1; run <= runs; ++run) {
         std::fprintf(stderr, "pet-bench: run %d of %d\n", run, runs);
         x.movePointer(parked);
         Subject hushwend, baseline;
-        hushwend.files = programFiles;
-        baseline.files = bareFiles;
-        const double programStart = startAndWaitForFirstPaint(
-            hushwend, x, programPath, hushwend.environment(service));
+        const double programStart = warmStartAndWaitForFirstPaint(hushwend, x, programPath, service);
         // The bare window starts once the program's work after its first frame
         // is done, so that neither start shares the processors or the X server.
         spin(3000);
-        const double bareStart = startAndWaitForFirstPaint(baseline, x, barePath,
-                                                           baseline.environment(service));
+        const double bareStart = warmStartAndWaitForFirstPaint(baseline, x, barePath, service);
         if (programStart < 0 || bareStart < 0) {
             std::fprintf(stderr, "pet-bench: a window did not appear (program %s, bare %s)\n",
                          programStart < 0 ? "no" : "yes", bareStart < 0 ? "no" : "yes");
