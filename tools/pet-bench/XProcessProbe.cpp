@@ -19,6 +19,11 @@ XProcessProbe::XProcessProbe()
     if (atom)
         m_pidAtom = atom->atom;
     free(atom);
+    // Told of every top-level window that maps, so that finding a subject's
+    // window asks the X server nothing while the subject starts.
+    const quint32 mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(m_connection);
 }
 
 XProcessProbe::~XProcessProbe()
@@ -29,40 +34,35 @@ XProcessProbe::~XProcessProbe()
 
 xcb_window_t XProcessProbe::findWindow(qint64 pid, QSize size)
 {
-    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr);
-    if (!tree)
-        return XCB_NONE;
     xcb_window_t found = XCB_NONE;
-    const xcb_window_t *children = xcb_query_tree_children(tree);
-    for (int i = 0, n = xcb_query_tree_children_length(tree); i < n && found == XCB_NONE; ++i) {
-        const xcb_window_t window = children[i];
+    while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+        const auto *map = reinterpret_cast<const xcb_map_notify_event_t *>(event);
+        const xcb_window_t window = (event->response_type & 0x7f) == XCB_MAP_NOTIFY && map->event == m_root
+                                        ? map->window
+                                        : XCB_NONE;
+        free(event);
+        if (window == XCB_NONE || found != XCB_NONE)
+            continue;
         xcb_get_property_reply_t *property = xcb_get_property_reply(
             m_connection, xcb_get_property(m_connection, 0, window, m_pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
         const bool ours = property && xcb_get_property_value_length(property) == 4
                           && *static_cast<const quint32 *>(xcb_get_property_value(property)) == quint32(pid);
         free(property);
-        if (!ours)
-            continue;
-        xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
-            m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
-        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        free(attributes);
-        if (viewable && frame(window).size() == size)
+        if (ours && frame(window).size() == size)
             found = window;
     }
-    free(tree);
     return found;
 }
 
-bool XProcessProbe::hasPainted(xcb_window_t window)
+bool XProcessProbe::hasPainted(xcb_window_t window, QRect area)
 {
-    const QRect area = frame(window);
+    area &= QRect(QPoint(0, 0), frame(window).size());
     if (area.isEmpty())
         return false;
     xcb_get_image_reply_t *image = xcb_get_image_reply(
         m_connection,
-        xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, quint16(area.width()),
-                      quint16(area.height()), ~0u),
+        xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, qint16(area.x()), qint16(area.y()),
+                      quint16(area.width()), quint16(area.height()), ~0u),
         nullptr);
     if (!image)
         return false;

@@ -16,10 +16,12 @@ public:
     XProcessProbe &operator=(const XProcessProbe &) = delete;
 
     bool isConnected() const { return m_connection != nullptr; }
-    // A viewable top-level window of `pid` with `size`, else XCB_NONE.
+    // A top-level window of `pid` with `size` that mapped since the last
+    // call, else XCB_NONE.
     xcb_window_t findWindow(qint64 pid, QSize size);
-    // Whether any pixel of the window has been drawn (not fully transparent black).
-    bool hasPainted(xcb_window_t window);
+    // Whether any pixel of `area` (in window coordinates) has been drawn (not
+    // fully transparent black).
+    bool hasPainted(xcb_window_t window, QRect area);
     // The window's frame in root coordinates.
     QRect frame(xcb_window_t window);
 

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -30,6 +31,10 @@ const QSize windowSize(505, 836);
 // The middle of the drawn figure in both windows.
 const QPoint figureCentre(252, 700);
 const QPoint parked(5, 5);
+// Where the first paint is looked for: a box on the figure. Reading the whole
+// window (1.6 MB) at every poll would keep the X server from the subject's
+// own requests.
+const QRect paintProbe(figureCentre - QPoint(32, 32), QSize(64, 64));
 
 void spin(int milliseconds)
 {
@@ -116,6 +121,41 @@ double residentMiB(qint64 pid)
     return 0;
 }
 
+// The local service on a thread of its own. A real service answers whatever
+// the client's machine does meanwhile; served from the bench's own loop, the
+// program's requests would wait for the bench's polls of the X server.
+class ServiceThread {
+public:
+    ~ServiceThread()
+    {
+        if (m_thread.isRunning())
+            QMetaObject::invokeMethod(&m_anchor, [this] { m_service.reset(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    bool start()
+    {
+        m_anchor.moveToThread(&m_thread);
+        m_thread.start();
+        bool started = false;
+        QMetaObject::invokeMethod(
+            &m_anchor,
+            [this, &started] {
+                m_service = std::make_unique<hushwend::local::LocalService>();
+                started = m_service->start();
+            },
+            Qt::BlockingQueuedConnection);
+        return started;
+    }
+    // Reads only what start() fixed.
+    const hushwend::local::LocalService &service() const { return *m_service; }
+
+private:
+    QThread m_thread;
+    QObject m_anchor;
+    std::unique_ptr<hushwend::local::LocalService> m_service;
+};
+
 struct Subject {
     QProcess process;
     QTemporaryDir home;
@@ -136,7 +176,7 @@ struct Subject {
     }
 };
 
-// Starts the subject and returns milliseconds from exec to its first drawn pixel, or -1.
+// Starts the subject and returns milliseconds from exec to the first drawn pixel on its figure, or -1.
 double startAndWaitForFirstPaint(Subject &subject, XProcessProbe &x, const QString &program,
                                  const QProcessEnvironment &environment)
 {
@@ -151,7 +191,7 @@ double startAndWaitForFirstPaint(Subject &subject, XProcessProbe &x, const QStri
     while (clock.elapsed() < 30000 && subject.process.state() == QProcess::Running) {
         if (subject.window == XCB_NONE)
             subject.window = x.findWindow(subject.pid(), windowSize);
-        if (subject.window != XCB_NONE && x.hasPainted(subject.window))
+        if (subject.window != XCB_NONE && x.hasPainted(subject.window, paintProbe))
             return double(clock.nsecsElapsed()) / 1e6;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         QThread::usleep(500);
@@ -239,7 +279,7 @@ void stop(Subject &subject)
     }
 }
 
-// Milliseconds from exec to the first drawn pixel of a warm start, or -1. A
+// Milliseconds from exec to the first drawn pixel on the figure, in a warm start, or -1. A
 // first start just before, stopped once it has drawn, leaves in the page cache
 // all that a start reads (libraries, the plugins it only looks into, settings)
 // and the processors awake, whatever the machine did in the minutes before:
@@ -289,11 +329,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "pet-bench: no X display\n");
         return 2;
     }
-    hushwend::local::LocalService service;
-    if (!service.start()) {
+    ServiceThread serviceThread;
+    if (!serviceThread.start()) {
         std::fprintf(stderr, "pet-bench: the local service did not start\n");
         return 2;
     }
+    const hushwend::local::LocalService &service = serviceThread.service();
 
     Figures figures;
     const QString program = QStringLiteral("program"), bare = QStringLiteral("bare");
@@ -313,6 +354,8 @@ int main(int argc, char **argv)
             stop(baseline);
             return 1;
         }
+        std::fprintf(stderr, "pet-bench: exec to first paint: program %.1f ms, bare window %.1f ms\n", programStart,
+                     bareStart);
         figures.add(QStringLiteral("exec to first paint"), program, programStart);
         figures.add(QStringLiteral("exec to first paint"), bare, bareStart);
         spin(3000); // let start-up work after the first frame finish
