@@ -23,8 +23,24 @@ AppTrayMenu::AppTrayMenu(AppDelegate &delegate, Preferences &preferences, std::f
     , m_delegate(delegate)
     , m_preferences(preferences)
     , m_languageSetting(std::make_unique<LanguageSetting>(preferences))
-    , m_menu(std::make_unique<QMenu>())
+    , m_requestQuit(std::move(requestQuit))
 {
+    isSystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+
+    connect(&m_preferences, &Preferences::valueChanged, this, [this](const QString &key) {
+        if (key == QLatin1String(AppLanguage::preferenceKey))
+            retranslate();
+    });
+    connect(&m_delegate, &AppDelegate::isUseBlockedByUpdateChanged, this, &AppTrayMenu::refreshEnabledStates);
+    connect(&m_delegate, &AppDelegate::isUpdateConfirmationRequiredChanged, this, &AppTrayMenu::refreshEnabledStates);
+}
+
+// Made on first use, after the pet's first frame: nothing of it shows before the tray does.
+void AppTrayMenu::ensureMenu()
+{
+    if (m_menu)
+        return;
+    m_menu = std::make_unique<QMenu>();
     m_returnToCorner = m_menu->addAction(QString());
     connect(m_returnToCorner, &QAction::triggered, this, [this] { m_delegate.movePetToDefaultPosition(); });
 
@@ -47,16 +63,8 @@ AppTrayMenu::AppTrayMenu(AppDelegate &delegate, Preferences &preferences, std::f
 
     m_quit = m_menu->addAction(QString());
     m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(m_quit, &QAction::triggered, this, [requestQuit = std::move(requestQuit)] { requestQuit(); });
+    connect(m_quit, &QAction::triggered, this, [this] { m_requestQuit(); });
 
-    isSystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
-
-    connect(&m_preferences, &Preferences::valueChanged, this, [this](const QString &key) {
-        if (key == QLatin1String(AppLanguage::preferenceKey))
-            retranslate();
-    });
-    connect(&m_delegate, &AppDelegate::isUseBlockedByUpdateChanged, this, &AppTrayMenu::refreshEnabledStates);
-    connect(&m_delegate, &AppDelegate::isUpdateConfirmationRequiredChanged, this, &AppTrayMenu::refreshEnabledStates);
     retranslate();
     refreshEnabledStates();
 }
@@ -81,6 +89,7 @@ void AppTrayMenu::show()
     if (!isSystemTrayAvailable())
         qCInfo(lcApp) << "No system tray is available; the pet's context menu offers the same choices.";
     if (!m_trayIcon) {
+        ensureMenu();
         // Made only now: the icon asks the session bus for a status-notifier
         // host as it is made, which without a bus has the bus library try to
         // launch one.
@@ -99,6 +108,8 @@ void AppTrayMenu::show()
 
 void AppTrayMenu::retranslate()
 {
+    if (!m_menu)
+        return;
     const AppLanguage language = m_languageSetting->language();
     m_returnToCorner->setText(L10n::text(L10nKey::returnToCorner, language));
     m_languageMenu->setTitle(L10n::text(L10nKey::language, language));
@@ -116,6 +127,8 @@ void AppTrayMenu::retranslate()
 
 void AppTrayMenu::refreshEnabledStates()
 {
+    if (!m_menu)
+        return;
     m_returnToCorner->setEnabled(!m_delegate.isUseBlockedByUpdate());
     m_quit->setEnabled(!m_delegate.isUpdateConfirmationRequired());
 }

@@ -37,23 +37,26 @@ public:
     // None while the tray shows the menu.
     std::optional<PetViewEnvironment::TrayEntries> trayEntriesForPetMenu() const;
 
-    QMenu *menu() const { return m_menu.get(); }
-    QAction *returnToCornerAction() const { return m_returnToCorner; }
-    QMenu *languageMenu() const { return m_languageMenu; }
-    QAction *chineseAction() const { return m_chinese; }
-    QAction *englishAction() const { return m_english; }
-    QAction *versionAction() const { return m_version; }
-    QAction *quitAction() const { return m_quit; }
+    // The menu and its items, made on first use.
+    QMenu *menu() { ensureMenu(); return m_menu.get(); }
+    QAction *returnToCornerAction() { ensureMenu(); return m_returnToCorner; }
+    QMenu *languageMenu() { ensureMenu(); return m_languageMenu; }
+    QAction *chineseAction() { ensureMenu(); return m_chinese; }
+    QAction *englishAction() { ensureMenu(); return m_english; }
+    QAction *versionAction() { ensureMenu(); return m_version; }
+    QAction *quitAction() { ensureMenu(); return m_quit; }
     // None until shown.
     QSystemTrayIcon *trayIcon() const { return m_trayIcon.get(); }
 
 private:
+    void ensureMenu();
     void retranslate();
     void refreshEnabledStates();
 
     AppDelegate &m_delegate;
     Preferences &m_preferences;
     std::unique_ptr<LanguageSetting> m_languageSetting;
+    std::function<void()> m_requestQuit;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_trayIcon;
     QAction *m_returnToCorner = nullptr;
