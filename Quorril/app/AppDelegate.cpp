@@ -48,6 +48,10 @@ void AppDelegate::applicationDidFinishLaunching()
     // shows a taskbar entry or an application menu of its own.
     if (m_authentication)
         m_authentication->prepareForLaunch();
+    // The version check goes out before the windows are built, so that its
+    // round trip passes while they are; the launch update task, the last
+    // step, awaits its answer before the pet shows.
+    QCoro::Task<std::optional<AppUpdateInfo>> versionCheck = m_appUpdateManager.checkForUpdates();
 
     QPointer<AppDelegate> self(this);
     auto submit = [self](std::function<QString()> renderPrompt) {
@@ -90,7 +94,7 @@ void AppDelegate::applicationDidFinishLaunching()
     observePetRequests();
     if (m_dailyAlmanacReminderScheduler)
         m_dailyAlmanacReminderScheduler->start();
-    runLaunchUpdateTask();
+    runLaunchUpdateTask(std::move(versionCheck));
 }
 
 QCoro::Task<> AppDelegate::refreshCharacterInfosInBackground()
@@ -227,11 +231,11 @@ void AppDelegate::tearDownAfterSignOut()
     closeNonPetWindows();
 }
 
-QCoro::Task<> AppDelegate::runLaunchUpdateTask()
+QCoro::Task<> AppDelegate::runLaunchUpdateTask(QCoro::Task<std::optional<AppUpdateInfo>> versionCheck)
 {
     QPointer<AppDelegate> self(this);
     AppUpdateManager &manager = m_appUpdateManager;
-    const std::optional<AppUpdateInfo> update = co_await manager.checkForUpdates();
+    const std::optional<AppUpdateInfo> update = co_await std::move(versionCheck);
     if (!self)
         co_return;
     const bool recovered = co_await manager.recoverPendingUpdate();

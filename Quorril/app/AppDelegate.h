@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppFeatureFactory.h"
+#include "update/AppUpdateInfo.h"
 
 #include <QList>
 #include <QObject>
@@ -68,7 +69,7 @@ private:
     void closeNonPetWindows();
     void setUseBlockedByUpdate(bool blocked);
     void setUpdateConfirmationRequired(bool required);
-    QCoro::Task<> runLaunchUpdateTask();
+    QCoro::Task<> runLaunchUpdateTask(QCoro::Task<std::optional<AppUpdateInfo>> versionCheck);
     QCoro::Task<> refreshCharacterInfosInBackground();
 
     AppFeatureFactory &m_factory;

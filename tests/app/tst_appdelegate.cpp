@@ -37,11 +37,15 @@ private Q_SLOTS:
         DelegateFixture f;
         f.factory.accountDouble.authenticated = true;
         f.factory.accountDouble.imei = " 8600 ";
-        f.checker->wait = [&]() -> QCoro::Task<> { co_await f.clock.sleep(1s); };
+        f.checker->wait = [&]() -> QCoro::Task<> {
+            f.journal << "update.check";
+            co_await f.clock.sleep(1s);
+        };
         AppDelegate &delegate = f.launch();
 
+        // The version check goes out before the windows are built; its answer is awaited last.
         const QStringList expected = {
-            "make.almanacStore", "make.fortuneStore", "account.prepareForLaunch",
+            "make.almanacStore", "make.fortuneStore", "account.prepareForLaunch", "update.check",
             "make.pet", "make.conversation", "make.meditation", "make.login", "make.dailyFortune",
             "make.fortuneTelling", "make.music", "make.update", "make.reminders", "make.scheduler",
             // The first scope is applied at once, untrimmed: each store trims for itself.
