@@ -81,11 +81,6 @@ PetWindowController::PetWindowController(Environment environment, QObject *paren
     const auto scaleSource = [appearance = m_env.appearance] { return appearance->characterScale(); };
     m_panel = new PetPanel(m_env.engine, *m_env.screens, scaleSource, PetWindowGeometry::panelSize.toSize());
     m_hostingView = new DraggableHostingView(m_panel, *m_env.clock);
-    m_edgeIndicatorPanel = new PetPanel(m_env.engine, *m_env.screens, scaleSource,
-                                        QSize(int(PetWindowGeometry::indicatorWidth),
-                                              qRound(PetWindowGeometry::characterHeight)));
-    m_edgeIndicatorPanel->setMinimumSize(QSize(1, 1));
-    m_edgeIndicatorPanel->setMaximumSize(QSize((1 << 24) - 1, (1 << 24) - 1));
     m_positionStore = std::make_unique<PetPositionStore>(*m_env.defaults, *m_env.screens, scaleSource);
     m_moveAnimation = new PanelMoveAnimation(m_panel, *m_env.clock, this);
     m_mouseRoutingTimer = m_env.clock->createTimer(this);
@@ -132,7 +127,21 @@ void PetWindowController::loadViews()
     m_panel->setSource(m_env.petViewUrl);
     if (m_panel->status() == QQuickView::Error)
         qCWarning(lcPet) << "pet view failed to load:" << m_panel->errors();
-    m_edgeIndicatorPanel->setSource(m_env.indicatorViewUrl);
+}
+
+// The door beside a docked pet, made when the pet first docks.
+PetPanel &PetWindowController::edgeIndicator()
+{
+    if (!m_edgeIndicatorPanel) {
+        const auto scaleSource = [appearance = m_env.appearance] { return appearance->characterScale(); };
+        m_edgeIndicatorPanel = new PetPanel(m_env.engine, *m_env.screens, scaleSource,
+                                            QSize(int(PetWindowGeometry::indicatorWidth),
+                                                  qRound(PetWindowGeometry::characterHeight)));
+        m_edgeIndicatorPanel->setMinimumSize(QSize(1, 1));
+        m_edgeIndicatorPanel->setMaximumSize(QSize((1 << 24) - 1, (1 << 24) - 1));
+        m_edgeIndicatorPanel->setSource(m_env.indicatorViewUrl);
+    }
+    return *m_edgeIndicatorPanel;
 }
 
 QString PetWindowController::artworkName() const
@@ -237,8 +246,8 @@ void PetWindowController::show()
     m_panel->show();
     m_panel->raise();
     if (m_dockedEdge) {
-        m_edgeIndicatorPanel->show();
-        m_edgeIndicatorPanel->raise();
+        edgeIndicator().show();
+        edgeIndicator().raise();
     }
 }
 
@@ -246,7 +255,8 @@ void PetWindowController::hide()
 {
     savePosition();
     m_isPresentationEnabled = false;
-    m_edgeIndicatorPanel->hide();
+    if (m_edgeIndicatorPanel)
+        m_edgeIndicatorPanel->hide();
     m_panel->hide();
 }
 

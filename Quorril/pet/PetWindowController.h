@@ -66,7 +66,8 @@ public:
     bool isPetOffEveryScreen() const override;
 
     PetPanel *panel() const override { return m_panel; }
-    PetPanel *edgeIndicatorPanel() const { return m_edgeIndicatorPanel; }
+    // Made when the pet first docks.
+    PetPanel *edgeIndicatorPanel() { return &edgeIndicator(); }
     PetHitTestState *hitTestState() const { return m_hitTestState; }
     DraggableHostingView *hostingView() const { return m_hostingView; }
     PetAppearancePreferences &appearance() const { return *m_env.appearance; }
@@ -88,6 +89,7 @@ private:
     void observeScreenParameters();
     void observeOutsideClicks();
     void loadViews();
+    PetPanel &edgeIndicator();
     void movePanel(const QPointF &origin, bool animated);
     // Tells the pet view which part of the panel its screen shows.
     void updateScreenArea();

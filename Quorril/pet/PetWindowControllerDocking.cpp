@@ -30,7 +30,8 @@ void PetWindowController::clearDocking()
     m_suppressRevealUntilIndicatorExit = false;
     m_dockHideDeadline.reset();
     m_mouseRoutingTimer->stop();
-    m_edgeIndicatorPanel->hide();
+    if (m_edgeIndicatorPanel)
+        m_edgeIndicatorPanel->hide();
     // Undocked, the input region alone decides where the panel takes the pointer.
     m_panel->setIgnoresMouseEvents(false);
 }
@@ -59,11 +60,12 @@ void PetWindowController::dockIfNearScreenEdge()
 
 void PetWindowController::layoutIndicator(PetScreenEdge edge, const ScreenInfo &screen, double s)
 {
-    if (QQuickItem *root = m_edgeIndicatorPanel->rootObject()) {
+    PetPanel &indicator = edgeIndicator();
+    if (QQuickItem *root = indicator.rootObject()) {
         root->setProperty("edge", toString(edge));
         root->setProperty("characterScale", s);
     }
-    m_edgeIndicatorPanel->setFrame(G::indicatorFrame(edge, screen.visibleFrame, *m_dockedVisibleFrame, s));
+    indicator.setFrame(G::indicatorFrame(edge, screen.visibleFrame, *m_dockedVisibleFrame, s));
 }
 
 void PetWindowController::dock(PetScreenEdge edge, const ScreenInfo &screen, bool animated, bool persist,
@@ -88,8 +90,8 @@ void PetWindowController::dock(PetScreenEdge edge, const ScreenInfo &screen, boo
         savePosition();
     if (m_isPresentationEnabled) {
         m_panel->raise();
-        m_edgeIndicatorPanel->show();
-        m_edgeIndicatorPanel->raise();
+        edgeIndicator().show();
+        edgeIndicator().raise();
     }
     m_panel->setIgnoresMouseEvents(true);
     movePanel(G::hiddenOrigin(edge, screen.frame, revealed), animated);
@@ -113,7 +115,7 @@ void PetWindowController::updateDockedMouseRouting()
         return;
     }
     const QPointF pointer = m_env.pointer->position();
-    const bool onDoor = G::containsPoint(m_edgeIndicatorPanel->frame(), pointer);
+    const bool onDoor = G::containsPoint(edgeIndicator().frame(), pointer);
     const QDateTime now = m_env.clock->now();
     if (m_isDockedPetRevealed) {
         const bool receive = m_hostingView->shouldReceiveMouse(pointer);
