@@ -72,13 +72,33 @@ void PetPanel::setIgnoresMouseEvents(bool ignores)
     updateInputRegion();
 }
 
-QRegion PetPanel::inputRegion() const
+QRegion PetPanel::inputRegion()
 {
+    if (m_inputRegionOutdated)
+        applyInputRegion();
     return m_inputRegion->region();
 }
 
 void PetPanel::updateInputRegion()
 {
+    if (!isVisible()) {
+        m_inputRegionOutdated = true;
+        return;
+    }
+    applyInputRegion();
+}
+
+void PetPanel::showEvent(QShowEvent *event)
+{
+    // Sent before the window maps, so that it never takes the pointer outside its region.
+    if (m_inputRegionOutdated)
+        applyInputRegion();
+    QQuickView::showEvent(event);
+}
+
+void PetPanel::applyInputRegion()
+{
+    m_inputRegionOutdated = false;
     QRegion region;
     if (!m_ignoresMouseEvents)
         region = m_hostingView ? m_hostingView->acceptanceRegion() : QRegion(QRect(QPoint(), size()));

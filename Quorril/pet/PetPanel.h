@@ -39,8 +39,10 @@ public:
     void setIgnoresMouseEvents(bool ignores);
     bool ignoresMouseEvents() const { return m_ignoresMouseEvents; }
     // The region that currently takes the pointer (window coordinates).
-    QRegion inputRegion() const;
+    QRegion inputRegion();
     // Applies the hosting view's acceptance region (or nothing while ignoring).
+    // A hidden panel works it out when it shows or is asked for it: at
+    // start-up the figure's mask is still being made on a worker thread.
     void updateInputRegion();
 
 Q_SIGNALS:
@@ -52,13 +54,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void applyInputRegion();
+
     const ScreenList &m_screens;
     ScaleSource m_characterScale;
     DraggableHostingView *m_hostingView = nullptr;
     InputRegion *m_inputRegion = nullptr;
     bool m_ignoresMouseEvents = false;
+    bool m_inputRegionOutdated = false;
     bool m_pressTracked = false;
 };
 
