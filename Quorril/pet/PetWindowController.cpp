@@ -78,7 +78,7 @@ PetWindowController::PetWindowController(Environment environment, QObject *paren
     PetPlaceholderArtwork::install(m_env.engine);
 
     m_hitTestState = new PetHitTestState(this);
-    const auto scaleSource = [appearance = m_env.appearance] { return appearance->characterScale(); };
+    const PetPanel::ScaleSource scaleSource = characterScaleSource();
     m_panel = new PetPanel(m_env.engine, *m_env.screens, scaleSource, PetWindowGeometry::panelSize.toSize());
     m_hostingView = new DraggableHostingView(m_panel, *m_env.clock);
     m_positionStore = std::make_unique<PetPositionStore>(*m_env.defaults, *m_env.screens, scaleSource);
@@ -129,12 +129,16 @@ void PetWindowController::loadViews()
         qCWarning(lcPet) << "pet view failed to load:" << m_panel->errors();
 }
 
+PetPanel::ScaleSource PetWindowController::characterScaleSource() const
+{
+    return [appearance = m_env.appearance] { return appearance->characterScale(); };
+}
+
 // The door beside a docked pet, made when the pet first docks.
 PetPanel &PetWindowController::edgeIndicator()
 {
     if (!m_edgeIndicatorPanel) {
-        const auto scaleSource = [appearance = m_env.appearance] { return appearance->characterScale(); };
-        m_edgeIndicatorPanel = new PetPanel(m_env.engine, *m_env.screens, scaleSource,
+        m_edgeIndicatorPanel = new PetPanel(m_env.engine, *m_env.screens, characterScaleSource(),
                                             QSize(int(PetWindowGeometry::indicatorWidth),
                                                   qRound(PetWindowGeometry::characterHeight)));
         m_edgeIndicatorPanel->setMinimumSize(QSize(1, 1));

@@ -89,6 +89,7 @@ private:
     void observeScreenParameters();
     void observeOutsideClicks();
     void loadViews();
+    PetPanel::ScaleSource characterScaleSource() const;
     PetPanel &edgeIndicator();
     void movePanel(const QPointF &origin, bool animated);
     // Tells the pet view which part of the panel its screen shows.
