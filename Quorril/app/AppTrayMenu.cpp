@@ -26,13 +26,6 @@ AppTrayMenu::AppTrayMenu(AppDelegate &delegate, Preferences &preferences, std::f
     , m_requestQuit(std::move(requestQuit))
 {
     isSystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
-
-    connect(&m_preferences, &Preferences::valueChanged, this, [this](const QString &key) {
-        if (key == QLatin1String(AppLanguage::preferenceKey))
-            retranslate();
-    });
-    connect(&m_delegate, &AppDelegate::isUseBlockedByUpdateChanged, this, &AppTrayMenu::refreshEnabledStates);
-    connect(&m_delegate, &AppDelegate::isUpdateConfirmationRequiredChanged, this, &AppTrayMenu::refreshEnabledStates);
 }
 
 // Made on first use, after the pet's first frame: nothing of it shows before the tray does.
@@ -65,6 +58,13 @@ void AppTrayMenu::ensureMenu()
     m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(m_quit, &QAction::triggered, this, [this] { m_requestQuit(); });
 
+    // From here on the texts follow the language and the items the update gate.
+    connect(&m_preferences, &Preferences::valueChanged, this, [this](const QString &key) {
+        if (key == QLatin1String(AppLanguage::preferenceKey))
+            retranslate();
+    });
+    connect(&m_delegate, &AppDelegate::isUseBlockedByUpdateChanged, this, &AppTrayMenu::refreshEnabledStates);
+    connect(&m_delegate, &AppDelegate::isUpdateConfirmationRequiredChanged, this, &AppTrayMenu::refreshEnabledStates);
     retranslate();
     refreshEnabledStates();
 }
@@ -108,8 +108,6 @@ void AppTrayMenu::show()
 
 void AppTrayMenu::retranslate()
 {
-    if (!m_menu)
-        return;
     const AppLanguage language = m_languageSetting->language();
     m_returnToCorner->setText(L10n::text(L10nKey::returnToCorner, language));
     m_languageMenu->setTitle(L10n::text(L10nKey::language, language));
@@ -127,8 +125,6 @@ void AppTrayMenu::retranslate()
 
 void AppTrayMenu::refreshEnabledStates()
 {
-    if (!m_menu)
-        return;
     m_returnToCorner->setEnabled(!m_delegate.isUseBlockedByUpdate());
     m_quit->setEnabled(!m_delegate.isUpdateConfirmationRequired());
 }
