@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PetBoxItem.h"
+#include "PetIdleMotion.h"
 #include "PetSpriteNode.h"
 
 #include <QHash>
@@ -27,9 +28,11 @@ class PetSleepLettersItem : public PetBoxItem {
 public:
     explicit PetSleepLettersItem(QQuickItem *parent = nullptr);
 
-    static constexpr double period = 2.1;
-    // A multiple of three: the letters, a third of a period apart, step together.
-    static constexpr int stepsPerPeriod = 9;
+    // The idle motion's letters clock ticks once per step.
+    static constexpr double period = PetIdleMotion::lettersPeriodMs / 1000.0;
+    static constexpr int stepsPerPeriod = PetIdleMotion::lettersSteps;
+    // The letters, a third of a period apart, step together.
+    static_assert(stepsPerPeriod % 3 == 0);
 
     double time() const { return m_time; }
     void setTime(double value);
