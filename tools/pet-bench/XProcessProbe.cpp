@@ -1,5 +1,6 @@
 #include "XProcessProbe.h"
 
+#include <QThread>
 #include <xcb/xtest.h>
 #include <cstdlib>
 #include <cstring>
@@ -13,12 +14,9 @@ XProcessProbe::XProcessProbe()
         return;
     }
     m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-    const char name[] = "_NET_WM_PID";
-    xcb_intern_atom_reply_t *atom =
-        xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, strlen(name), name), nullptr);
-    if (atom)
-        m_pidAtom = atom->atom;
-    free(atom);
+    m_pidAtom = atom("_NET_WM_PID");
+    m_protocolsAtom = atom("WM_PROTOCOLS");
+    m_deleteAtom = atom("WM_DELETE_WINDOW");
     // Told of every top-level window that maps, so that finding a subject's
     // window asks the X server nothing while the subject starts.
     const quint32 mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
@@ -32,26 +30,52 @@ XProcessProbe::~XProcessProbe()
         xcb_disconnect(m_connection);
 }
 
-xcb_window_t XProcessProbe::findWindow(qint64 pid, QSize size)
+xcb_atom_t XProcessProbe::atom(const char *name)
 {
-    xcb_window_t found = XCB_NONE;
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, strlen(name), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
+    free(reply);
+    return atom;
+}
+
+void XProcessProbe::readEvents()
+{
     while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
         const auto *map = reinterpret_cast<const xcb_map_notify_event_t *>(event);
-        const xcb_window_t window = (event->response_type & 0x7f) == XCB_MAP_NOTIFY && map->event == m_root
-                                        ? map->window
-                                        : XCB_NONE;
+        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY && map->event == m_root)
+            m_mapped.append({map->window, 0});
         free(event);
-        if (window == XCB_NONE || found != XCB_NONE)
-            continue;
-        xcb_get_property_reply_t *property = xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 0, window, m_pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-        const bool ours = property && xcb_get_property_value_length(property) == 4
-                          && *static_cast<const quint32 *>(xcb_get_property_value(property)) == quint32(pid);
-        free(property);
-        if (ours && frame(window).size() == size)
-            found = window;
     }
-    return found;
+}
+
+void XProcessProbe::forgetMappedWindows()
+{
+    readEvents();
+    m_mapped.clear();
+}
+
+xcb_window_t XProcessProbe::findWindow(qint64 pid, QSize size)
+{
+    readEvents();
+    for (qsizetype i = 0; i < m_mapped.size(); ++i) {
+        Mapped &mapped = m_mapped[i];
+        if (mapped.pid == 0) {
+            xcb_get_property_reply_t *property = xcb_get_property_reply(
+                m_connection, xcb_get_property(m_connection, 0, mapped.window, m_pidAtom, XCB_ATOM_CARDINAL, 0, 1),
+                nullptr);
+            mapped.pid = property && xcb_get_property_value_length(property) == 4
+                             ? *static_cast<const quint32 *>(xcb_get_property_value(property))
+                             : -1;
+            free(property);
+        }
+        if (mapped.pid == pid && (size.isEmpty() || frame(mapped.window).size() == size)) {
+            const xcb_window_t window = mapped.window;
+            m_mapped.removeAt(i);
+            return window;
+        }
+    }
+    return XCB_NONE;
 }
 
 bool XProcessProbe::hasPainted(xcb_window_t window, QRect area)
@@ -102,5 +126,38 @@ void XProcessProbe::pressButton(bool down)
 {
     xcb_test_fake_input(m_connection, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0,
                         0, 0);
+    xcb_flush(m_connection);
+}
+
+void XProcessProbe::doubleClick(QPoint position, QElapsedTimer &sinceSecondPress)
+{
+    movePointer(position);
+    QThread::msleep(30);
+    pressButton(true);
+    QThread::msleep(30);
+    pressButton(false);
+    QThread::msleep(80);
+    pressButton(true);
+    sinceSecondPress.start();
+    QThread::msleep(30);
+    pressButton(false);
+}
+
+void XProcessProbe::closeWindow(xcb_window_t window)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = m_protocolsAtom;
+    message.data.data32[0] = m_deleteAtom;
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
+    xcb_flush(m_connection);
+}
+
+void XProcessProbe::focusWindow(xcb_window_t window)
+{
+    xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
     xcb_flush(m_connection);
 }
