@@ -8,7 +8,13 @@ struct Bench;
 // times, and adds its figures to the report.
 void runPetScenario(Bench &bench);
 void runConversationScenario(Bench &bench);
+void runChatScenario(Bench &bench);
+void runMusicScenario(Bench &bench);
+void runMeditationScenario(Bench &bench);
+void runLockScenario(Bench &bench);
 void runPanelScenario(Bench &bench);
 void runRemindersScenario(Bench &bench);
+void runMemoryScenario(Bench &bench);
+void runUpdateScenario(Bench &bench);
 
 } // namespace bench

@@ -3,8 +3,8 @@
 // by scenario, and prints every figure as program / baseline with min,
 // median and max over the runs and the ratio of the medians.
 //   pet-bench [--scenario NAME[,NAME...]] [--runs N] [--seconds S] ...
-// Scenarios: pet, conversation, panels, reminders; all of them when none is
-// named.
+// Scenarios: pet, conversation, chat, music, meditation, lock, memory,
+// update, panels, reminders; all of them when none is named.
 #include "BenchSession.h"
 #include "Scenarios.h"
 
@@ -28,10 +28,18 @@ int main(int argc, char **argv)
     const std::map<QString, void (*)(Bench &)> scenarios{
         {QStringLiteral("pet"), runPetScenario},
         {QStringLiteral("conversation"), runConversationScenario},
+        {QStringLiteral("chat"), runChatScenario},
+        {QStringLiteral("music"), runMusicScenario},
+        {QStringLiteral("meditation"), runMeditationScenario},
+        {QStringLiteral("lock"), runLockScenario},
+        {QStringLiteral("memory"), runMemoryScenario},
+        {QStringLiteral("update"), runUpdateScenario},
         {QStringLiteral("panels"), runPanelScenario},
         {QStringLiteral("reminders"), runRemindersScenario},
     };
-    const QStringList order{QStringLiteral("pet"), QStringLiteral("conversation"), QStringLiteral("panels"),
+    const QStringList order{QStringLiteral("pet"),    QStringLiteral("conversation"), QStringLiteral("chat"),
+                            QStringLiteral("music"),  QStringLiteral("meditation"),   QStringLiteral("lock"),
+                            QStringLiteral("memory"), QStringLiteral("update"),       QStringLiteral("panels"),
                             QStringLiteral("reminders")};
 
     QCommandLineParser parser;
@@ -54,10 +62,20 @@ int main(int argc, char **argv)
     const auto motionOption = option("motion-seconds", "Hover and drag time.", "s",
                                      QString::number(defaults.motionSeconds));
     const auto noSleepOption = option("no-sleep", "Skip the asleep pet's figures.");
+    const auto exchangesOption = option("exchanges", "Typed questions in the chat scenario.", "n",
+                                        QString::number(defaults.exchanges));
+    const auto musicOption = option("music-seconds", "Playing time in the music scenario.", "s",
+                                    QString::number(defaults.musicSeconds));
+    const auto cyclesOption = option("cycles", "Opens and closes of each window in the memory scenario.", "n",
+                                     QString::number(defaults.cycles));
+    const auto installOption = option("install-mib", "Size of the install the update scenario verifies.", "MiB",
+                                      QString::number(defaults.installMiB));
     const auto programOption = option("program", "The program.", "path", QStringLiteral(HUSHWEND_BENCH_PROGRAM));
     const auto bareOption = option("bare", "The bare baseline windows.", "path", QStringLiteral(HUSHWEND_BENCH_BARE));
     const auto steeredOption = option("steered", "The program steered from standard input.", "path",
                                       QStringLiteral(HUSHWEND_BENCH_STEERED));
+    const auto chatOption = option("chat", "The command-line chat client.", "path",
+                                   QStringLiteral(HUSHWEND_BENCH_CHAT));
     parser.process(app);
 
     QStringList chosen = parser.value(scenarioOption).split(u',', Qt::SkipEmptyParts);
@@ -77,9 +95,14 @@ int main(int argc, char **argv)
     options.seconds = std::max(1, parser.value(secondsOption).toInt());
     options.motionSeconds = std::max(1, parser.value(motionOption).toInt());
     options.asleep = !parser.isSet(noSleepOption);
+    options.exchanges = std::max(1, parser.value(exchangesOption).toInt());
+    options.musicSeconds = std::max(10, parser.value(musicOption).toInt());
+    options.cycles = std::max(2, parser.value(cyclesOption).toInt());
+    options.installMiB = std::max(1, parser.value(installOption).toInt());
     options.program = parser.value(programOption);
     options.bare = parser.value(bareOption);
     options.steered = parser.value(steeredOption);
+    options.chat = parser.value(chatOption);
 
     if (!bench.x.isConnected()) {
         std::fprintf(stderr, "pet-bench: no X display\n");
