@@ -70,9 +70,9 @@ Rectangle {
                     font.pixelSize: 10; font.weight: Font.Medium; color: VantelleTheme.secondaryInk
                 }
             }
-            BusyIndicator {
+            ActivityIndicator {
                 id: spinner
-                visible: card.imageState === "generating"; running: visible
+                visible: card.imageState === "generating"
                 width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter
             }
         }

@@ -120,10 +120,10 @@ ListView {
                     name: statusCard.kind === "signIn" ? "person.crop.circle.badge.plus" : "exclamationmark.circle"
                     color: VantelleTheme.bronze
                 }
-                BusyIndicator {
-                    visible: statusCard.kind === "loading"; running: visible
+                ActivityIndicator {
+                    visible: statusCard.kind === "loading"
                     width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter
-                    palette.dark: VantelleTheme.bronze
+                    color: VantelleTheme.bronze
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
@@ -166,8 +166,8 @@ ListView {
                     id: earlierRow
                     anchors.centerIn: parent
                     spacing: 6
-                    BusyIndicator {
-                        visible: list.store.isLoadingMoreHistory; running: visible
+                    ActivityIndicator {
+                        visible: list.store.isLoadingMoreHistory
                         width: 14; height: 14; anchors.verticalCenter: parent.verticalCenter
                     }
                     SymbolImage {

@@ -157,7 +157,7 @@ Item {
                             Accessible.role: Accessible.Indicator
                             Accessible.name: row.t("chatReceivingMore")
                             Timer {
-                                running: dots.visible; repeat: true; interval: 320
+                                running: dots.FramePacing.running; repeat: true; interval: 320
                                 onTriggered: dots.phase = (dots.phase + 1) % 3
                             }
                             Repeater {

@@ -37,11 +37,10 @@ Item {
         Column {
             anchors.centerIn: parent
             spacing: 9
-            BusyIndicator {
+            ActivityIndicator {
                 anchors.horizontalCenter: parent.horizontalCenter
-                running: parent.parent.visible
-                implicitWidth: 20; implicitHeight: 20
-                palette.dark: VantelleTheme.bronze
+                width: 20; height: 20
+                color: VantelleTheme.bronze
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter

@@ -22,6 +22,8 @@ Rectangle {
         anchors.fill: parent
         spacing: 0
         enabled: !root.viewModel.isMeditationLocked
+        // What the lock covers stands still.
+        FramePacing.hold: root.viewModel.isMeditationLocked
 
         ConversationHeader {
             Layout.fillWidth: true

@@ -31,7 +31,7 @@ const QColor kBronzeHighlight = QColor::fromRgbF(0.68f, 0.47f, 0.27f);
 void MeditationAuraItem::setClock(Clock *clock) { g_clock = clock; }
 
 MeditationAuraItem::MeditationAuraItem(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : WorkerPaintedItem(parent)
     , m_timer(auraClock().createTimer(this))
 {
     setImplicitSize(160, 160);
@@ -79,7 +79,7 @@ void MeditationAuraItem::tick()
     update();
 }
 
-void MeditationAuraItem::paint(QPainter *painter)
+void MeditationAuraItem::paintContent(QPainter *painter)
 {
     const double b = m_breath;
     const QPointF centre(width() / 2, height() / 2);

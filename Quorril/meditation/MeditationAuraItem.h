@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QQuickPaintedItem>
+#include "ui/WorkerPaintedItem.h"
+
 #include <QtQml/qqmlregistration.h>
 
 namespace quorril {
@@ -12,7 +13,7 @@ class ClockTimer;
 // progress ring, in a fixed 160 x 160 frame. It breathes (one breath every
 // 7.6 s, redrawn at most 24 times a second) only while `breathing` is true;
 // otherwise it rests at b = 0.35 and runs no timer at all.
-class MeditationAuraItem : public QQuickPaintedItem {
+class MeditationAuraItem : public WorkerPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(double progress READ progress WRITE setProgress NOTIFY progressChanged)
@@ -38,12 +39,13 @@ public:
     // Tests drive the timeline with their own clock.
     static void setClock(Clock *clock);
 
-    void paint(QPainter *painter) override;
-
 Q_SIGNALS:
     void progressChanged();
     void breathingChanged();
     void breathChanged();
+
+protected:
+    void paintContent(QPainter *painter) override;
 
 private:
     void tick();

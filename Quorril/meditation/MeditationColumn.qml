@@ -33,7 +33,7 @@ Item {
                     MeditationAuraItem {
                         id: disc
                         anchors.fill: parent
-                        breathing: column.viewState.isPlaying
+                        breathing: column.viewState.isPlaying && disc.FramePacing.running
                         progress: column.viewState.auraProgress
                         Behavior on progress { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
                     }

@@ -23,7 +23,7 @@ Item {
     Timer {
         interval: 42
         repeat: true
-        running: orb.viewModel.isPlaying
+        running: orb.viewModel.isPlaying && orb.FramePacing.running
         onTriggered: orb.refresh()
     }
 

@@ -46,6 +46,8 @@ Item {
         id: content
         anchors.fill: parent
         enabled: !root.viewModel.isLocked
+        // What the lock covers stands still.
+        FramePacing.hold: root.viewModel.isLocked
 
         Text {
             width: parent.width

@@ -8,7 +8,7 @@
 
 namespace quorril {
 
-MusicProgressArc::MusicProgressArc(QQuickItem *parent) : QQuickPaintedItem(parent)
+MusicProgressArc::MusicProgressArc(QQuickItem *parent) : WorkerPaintedItem(parent)
 {
     setAntialiasing(true);
 }
@@ -44,7 +44,7 @@ void MusicProgressArc::setHighlightColor(const QColor &color)
     update();
 }
 
-void MusicProgressArc::paint(QPainter *painter)
+void MusicProgressArc::paintContent(QPainter *painter)
 {
     const double inset = m_lineWidth / 2;
     const QRectF box = boundingRect().adjusted(inset, inset, -inset, -inset);

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/WorkerPaintedItem.h"
+
 #include <QColor>
-#include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
 namespace quorril {
@@ -9,7 +10,7 @@ namespace quorril {
 // The playback orb's ring: an arc from the top, clockwise, over `progress`
 // of the circle (never less than a short stub), stroked with round caps in
 // a sweep from `edgeColor` through `highlightColor` and back.
-class MusicProgressArc : public QQuickPaintedItem {
+class MusicProgressArc : public WorkerPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(double progress READ progress WRITE setProgress NOTIFY progressChanged)
@@ -30,11 +31,12 @@ public:
     QColor highlightColor() const { return m_highlightColor; }
     void setHighlightColor(const QColor &color);
 
-    void paint(QPainter *painter) override;
-
 Q_SIGNALS:
     void progressChanged();
     void styleChanged();
+
+protected:
+    void paintContent(QPainter *painter) override;
 
 private:
     double m_progress = 0;

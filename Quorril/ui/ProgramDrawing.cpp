@@ -1,5 +1,8 @@
 #include "ProgramDrawing.h"
 
+#include "PacedAnimationDriver.h"
+
+#include <QCoreApplication>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
@@ -20,6 +23,8 @@ void useProgramDrawing()
         qputenv("QT_XCB_NO_MITSHM", "1");
     if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
         qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+    // Installed as the application object is made, before any animation starts.
+    qAddPreRoutine(&PacedAnimationDriver::installForProgram);
 }
 
 } // namespace quorril

@@ -7,6 +7,8 @@ namespace quorril {
 // Wayland sessions run it through XWayland), Qt Quick's software renderer
 // (a transparent pet stays small and idle), and X11 settings under which an
 // idle frame costs one wake-up. Whatever the environment already sets wins.
+// Animations advance at most 24 times a second (PacedAnimationDriver), from
+// when the application object is made.
 // The measuring tools call it too, so that they measure what users run.
 void useProgramDrawing();
 

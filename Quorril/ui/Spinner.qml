@@ -1,11 +1,22 @@
 import QtQuick
+import Quorril.Ui
 
-// A small busy indicator: an arc that turns while visible.
+// A small busy indicator: a dot that circles a faint ring while anyone can
+// see it, stepped by the program's paced animation clock. Only the dot moves:
+// turning the whole item would redraw the ring, transformed, every frame.
 Item {
     id: spinner
     property color color: "white"
     width: 12
     height: 12
+
+    // Degrees clockwise from the top.
+    property real angle: 0
+    NumberAnimation on angle {
+        running: spinner.FramePacing.running
+        from: 0; to: 360; duration: 900
+        loops: Animation.Infinite
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -16,14 +27,10 @@ Item {
         opacity: 0.3
     }
     Rectangle {
+        readonly property real orbit: (Math.min(spinner.width, spinner.height) - height) / 2
         width: 3; height: 3; radius: 1.5
         color: spinner.color
-        x: (spinner.width - width) / 2
-        transformOrigin: Item.Center
-    }
-    RotationAnimator on rotation {
-        running: spinner.visible
-        from: 0; to: 360; duration: 900
-        loops: Animation.Infinite
+        x: spinner.width / 2 + orbit * Math.sin(spinner.angle * Math.PI / 180) - width / 2
+        y: spinner.height / 2 - orbit * Math.cos(spinner.angle * Math.PI / 180) - height / 2
     }
 }
