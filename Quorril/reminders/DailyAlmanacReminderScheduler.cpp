@@ -155,9 +155,12 @@ QList<QDateTime> DailyAlmanacReminderScheduler::candidates(const DailyAlmanacRem
                                                            const DailyAlmanacReminder &reminder,
                                                            const QDateTime &around) const
 {
+    // Calendar days of the store's zone: adding 24 hours to an instant misses
+    // a day next to a daylight-saving change.
+    const QDate day = store.calendar().day(around);
     QList<QDateTime> result;
     for (const int days : {-1, 0, 1}) {
-        if (const std::optional<QDateTime> occurrence = store.occurrenceOnDay(reminder, around.addDays(days)))
+        if (const std::optional<QDateTime> occurrence = store.occurrenceOnDay(reminder, day.addDays(days)))
             result.append(*occurrence);
     }
     return result;

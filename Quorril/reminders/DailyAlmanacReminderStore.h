@@ -62,8 +62,8 @@ public:
 
     // Scheduling rules.
     std::optional<QDateTime> nextOccurrence(const DailyAlmanacReminder &reminder, const QDateTime &after) const;
-    // The reminder's occurrence on the local day of `day`, if it has one.
-    std::optional<QDateTime> occurrenceOnDay(const DailyAlmanacReminder &reminder, const QDateTime &day) const;
+    // The reminder's occurrence on a calendar day of the store's zone, if it has one.
+    std::optional<QDateTime> occurrenceOnDay(const DailyAlmanacReminder &reminder, const QDate &day) const;
     DailyAlmanacReminderAddResult validateOnce(const QDateTime &date, const QDateTime &now) const;
     DailyAlmanacReminderAddResult addOnce(const QDateTime &date, const QDateTime &now, PetReminderContentKind contentKind,
                                           const std::optional<ReminderFortuneProfile> &fortuneRequest);

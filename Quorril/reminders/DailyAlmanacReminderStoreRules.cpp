@@ -23,17 +23,16 @@ bool lessThanLeadTimeApart(const QDateTime &a, const QDateTime &b)
 } // namespace
 
 std::optional<QDateTime> DailyAlmanacReminderStore::occurrenceOnDay(const DailyAlmanacReminder &reminder,
-                                                                    const QDateTime &day) const
+                                                                    const QDate &day) const
 {
     if (reminder.scheduleKind == DailyAlmanacReminderScheduleKind::once) {
-        if (reminder.scheduledDate && m_calendar.isSameDay(*reminder.scheduledDate, day))
+        if (reminder.scheduledDate && m_calendar.day(*reminder.scheduledDate) == day)
             return reminder.scheduledDate;
         return std::nullopt;
     }
-    const QDate date = m_calendar.day(day);
-    if (!reminder.repeatWeekdays.contains(ReminderCalendar::weekday(date)))
+    if (!reminder.repeatWeekdays.contains(ReminderCalendar::weekday(day)))
         return std::nullopt;
-    return m_calendar.dateAt(date, reminder.minuteOfDay);
+    return m_calendar.dateAt(day, reminder.minuteOfDay);
 }
 
 std::optional<QDateTime> DailyAlmanacReminderStore::nextOccurrence(const DailyAlmanacReminder &reminder,

@@ -23,7 +23,6 @@ public:
     int minuteOfDay(const QDateTime &instant) const;
     // Seconds and fractions dropped, counted in local time.
     QDateTime normalizedToMinute(const QDateTime &instant) const;
-    bool isSameDay(const QDateTime &a, const QDateTime &b) const { return day(a) == day(b); }
 
     // The instant of a local time of day on a day. A time skipped by a
     // daylight-saving change becomes the next time that exists (the moment

@@ -18,15 +18,15 @@ using namespace hushwend::test;
 using namespace std::chrono_literals;
 
 namespace {
-const QTimeZone zone("Europe/Berlin");
-// Monday 2026-06-01.
-const QDateTime monday = localTime(zone, "2026-06-01 00:00");
+const QTimeZone berlin("Europe/Berlin");
 } // namespace
 
 class TestReminderScheduler : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    // The reminders' zone; the clock runs in UTC, as the program's does.
+    QTimeZone m_zone = berlin;
     std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<ManualClock> m_clock;
     std::unique_ptr<DailyAlmanacReminderStore> m_almanac;
@@ -36,13 +36,14 @@ class TestReminderScheduler : public QObject {
     std::unique_ptr<DailyAlmanacReminderDeliveryCenter> m_deliveries;
     std::unique_ptr<DailyAlmanacReminderScheduler> m_scheduler;
     QList<DailyAlmanacReminderDelivery> m_posted;
+    QList<QDateTime> m_postedAt;
 
     std::unique_ptr<DailyAlmanacReminderStore> makeStore(const char *key)
     {
         return std::make_unique<DailyAlmanacReminderStore>(
             *m_preferences,
             DailyAlmanacReminderStore::Options{QString::fromLatin1(key), {}, m_dir.filePath(QStringLiteral("images")),
-                                               QStringLiteral("8615"), ReminderCalendar(zone)},
+                                               QStringLiteral("8615"), ReminderCalendar(m_zone)},
             *m_clock);
     }
     // A restart of the program: stores, fetcher and scheduler made afresh from the stored preferences.
@@ -62,6 +63,7 @@ class TestReminderScheduler : public QObject {
         m_notifications->addObserver(QString::fromLatin1(AppNotificationNames::quorrilDailyAlmanacReminderDue),
                                      m_notifications.get(), [this](const AppNotification &note) {
                                          m_posted.append(note.object.value<DailyAlmanacReminderDelivery>());
+                                         m_postedAt.append(m_clock->now());
                                      });
         m_scheduler = std::make_unique<DailyAlmanacReminderScheduler>(
             *m_almanac, m_fortune.get(), m_fetcher,
@@ -75,14 +77,16 @@ class TestReminderScheduler : public QObject {
                                                        }},
             *m_clock);
     }
+    // A wall-clock time of the reminders' zone, as the clock holds it.
+    QDateTime at(const QString &local) const { return localTime(m_zone, local).toUTC(); }
     // Adds a weekly reminder made an hour before `now`.
     DailyAlmanacReminder addWeekly(DailyAlmanacReminderStore &store, const QString &time, QSet<int> days,
                                    PetReminderContentKind kind = PetReminderContentKind::dailyAlmanac,
                                    std::optional<ReminderFortuneProfile> request = std::nullopt)
     {
-        const QDateTime at = localTime(zone, QStringLiteral("2026-06-01 ") + time);
+        const QDateTime slot = at(QStringLiteral("2026-06-01 ") + time);
         const QDateTime created = m_clock->now();
-        if (store.addRepeating(at, days, created.addSecs(-3 * 86400), kind, request)
+        if (store.addRepeating(slot, days, created.addSecs(-3 * 86400), kind, request)
             != DailyAlmanacReminderAddResult::added)
             qFatal("reminder refused");
         m_clock->advance(1ms); // distinct creation times
@@ -92,7 +96,17 @@ class TestReminderScheduler : public QObject {
         }
         qFatal("reminder missing");
     }
-    void advanceTo(const QString &time) { m_clock->advance(std::chrono::milliseconds(m_clock->now().msecsTo(localTime(zone, time)))); }
+    // Stored as an older version or another program wrote them, past the adding rules.
+    void storeReminders(DailyAlmanacReminderStore &store, const QList<DailyAlmanacReminder> &reminders)
+    {
+        QJsonArray array;
+        for (const DailyAlmanacReminder &reminder : reminders)
+            array.append(reminder.toJson());
+        m_preferences->setData(store.storageKey() + QStringLiteral(".imei.8615"), QJsonDocument(array).toJson());
+        store.selectDeviceIMEI(std::nullopt);
+        store.selectDeviceIMEI(QStringLiteral("8615"));
+    }
+    void advanceTo(const QString &time) { m_clock->advance(std::chrono::milliseconds(m_clock->now().msecsTo(at(time)))); }
 
 private Q_SLOTS:
     void init()
@@ -104,7 +118,9 @@ private Q_SLOTS:
         m_preferences.reset();
         QFile::remove(m_dir.filePath(QStringLiteral("preferences.json")));
         m_posted.clear();
-        m_clock = std::make_unique<ManualClock>(monday);
+        m_postedAt.clear();
+        m_zone = berlin;
+        m_clock = std::make_unique<ManualClock>(at("2026-06-01 00:00"));
         restart();
     }
     void cleanup() { m_scheduler.reset(); }
@@ -112,10 +128,11 @@ private Q_SLOTS:
     void fetchesFromTenMinutesAheadAndDeliversAtTheMinute()
     {
         const DailyAlmanacReminder weekly = addWeekly(*m_almanac, QStringLiteral("08:00"), {2});
-        const QDateTime eight = localTime(zone, "2026-06-01 08:00");
-        QCOMPARE(m_almanac->addOnce(eight.addSecs(2 * 3600), monday, PetReminderContentKind::dailyAlmanac, std::nullopt),
+        const QDateTime eight = at("2026-06-01 08:00");
+        QCOMPARE(m_almanac->addOnce(eight.addSecs(2 * 3600), at("2026-06-01 00:00"), PetReminderContentKind::dailyAlmanac,
+                                     std::nullopt),
                  DailyAlmanacReminderAddResult::added);
-        m_clock->setNow(localTime(zone, "2026-06-01 07:49:59"));
+        m_clock->setNow(at("2026-06-01 07:49:59"));
         m_scheduler->start();
         QCOMPARE(m_fetcher->calls.size(), 0);
         // 601 s ahead: not yet; exactly 600 s ahead: the pass planned for the window starts the fetch.
@@ -170,7 +187,7 @@ private Q_SLOTS:
     void restartBeforeDeliveryDeliversOnce()
     {
         const DailyAlmanacReminder weekly = addWeekly(*m_almanac, QStringLiteral("08:00"), {2});
-        m_clock->setNow(localTime(zone, "2026-06-01 07:52"));
+        m_clock->setNow(at("2026-06-01 07:52"));
         m_scheduler->start();
         m_fetcher->succeed(0);
         // Quit and start again while the delivery waits: the stored payload is delivered once at 08:00.
@@ -185,7 +202,7 @@ private Q_SLOTS:
     void failedFetchIsRetriedAfterAMinute()
     {
         addWeekly(*m_almanac, QStringLiteral("08:00"), {2});
-        m_clock->setNow(localTime(zone, "2026-06-01 07:50:10"));
+        m_clock->setNow(at("2026-06-01 07:50:10"));
         m_scheduler->start();
         QCOMPARE(m_fetcher->calls.size(), 1);
         m_fetcher->fail(0);
@@ -202,21 +219,112 @@ private Q_SLOTS:
     void occurrenceAcrossMidnightIsDeliveredAtOnce()
     {
         const DailyAlmanacReminder late = addWeekly(*m_almanac, QStringLiteral("23:55"), {2});
-        const QDateTime occurrence = localTime(zone, "2026-06-01 23:55");
+        const QDateTime occurrence = at("2026-06-01 23:55");
         m_almanac->savePayload(QStringLiteral("late"), AppLanguage::english, std::nullopt, {}, late.id, occurrence);
-        m_clock->setNow(localTime(zone, "2026-06-02 00:03"));
+        m_clock->setNow(at("2026-06-02 00:03"));
         m_scheduler->start();
         QCOMPARE(m_posted.size(), 1);
         QCOMPARE(m_posted.first().occurrenceDate, occurrence);
         QCOMPARE(m_fetcher->calls.size(), 0);
     }
 
+    // Around midnight next to a daylight-saving change the neighbouring calendar
+    // day is 23 or 25 hours away: a Sunday 00:05 fetched from Saturday 23:55, a
+    // Sunday 23:55 still delivered on Monday at 00:03.
+    void aroundMidnightOfAChangeNight_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("sunday");
+        QTest::addColumn<bool>("fetchAhead");
+        const QList<std::pair<const char *, QList<const char *>>> changes{
+            {"America/New_York", {"2026-03-08", "2026-11-01"}},
+            {"Europe/Berlin", {"2026-03-22", "2026-03-29", "2026-10-25"}},
+            {"Australia/Lord_Howe", {"2026-04-05", "2026-10-04"}}};
+        for (const auto &[zone, sundays] : changes) {
+            for (const char *sunday : sundays) {
+                for (const bool fetchAhead : {true, false}) {
+                    QTest::addRow("%s %s %s", zone, sunday, fetchAhead ? "fetch ahead" : "deliver after")
+                        << QByteArray(zone) << QString::fromLatin1(sunday) << fetchAhead;
+                }
+            }
+        }
+    }
+    void aroundMidnightOfAChangeNight()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, sunday);
+        QFETCH(bool, fetchAhead);
+        m_zone = QTimeZone(zone);
+        restart();
+        const QDate day = QDate::fromString(sunday, Qt::ISODate);
+        const auto local = [&](int days, const char *time) {
+            return day.addDays(days).toString(Qt::ISODate) + QLatin1Char(' ') + QLatin1String(time);
+        };
+        const QString occurrence = fetchAhead ? local(0, "00:05") : local(0, "23:55");
+        const DailyAlmanacReminder sundays = weeklyReminder(fetchAhead ? 5 : 23 * 60 + 55, {1});
+        storeReminders(*m_almanac, {sundays});
+        if (!fetchAhead) {
+            m_almanac->savePayload(QStringLiteral("Sunday evening."), AppLanguage::english, std::nullopt, {}, sundays.id,
+                                   at(occurrence));
+        }
+        m_clock->setNow(at(fetchAhead ? local(-1, "23:56") : local(1, "00:03")));
+        m_scheduler->start();
+        if (fetchAhead) {
+            QCOMPARE(m_fetcher->calls.size(), 1);
+            m_fetcher->succeed(0);
+            QCOMPARE(m_almanac->reminder(sundays.id)->payload->occurrenceDate, at(occurrence));
+            advanceTo(occurrence);
+        }
+        QCOMPARE(m_posted.size(), 1);
+        QCOMPARE(m_posted.first().occurrenceDate, at(occurrence));
+    }
+
+    // A time the change skips comes at the change; a time it repeats comes once, the first time.
+    void changeNightDeliversOnce_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("sunday");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("deliveredUtc");
+        QTest::newRow("New York skipped") << QByteArray("America/New_York") << "2026-03-08" << "02:30" << "2026-03-08 07:00";
+        QTest::newRow("New York repeated") << QByteArray("America/New_York") << "2026-11-01" << "01:30" << "2026-11-01 05:30";
+        QTest::newRow("Berlin skipped") << QByteArray("Europe/Berlin") << "2026-03-29" << "02:30" << "2026-03-29 01:00";
+        QTest::newRow("Berlin repeated") << QByteArray("Europe/Berlin") << "2026-10-25" << "02:30" << "2026-10-25 00:30";
+        QTest::newRow("Lord Howe skipped") << QByteArray("Australia/Lord_Howe") << "2026-10-04" << "02:15" << "2026-10-03 15:30";
+        QTest::newRow("Lord Howe repeated") << QByteArray("Australia/Lord_Howe") << "2026-04-05" << "01:45" << "2026-04-04 14:45";
+    }
+    void changeNightDeliversOnce()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, sunday);
+        QFETCH(QString, time);
+        QFETCH(QString, deliveredUtc);
+        m_zone = QTimeZone(zone);
+        restart();
+        const QTime clock = QTime::fromString(time, QStringLiteral("HH:mm"));
+        storeReminders(*m_almanac, {weeklyReminder(clock.hour() * 60 + clock.minute(), {1})});
+        m_clock->setNow(at(sunday + QStringLiteral(" 00:00")));
+        m_scheduler->start();
+        // The whole night in the scheduler's 15-second steps, every fetch answered at once.
+        for (int step = 0; step < 6 * 240; ++step) {
+            m_clock->advance(15s);
+            for (qsizetype i = 0; i < m_fetcher->calls.size(); ++i) {
+                if (!m_fetcher->calls[i]->answered)
+                    m_fetcher->succeed(int(i));
+            }
+        }
+        QCOMPARE(m_fetcher->calls.size(), 1);
+        QCOMPARE(m_posted.size(), 1);
+        QCOMPARE(m_postedAt.first(), utcTime(deliveredUtc));
+        QCOMPARE(m_posted.first().occurrenceDate, utcTime(deliveredUtc));
+    }
+
     void yesterdaysPayloadDoesNotCount()
     {
         const DailyAlmanacReminder daily = addWeekly(*m_almanac, QStringLiteral("08:00"), DailyAlmanacReminder::allWeekdays());
         m_almanac->savePayload(QStringLiteral("old"), AppLanguage::english, std::nullopt, {}, daily.id,
-                               localTime(zone, "2026-05-31 08:00"));
-        m_clock->setNow(localTime(zone, "2026-06-01 07:55"));
+                               at("2026-05-31 08:00"));
+        m_clock->setNow(at("2026-06-01 07:55"));
         m_scheduler->start();
         QCOMPARE(m_fetcher->calls.size(), 1);
         QVERIFY(m_posted.isEmpty());
@@ -226,17 +334,13 @@ private Q_SLOTS:
     {
         const DailyAlmanacReminder early = addWeekly(*m_almanac, QStringLiteral("08:00"), {2});
         // 08:15 conflicts with 08:00 by the spacing rule, so it can only come from storage.
-        DailyAlmanacReminder later = weeklyReminder(8 * 60 + 15, {2}, early.createdAt.addSecs(60));
-        QJsonArray array{early.toJson(), later.toJson()};
-        m_preferences->setData(QStringLiteral("quorril.dailyAlmanacReminders.imei.8615"), QJsonDocument(array).toJson());
-        m_almanac->selectDeviceIMEI(std::nullopt);
-        m_almanac->selectDeviceIMEI(QStringLiteral("8615"));
+        storeReminders(*m_almanac, {early, weeklyReminder(8 * 60 + 15, {2}, early.createdAt.addSecs(60))});
         // A fortune reminder five minutes later lives in the other store and acts too.
         const ReminderFortuneProfile request{
             QJsonObject{{QStringLiteral("customTopics"), QJsonArray{QStringLiteral("garden")}}}};
         addWeekly(*m_fortune, QStringLiteral("08:05"), {2}, PetReminderContentKind::dailyFortune, request);
 
-        m_clock->setNow(localTime(zone, "2026-06-01 07:40"));
+        m_clock->setNow(at("2026-06-01 07:40"));
         m_scheduler->start();
         advanceTo("2026-06-01 08:06");
         QCOMPARE(m_fetcher->calls.size(), 2);
@@ -253,13 +357,10 @@ private Q_SLOTS:
 
     void fortuneReminderWithoutProfileIsNeverFetched()
     {
-        DailyAlmanacReminder orphan = weeklyReminder(8 * 60, {2}, monday);
+        DailyAlmanacReminder orphan = weeklyReminder(8 * 60, {2}, at("2026-06-01 00:00"));
         orphan.contentKind = PetReminderContentKind::dailyFortune;
-        m_preferences->setData(QStringLiteral("quorril.dailyFortuneReminders.imei.8615"),
-                               QJsonDocument(QJsonArray{orphan.toJson()}).toJson());
-        m_fortune->selectDeviceIMEI(std::nullopt);
-        m_fortune->selectDeviceIMEI(QStringLiteral("8615"));
-        m_clock->setNow(localTime(zone, "2026-06-01 07:45"));
+        storeReminders(*m_fortune, {orphan});
+        m_clock->setNow(at("2026-06-01 07:45"));
         m_scheduler->start();
         advanceTo("2026-06-01 08:20");
         QCOMPARE(m_fetcher->calls.size(), 0);
@@ -269,7 +370,7 @@ private Q_SLOTS:
     {
         addWeekly(*m_almanac, QStringLiteral("08:00"), {2});
         addWeekly(*m_almanac, QStringLiteral("10:00"), {2});
-        m_clock->setNow(localTime(zone, "2026-06-01 07:55"));
+        m_clock->setNow(at("2026-06-01 07:55"));
         m_scheduler->start();
         m_fetcher->succeed(0);
         advanceTo("2026-06-01 09:52");
@@ -291,11 +392,11 @@ private Q_SLOTS:
     void sleptThroughTheOccurrence()
     {
         addWeekly(*m_almanac, QStringLiteral("08:00"), {2});
-        m_clock->setNow(localTime(zone, "2026-06-01 07:55"));
+        m_clock->setNow(at("2026-06-01 07:55"));
         m_scheduler->start();
         m_fetcher->succeed(0);
         // The wall clock jumps; the monotonic timers only run again after the wake.
-        m_clock->setNow(localTime(zone, "2026-06-01 09:30"));
+        m_clock->setNow(at("2026-06-01 09:30"));
         m_clock->advance(60s);
         QCOMPARE(m_posted.size(), 1);
         advanceTo("2026-06-01 11:00");
@@ -307,7 +408,7 @@ private Q_SLOTS:
     {
         addWeekly(*m_almanac, QStringLiteral("20:00"), {2});
         addWeekly(*m_fortune, QStringLiteral("21:00"), {3}, PetReminderContentKind::dailyFortune, ReminderFortuneProfile());
-        m_clock->setNow(localTime(zone, "2026-06-01 09:00"));
+        m_clock->setNow(at("2026-06-01 09:00"));
         m_scheduler->start();
         int passes = 0;
         QDateTime previous = m_clock->now();
@@ -318,11 +419,11 @@ private Q_SLOTS:
             shortestGapMs = std::min(shortestGapMs, previous.msecsTo(m_clock->now()));
             previous = m_clock->now();
             ++passes;
-            if (m_clock->now() >= localTime(zone, "2026-06-01 19:50"))
+            if (m_clock->now() >= at("2026-06-01 19:50"))
                 break;
         }
         QVERIFY2(shortestGapMs >= 60'000, qPrintable(QString::number(shortestGapMs)));
-        QCOMPARE(m_clock->now(), localTime(zone, "2026-06-01 19:50"));
+        QCOMPARE(m_clock->now(), at("2026-06-01 19:50"));
         QCOMPARE(m_fetcher->calls.size(), 1);
         QVERIFY(passes <= 11 * 60);
     }
