@@ -3,11 +3,14 @@
 #include "foundation/JsonCoding.h"
 
 #include <QJsonArray>
+#include <algorithm>
 #include <cstdlib>
 
 namespace quorril {
 
 namespace {
+
+constexpr qint64 kMinutesPerDay = 1440;
 
 bool sameInstant(const QDateTime &a, const QDateTime &b)
 {
@@ -145,14 +148,18 @@ std::optional<DailyAlmanacReminder> DailyAlmanacReminder::fromJson(const QJsonVa
             reader.fail(QStringLiteral("scheduleKind"), "\"once\" or \"weekly\"");
     }
 
-    reminder.minuteOfDay = int(reader.requireInteger(QStringLiteral("minuteOfDay")));
+    // Out-of-range values would reach the week arithmetic; the record is kept aside unread.
+    const qint64 minuteOfDay = reader.requireInteger(QStringLiteral("minuteOfDay"));
+    if (minuteOfDay < 0 || minuteOfDay >= kMinutesPerDay)
+        reader.fail(QStringLiteral("minuteOfDay"), "a minute of the day, 0 to 1439");
+    reminder.minuteOfDay = int(std::clamp<qint64>(minuteOfDay, 0, kMinutesPerDay - 1));
     reminder.scheduledDate = readDate(reader, QStringLiteral("scheduledDate"));
 
     if (const auto weekdays = reader.array(QStringLiteral("repeatWeekdays"))) {
         for (const QJsonValue &weekday : *weekdays) {
             const std::optional<qint64> number = Json::exactInteger(weekday);
-            if (!number || *number < INT_MIN || *number > INT_MAX) {
-                reader.fail(QStringLiteral("repeatWeekdays"), "whole numbers");
+            if (!number || *number < 1 || *number > 7) {
+                reader.fail(QStringLiteral("repeatWeekdays"), "weekdays, 1 to 7");
                 break;
             }
             reminder.repeatWeekdays.insert(int(*number));

@@ -9,10 +9,10 @@
 namespace quorril {
 
 namespace {
-constexpr int kMinutesPerDay = 1440;
-constexpr int kMinutesPerWeek = 10080;
+constexpr qint64 kMinutesPerDay = 1440;
+constexpr qint64 kMinutesPerWeek = 10080;
 // Closer slots on the week circle conflict.
-constexpr int kSpacingMinutes = 20;
+constexpr qint64 kSpacingMinutes = 20;
 // The day of the reference time and the seven after it.
 constexpr int kSearchDays = 8;
 
@@ -79,11 +79,11 @@ bool DailyAlmanacReminderStore::conflictsWithExistingReminder(const DailyAlmanac
     for (const DailyAlmanacReminder &existing : m_reminders) {
         if (existing.scheduleKind == Kind::weekly) {
             if (candidate.scheduleKind == Kind::weekly) {
-                for (const int d : candidate.repeatWeekdays) {
-                    for (const int e : existing.repeatWeekdays) {
-                        const int a = (d - 1) * kMinutesPerDay + candidate.minuteOfDay;
-                        const int b = (e - 1) * kMinutesPerDay + existing.minuteOfDay;
-                        const int delta = std::abs(a - b);
+                for (const qint64 d : candidate.repeatWeekdays) {
+                    for (const qint64 e : existing.repeatWeekdays) {
+                        const qint64 a = (d - 1) * kMinutesPerDay + candidate.minuteOfDay;
+                        const qint64 b = (e - 1) * kMinutesPerDay + existing.minuteOfDay;
+                        const qint64 delta = std::llabs(a - b);
                         if (std::min(delta, kMinutesPerWeek - delta) < kSpacingMinutes)
                             return true;
                     }

@@ -93,6 +93,11 @@ private Q_SLOTS:
         QCOMPARE(bare->contentKind, PetReminderContentKind::dailyAlmanac);
         QVERIFY(!bare->payload && !bare->fortuneRequest && !bare->lastDeliveredOccurrenceDate && !bare->scheduledDate);
 
+        const auto edges = DailyAlmanacReminder::fromJson(
+            parse(R"({"id":"6F1C8A52-0000-4000-8000-00000000000A","minuteOfDay":1439,"createdAt":1,"repeatWeekdays":[1,7]})"));
+        QVERIFY(edges.has_value());
+        QCOMPARE(edges->minuteOfDay, 1439);
+
         const auto empty = DailyAlmanacReminder::fromJson(
             parse(R"({"id":"6F1C8A52-0000-4000-8000-00000000000A","minuteOfDay":480,"createdAt":1,"repeatWeekdays":[]})"));
         QVERIFY(empty.has_value());
@@ -113,6 +118,16 @@ private Q_SLOTS:
             << QByteArray(R"({"id":"6F1C8A52-0000-4000-8000-00000000000A","minuteOfDay":480})");
         QTest::newRow("weekday as text") << R"({)" + head + R"(,"repeatWeekdays":["2"]})";
         QTest::newRow("weekdays as object") << R"({)" + head + R"(,"repeatWeekdays":{}})";
+        // Weekdays are 1 to 7 and minutes 0 to 1439; others would reach the week arithmetic.
+        QTest::newRow("weekday 0") << R"({)" + head + R"(,"repeatWeekdays":[2,0]})";
+        QTest::newRow("weekday 8") << R"({)" + head + R"(,"repeatWeekdays":[8]})";
+        QTest::newRow("weekday beyond 32 bits") << R"({)" + head + R"(,"repeatWeekdays":[2147483647]})";
+        QTest::newRow("minute -1")
+            << QByteArray(R"({"id":"6F1C8A52-0000-4000-8000-00000000000A","minuteOfDay":-1,"createdAt":1})");
+        QTest::newRow("minute 1440")
+            << QByteArray(R"({"id":"6F1C8A52-0000-4000-8000-00000000000A","minuteOfDay":1440,"createdAt":1})");
+        QTest::newRow("minute near the 32-bit end")
+            << QByteArray(R"({"id":"6F1C8A52-0000-4000-8000-00000000000A","minuteOfDay":2147483000,"createdAt":1})");
         QTest::newRow("payload without text")
             << R"({)" + head + R"(,"payload":{"occurrenceDate":1,"language":"english","fetchedAt":1}})";
         QTest::newRow("payload in another language")

@@ -149,6 +149,8 @@ private Q_SLOTS:
             << QByteArray(R"({"id":"6F1C8A52-0000-4000-8000-00000000000A","minuteOfDay":8,"createdAt":1,"scheduleKind":"monthly"})");
         QTest::newRow("missing id") << QByteArray(R"({"minuteOfDay":8,"createdAt":1})");
         QTest::newRow("a number") << QByteArray("42");
+        QTest::newRow("weekday and minute beyond range")
+            << QByteArray(R"({"id":"6F1C8A52-0000-4000-8000-00000000000A","minuteOfDay":2147483000,"createdAt":1,"repeatWeekdays":[2147483647]})");
         QTest::newRow("null") << QByteArray("null");
         QTest::newRow("a reminder of a later version")
             << QByteArray(R"({"id":"6F1C8A52-0000-4000-8000-00000000000A","minuteOfDay":8,"createdAt":1,"contentKind":"weeklyTarot","extra":{"a":[1,2]}})");
@@ -170,11 +172,15 @@ private Q_SLOTS:
         QCOMPARE(written.size(), 3);
         QVERIFY(written.contains(QJsonDocument::fromJson("[" + bad + "]").array().first()));
 
-        // And a restart reads the same again.
+        // And a restart reads the same again; the record kept aside takes no part in the rules.
         reopenPreferences();
-        QCOMPARE(makeStore()->reminders().size(), 2);
+        store = makeStore();
+        QCOMPARE(store->reminders().size(), 2);
+        addWeekly(*store, 20);
     }
 
+    // A value that is no list (a newer format, a bad write, a hand edit) is
+    // kept under a key of its own when the first new list replaces it.
     void storedValueThatIsNotAList_data()
     {
         QTest::addColumn<QByteArray>("stored");
