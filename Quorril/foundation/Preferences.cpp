@@ -171,6 +171,15 @@ void Preferences::remove(const QString &key)
     Q_EMIT valueChanged(key);
 }
 
+bool Preferences::copyValue(const QString &from, const QString &to)
+{
+    const auto found = m_values.constFind(from);
+    if (found == m_values.constEnd())
+        return false;
+    store(to, *found);
+    return true;
+}
+
 void Preferences::store(const QString &key, const QJsonValue &value)
 {
     m_values.insert(key, value);

@@ -60,6 +60,8 @@ public:
     void setStringList(const QString &key, const QStringList &value);
     void setData(const QString &key, const QByteArray &value);
     void remove(const QString &key);
+    // Copies whatever `from` holds, of any type, to `to`; false when `from` holds nothing.
+    bool copyValue(const QString &from, const QString &to);
 
     // Writes unsaved changes now; true when the file holds every value.
     bool flush();

@@ -81,6 +81,7 @@ bool DailyAlmanacReminderStore::selectDeviceIMEI(const std::optional<QString> &i
         return false;
     m_deviceIMEI = identity;
     m_unreadable.clear();
+    m_keepStoredValueAside = false;
     m_reminders.clear();
     if (m_deviceIMEI)
         load();
@@ -91,12 +92,14 @@ bool DailyAlmanacReminderStore::selectDeviceIMEI(const std::optional<QString> &i
 
 void DailyAlmanacReminderStore::load()
 {
-    const std::optional<QByteArray> data = m_preferences.dataValue(storageKeyForDevice());
-    if (!data)
+    const QString key = storageKeyForDevice();
+    if (!m_preferences.contains(key))
         return;
-    const QJsonDocument document = QJsonDocument::fromJson(*data);
+    const std::optional<QByteArray> data = m_preferences.dataValue(key);
+    const QJsonDocument document = data ? QJsonDocument::fromJson(*data) : QJsonDocument();
     if (!document.isArray()) {
-        qCWarning(lcReminders) << "the stored reminder list is not a JSON array; starting empty";
+        qCWarning(lcReminders) << "the stored reminder list is not a JSON array; starting empty and keeping it aside";
+        m_keepStoredValueAside = true;
         return;
     }
     // Element by element: one record that cannot be read must not take the others with it.
@@ -115,10 +118,23 @@ void DailyAlmanacReminderStore::load()
         qCWarning(lcReminders) << m_unreadable.size() << "stored reminders could not be read and are kept as they are";
 }
 
+void DailyAlmanacReminderStore::keepStoredValueAside()
+{
+    const QString key = storageKeyForDevice();
+    const QString stamp = m_clock.now().toUTC().toString(QStringLiteral("yyyyMMddThhmmss"));
+    QString aside = key + QStringLiteral(".unreadable-") + stamp;
+    for (int n = 2; m_preferences.contains(aside); ++n)
+        aside = key + QStringLiteral(".unreadable-%1-%2").arg(stamp).arg(n);
+    if (m_preferences.copyValue(key, aside))
+        qCWarning(lcReminders) << "the unreadable reminder list was kept under its key followed by" << aside.mid(key.size());
+}
+
 void DailyAlmanacReminderStore::persist()
 {
     if (!m_deviceIMEI)
         return;
+    if (std::exchange(m_keepStoredValueAside, false))
+        keepStoredValueAside();
     QJsonArray array;
     for (const DailyAlmanacReminder &reminder : std::as_const(m_reminders))
         array.append(reminder.toJson());

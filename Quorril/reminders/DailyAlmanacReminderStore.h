@@ -89,6 +89,7 @@ private:
     QString storageKeyForDevice() const;
     void load();
     void persist();
+    void keepStoredValueAside();
     void sortReminders(const QDateTime &now);
     void setReminders(QList<DailyAlmanacReminder> reminders);
     std::optional<QString> saveImage(const QByteArray &data, const QUuid &reminderID, const QDateTime &occurrenceDate);
@@ -114,6 +115,9 @@ private:
     QList<DailyAlmanacReminder> m_reminders;
     // Stored elements that could not be read, written back unchanged.
     QList<QJsonValue> m_unreadable;
+    // The stored value was no list at all: it goes under a key of its own
+    // before the first write replaces it.
+    bool m_keepStoredValueAside = false;
 };
 
 } // namespace quorril

@@ -1,4 +1,5 @@
 // The per-device reminder list: scope, persistence, images and delivery marks.
+#include "LogCapture.h"
 #include "ReminderTestSupport.h"
 #include "foundation/ManualClock.h"
 #include "foundation/Preferences.h"
@@ -184,17 +185,43 @@ private Q_SLOTS:
     void storedValueThatIsNotAList_data()
     {
         QTest::addColumn<QByteArray>("stored");
-        QTest::newRow("not JSON") << QByteArray("not json");
-        QTest::newRow("an object") << QByteArray(R"({"id":"x"})");
+        QTest::addColumn<bool>("asData");
+        QTest::newRow("not JSON") << QByteArray("not json") << true;
+        QTest::newRow("an object") << QByteArray(R"({"id":"x"})") << true;
+        QTest::newRow("a text, not data") << QByteArray("[]") << false;
     }
     void storedValueThatIsNotAList()
     {
         QFETCH(QByteArray, stored);
-        m_preferences->setData(key, stored);
+        QFETCH(bool, asData);
+        if (asData)
+            m_preferences->setData(key, stored);
+        else
+            m_preferences->setString(key, QString::fromUtf8(stored));
+        const QVariant original = m_preferences->value(key);
+        LogCapture log("hushwend.reminders");
         auto store = makeStore();
         QVERIFY(store->reminders().isEmpty());
+        QVERIFY2(log.text().contains(QLatin1String("not a JSON array")), qPrintable(log.text()));
         addWeekly(*store, 8);
         QCOMPARE(QJsonDocument::fromJson(m_preferences->dataValue(key).value()).array().size(), 1);
+        const QString aside = key + QStringLiteral(".unreadable-20270115T080000");
+        QCOMPARE(m_preferences->value(aside), original);
+        QVERIFY2(log.text().contains(QLatin1String(".unreadable-20270115T080000")), qPrintable(log.text()));
+
+        // Kept once: the next writes and starts leave it and add no other.
+        addWeekly(*store, 12);
+        reopenPreferences();
+        QCOMPARE(makeStore()->reminders().size(), 2);
+        QCOMPARE(m_preferences->value(aside), original);
+        QVERIFY(!m_preferences->contains(aside + QStringLiteral("-2")));
+
+        // A second bad value in the same second does not take the first one's place.
+        m_preferences->setData(key, "still not a list");
+        store = makeStore();
+        addWeekly(*store, 8);
+        QCOMPARE(m_preferences->value(aside), original);
+        QCOMPARE(m_preferences->dataValue(aside + QStringLiteral("-2")), QByteArray("still not a list"));
     }
 
     // Stored image names are used only as one name inside the device's folder.
