@@ -355,6 +355,59 @@ private Q_SLOTS:
         QCOMPARE(m_posted[1].contentKind, PetReminderContentKind::dailyFortune);
     }
 
+    // Of two reminders made at the same moment the one whose identifier text sorts first acts.
+    void overlapTieGoesToTheFirstIdentifier_data()
+    {
+        QTest::addColumn<bool>("laterSortsFirst");
+        QTest::newRow("08:15 sorts first") << true;
+        QTest::newRow("08:00 sorts first") << false;
+    }
+    void overlapTieGoesToTheFirstIdentifier()
+    {
+        QFETCH(bool, laterSortsFirst);
+        const QDateTime made = at("2026-05-20 09:00");
+        DailyAlmanacReminder early = weeklyReminder(8 * 60, {2}, made);
+        DailyAlmanacReminder later = weeklyReminder(8 * 60 + 15, {2}, made);
+        const QUuid low(QStringLiteral("{0A000000-0000-4000-8000-000000000000}"));
+        const QUuid high(QStringLiteral("{B0000000-0000-4000-8000-000000000000}"));
+        early.id = laterSortsFirst ? high : low;
+        later.id = laterSortsFirst ? low : high;
+        storeReminders(*m_almanac, {early, later});
+        m_clock->setNow(at("2026-06-01 07:40"));
+        m_scheduler->start();
+        advanceTo("2026-06-01 08:06");
+        QCOMPARE(m_fetcher->calls.size(), 1);
+        m_fetcher->succeed(0);
+        advanceTo("2026-06-01 08:40");
+        QCOMPARE(m_posted.size(), 1);
+        QCOMPARE(m_posted.first().reminderID, low);
+        QCOMPARE(m_posted.first().occurrenceDate, at(laterSortsFirst ? "2026-06-01 08:15" : "2026-06-01 08:00"));
+    }
+
+    // Content that arrives more than 600 s after its occurrence is kept but never shown.
+    void lateContentIsNotShown_data()
+    {
+        QTest::addColumn<QString>("answered");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("600 s after") << "2026-06-01 08:10:00" << true;
+        QTest::newRow("601 s after") << "2026-06-01 08:10:01" << false;
+    }
+    void lateContentIsNotShown()
+    {
+        QFETCH(QString, answered);
+        QFETCH(bool, shown);
+        const DailyAlmanacReminder weekly = addWeekly(*m_almanac, QStringLiteral("08:00"), {2});
+        m_clock->setNow(at("2026-06-01 07:55"));
+        m_scheduler->start();
+        QCOMPARE(m_fetcher->calls.size(), 1);
+        advanceTo(answered);
+        m_fetcher->succeed(0);
+        QVERIFY(m_almanac->reminder(weekly.id)->payload);
+        advanceTo("2026-06-01 09:00");
+        QCOMPARE(m_posted.size(), shown ? 1 : 0);
+        QCOMPARE(m_fetcher->calls.size(), 1);
+    }
+
     void fortuneReminderWithoutProfileIsNeverFetched()
     {
         DailyAlmanacReminder orphan = weeklyReminder(8 * 60, {2}, at("2026-06-01 00:00"));
