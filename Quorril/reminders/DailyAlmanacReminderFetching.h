@@ -23,8 +23,10 @@ class DailyAlmanacReminderFetching {
 public:
     virtual ~DailyAlmanacReminderFetching() = default;
     // Throws TextChatSocketException, or TextChatCancelled once `token` fired.
+    // A picture that has not arrived by `imageDeadline` (the occurrence) is
+    // left out, so that the text is not held back for it.
     virtual QCoro::Task<DailyAlmanacReminderFetchResult> fetch(QString prompt, ZavuriConversationImageKind imageKind,
-                                                               CancellationToken token) = 0;
+                                                               QDateTime imageDeadline, CancellationToken token) = 0;
     // Frees the chat socket of the running fetch and forgets the chat client.
     virtual QCoro::Task<> cancel() = 0;
 };

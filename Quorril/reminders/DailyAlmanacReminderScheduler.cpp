@@ -260,7 +260,7 @@ QCoro::Task<> DailyAlmanacReminderScheduler::runFetch(QPointer<DailyAlmanacRemin
     const std::shared_ptr<DailyAlmanacReminderFetching> fetcher = m_fetcher;
     std::optional<DailyAlmanacReminderFetchResult> result;
     try {
-        result = co_await fetcher->fetch(prompt, imageKind, task.token);
+        result = co_await fetcher->fetch(prompt, imageKind, occurrence, task.token);
     } catch (const TextChatSocketException &error) {
         qCDebug(lcReminders) << "reminder content fetch failed:" << debugName(error.error());
     } catch (...) {

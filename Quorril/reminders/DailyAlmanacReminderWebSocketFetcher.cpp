@@ -64,7 +64,7 @@ DailyAlmanacReminderWebSocketFetcher::DailyAlmanacReminderWebSocketFetcher(
 }
 
 QCoro::Task<DailyAlmanacReminderFetchResult> DailyAlmanacReminderWebSocketFetcher::fetch(
-    QString prompt, ZavuriConversationImageKind imageKind, CancellationToken token)
+    QString prompt, ZavuriConversationImageKind imageKind, QDateTime imageDeadline, CancellationToken token)
 {
     QPointer<DailyAlmanacReminderWebSocketFetcher> self(this);
     Clock &clock = m_clock;
@@ -128,30 +128,53 @@ QCoro::Task<DailyAlmanacReminderFetchResult> DailyAlmanacReminderWebSocketFetche
     if (!collected->imageGenerated)
         co_return result;
 
-    result.imageInfo = co_await pollForImage(imageKind, *deviceIMEI, token);
-    if (!self)
+    // The picture waits no longer than the deadline, and the text goes without it then.
+    if (imageDeadline.isValid() && clock.now() >= imageDeadline)
+        co_return result;
+    CancellationToken imageToken;
+    QObject deadlineGuard;
+    token.onCancelled(&deadlineGuard, [imageToken] { imageToken.cancel(); });
+    ClockTimer *deadlineTimer = clock.createTimer(&deadlineGuard);
+    deadlineTimer->setSingleShot(true);
+    QObject::connect(deadlineTimer, &ClockTimer::timeout, &deadlineGuard, [imageToken] { imageToken.cancel(); });
+    if (imageDeadline.isValid())
+        deadlineTimer->start(std::chrono::milliseconds(clock.now().msecsTo(imageDeadline)));
+
+    result.imageInfo = co_await pollForImage(imageKind, *deviceIMEI, imageDeadline, imageToken);
+    if (!self || token.isCancelled())
         throw TextChatCancelled();
     if (!result.imageInfo)
         co_return result;
-    const std::optional<QUrl> address = result.imageInfo->normalizedImageURL();
-    const ImageDownload download = m_download;
-    const std::optional<QByteArray> bytes = co_await download(*address, token);
-    if (bytes)
+    std::optional<QByteArray> bytes;
+    if (!imageToken.isCancelled()) {
+        const std::optional<QUrl> address = result.imageInfo->normalizedImageURL();
+        const ImageDownload download = m_download;
+        bytes = co_await download(*address, imageToken);
+        if (!self || token.isCancelled())
+            throw TextChatCancelled();
+    }
+    if (bytes) {
         result.imageData = *bytes;
-    else
+    } else if (imageToken.isCancelled()) {
+        qCWarning(lcReminders) << "the reminder image did not arrive by the reminder's time; the text goes without it";
+        result.imageInfo.reset();
+    } else {
         qCWarning(lcReminders) << "the reminder image could not be downloaded; the reminder keeps its address";
+    }
     co_return result;
 }
 
 QCoro::Task<std::optional<ZavuriConversationImageInfo>> DailyAlmanacReminderWebSocketFetcher::pollForImage(
-    ZavuriConversationImageKind kind, QString deviceIMEI, CancellationToken token)
+    ZavuriConversationImageKind kind, QString deviceIMEI, QDateTime deadline, CancellationToken token)
 {
     QPointer<DailyAlmanacReminderWebSocketFetcher> self(this);
     Clock &clock = m_clock;
     ZavuriConversationImageProviding &provider = m_imageProvider;
     const ZavuriImagePollingConfiguration polling = m_polling;
 
-    const QDateTime deadline = clock.now().addMSecs(seconds(polling.timeout).count());
+    const QDateTime timeLimit = clock.now().addMSecs(seconds(polling.timeout).count());
+    if (!deadline.isValid() || timeLimit < deadline)
+        deadline = timeLimit;
     co_await clock.sleep(seconds(polling.initialDelay), token);
     for (;;) {
         if (!self || token.isCancelled() || clock.now() >= deadline)
@@ -198,7 +221,9 @@ QCoro::Task<std::optional<QByteArray>> DailyAlmanacReminderWebSocketFetcher::dow
             if (reply)
                 reply->abort();
         });
-        co_await qCoro(target, &DownloadWaiter::done);
+        // A token cancelled already has ended the download just now.
+        if (!waiter->finished)
+            co_await qCoro(target, &DownloadWaiter::done);
     }
     // An error page or a truncated body is no picture.
     if (!waiter->result.ok || QImage::fromData(waiter->result.bytes).isNull())

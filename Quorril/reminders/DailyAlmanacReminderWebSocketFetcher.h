@@ -35,7 +35,7 @@ public:
                                          QObject *parent = nullptr);
 
     QCoro::Task<DailyAlmanacReminderFetchResult> fetch(QString prompt, ZavuriConversationImageKind imageKind,
-                                                       CancellationToken token) override;
+                                                       QDateTime imageDeadline, CancellationToken token) override;
     QCoro::Task<> cancel() override;
 
     bool isFetchInProgress() const { return m_hold != 0; }
@@ -48,7 +48,8 @@ public:
 
 private:
     QCoro::Task<std::optional<ZavuriConversationImageInfo>> pollForImage(ZavuriConversationImageKind kind,
-                                                                         QString deviceIMEI, CancellationToken token);
+                                                                         QString deviceIMEI, QDateTime deadline,
+                                                                         CancellationToken token);
 
     ClientFactory m_makeTextChatClient;
     TextChatIdentityProviding &m_identityProvider;

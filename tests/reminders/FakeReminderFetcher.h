@@ -18,6 +18,7 @@ public:
     struct Call : QObject {
         QString prompt;
         quorril::ZavuriConversationImageKind imageKind{};
+        QDateTime imageDeadline;
         quorril::CancellationToken token;
         std::optional<quorril::DailyAlmanacReminderFetchResult> result;
         bool answered = false;
@@ -25,11 +26,13 @@ public:
     };
 
     QCoro::Task<quorril::DailyAlmanacReminderFetchResult> fetch(QString prompt, quorril::ZavuriConversationImageKind kind,
+                                                                QDateTime imageDeadline,
                                                                 quorril::CancellationToken token) override
     {
         auto call = std::make_shared<Call>();
         call->prompt = prompt;
         call->imageKind = kind;
+        call->imageDeadline = imageDeadline;
         call->token = token;
         calls.append(call);
         Call *target = call.get();

@@ -1,10 +1,13 @@
 // The content fetcher's turn-taking, text cleaning and image polling, with a
 // chat client and an account driven by the test.
 #include "FakeConversationAccount.h"
+#include "ScriptedHttpServer.h"
 #include "ScriptedTextChatClient.h"
 #include "foundation/ManualClock.h"
 #include "reminders/DailyAlmanacReminderWebSocketFetcher.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QTest>
 
 using namespace quorril;
@@ -52,13 +55,16 @@ class TestReminderFetcher : public QObject {
 
     ScriptedTextChatClient &client() { return *m_clients.last(); }
 
-    std::shared_ptr<RunningFetch> start(ZavuriConversationImageKind kind = almanac, CancellationToken token = {})
+    std::shared_ptr<RunningFetch> start(ZavuriConversationImageKind kind = almanac, CancellationToken token = {},
+                                        QDateTime imageDeadline = {})
     {
         auto running = std::make_shared<RunningFetch>();
         auto run = [](DailyAlmanacReminderWebSocketFetcher *fetcher, std::shared_ptr<RunningFetch> running,
-                      ZavuriConversationImageKind kind, CancellationToken token) -> QCoro::Task<> {
+                      ZavuriConversationImageKind kind, QDateTime imageDeadline,
+                      CancellationToken token) -> QCoro::Task<> {
             try {
-                running->result = co_await fetcher->fetch(QStringLiteral("almanac #GEN_IMG_CMD#"), kind, token);
+                running->result =
+                    co_await fetcher->fetch(QStringLiteral("almanac #GEN_IMG_CMD#"), kind, imageDeadline, token);
             } catch (const TextChatSocketException &error) {
                 running->error = error.error();
             } catch (const TextChatCancelled &) {
@@ -66,7 +72,7 @@ class TestReminderFetcher : public QObject {
             }
             running->ended = true;
         };
-        run(m_fetcher.get(), running, kind, token);
+        run(m_fetcher.get(), running, kind, imageDeadline, token);
         QCoreApplication::processEvents();
         return running;
     }
@@ -194,6 +200,68 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return fetch->ended; }));
         QVERIFY(fetch->result && !fetch->result->imageInfo);
         QCOMPARE(attempts, -1000 + 900);
+    }
+
+    // The picture may take until the reminder's time; the text does not wait longer.
+    void imageGivesWayAtTheDeadline()
+    {
+        ScriptedHttpServer server;
+        QVERIFY(server.listen());
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(8, 8, QImage::Format_RGB32).save(&buffer, "PNG");
+        // Headers and a first byte at once, the rest only when the test lets it go.
+        server.setResponse(QStringLiteral("/slow.png"), {200, png, true, std::nullopt, 1});
+        m_fetcher->setImageDownload(&DailyAlmanacReminderWebSocketFetcher::downloadImage);
+        const QUrl address = server.url(QStringLiteral("/slow.png"));
+        m_account->imageAnswer = [address] { return imageRecord(address.toString()); };
+        const auto announce = [this] {
+            client().deliver({Event::sentence(QStringLiteral("Calm.")),
+                              Event::imageGeneration(almanac, ZavuriImageGenerationMethod::succeeded)});
+            client().drain();
+        };
+
+        auto fetch = start(almanac, {}, m_clock->now().addSecs(300));
+        announce();
+        m_clock->advance(1s);
+        QVERIFY(QTest::qWaitFor([&] { return server.requestCount() == 1; }));
+        QTest::qWait(20);
+        m_clock->advance(298s);
+        QVERIFY(!fetch->ended);
+        m_clock->advance(1s);
+        QVERIFY(QTest::qWaitFor([&] { return fetch->ended; }));
+        QVERIFY(fetch->result);
+        QCOMPARE(fetch->result->text, QStringLiteral("Calm."));
+        QVERIFY(!fetch->result->imageInfo);
+        QVERIFY(fetch->result->imageData.isEmpty());
+
+        // In time, the picture comes along.
+        fetch = start(almanac, {}, m_clock->now().addSecs(300));
+        announce();
+        m_clock->advance(1s);
+        QVERIFY(QTest::qWaitFor([&] { return server.requestCount() == 2; }));
+        server.releaseAll();
+        QVERIFY(QTest::qWaitFor([&] { return fetch->ended; }));
+        QCOMPARE(fetch->result->imageData, png);
+
+        // An address that never comes: polling ends at the deadline, not after 1800 s.
+        m_account->imageAnswer = [] { return imageRecord(QString()); };
+        fetch = start(almanac, {}, m_clock->now().addSecs(120));
+        announce();
+        m_clock->advance(119s);
+        QVERIFY(!fetch->ended);
+        m_clock->advance(1s);
+        QVERIFY(QTest::qWaitFor([&] { return fetch->ended; }));
+        QVERIFY(fetch->result && !fetch->result->imageInfo);
+
+        // A text that arrives after the deadline goes out at once, without a poll.
+        const int requests = m_account->imageRequests;
+        fetch = start(almanac, {}, m_clock->now().addSecs(-5));
+        announce();
+        QVERIFY(QTest::qWaitFor([&] { return fetch->ended; }));
+        QCOMPARE(m_account->imageRequests, requests);
+        QVERIFY(fetch->result && !fetch->result->imageInfo);
     }
 
     void failedDownloadKeepsTheRecord()

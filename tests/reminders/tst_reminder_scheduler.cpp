@@ -146,6 +146,8 @@ private Q_SLOTS:
                             AppLanguage::english)
                      + QStringLiteral(" #GEN_IMG_CMD#"));
         QCOMPARE(m_fetcher->calls[0]->imageKind, ZavuriConversationImageKind::dailyAlmanac);
+        // The picture may take until the occurrence, no longer.
+        QCOMPARE(m_fetcher->calls[0]->imageDeadline, eight);
 
         m_clock->advance(30s);
         m_fetcher->succeed(0, QStringLiteral("Thinking, please wait a moment. Quiet study today."));
