@@ -4,6 +4,7 @@
 #include "DailyAlmanacReminderStore.h"
 #include "DailyAlmanacReminderText.h"
 #include "RemindersLog.h"
+#include "ReminderOverlap.h"
 #include "kit/AppNotificationNames.h"
 #include "l10n/L10n.h"
 #include "characters/PetCharacterPlugin.h"
@@ -171,9 +172,10 @@ bool DailyAlmanacReminderScheduler::process(DailyAlmanacReminderStore &store, co
     bool busy = false;
     // Delivering and fetching change the list; walk the one of this moment.
     const QList<DailyAlmanacReminder> reminders = store.reminders();
+    const ReminderOverlap overlap(store, store.calendar().day(now));
     for (const DailyAlmanacReminder &reminder : reminders) {
         for (const QDateTime &occurrence : candidates(store, reminder, now)) {
-            if (!withinWindow(occurrence, now) || !isWinningOverlappingReminder(store, reminder, occurrence))
+            if (!withinWindow(occurrence, now) || !overlap.wins(reminder.id, occurrence))
                 continue;
             if (hasPayloadFor(reminder, occurrence)) {
                 scheduleDelivery(store, reminder.id, occurrence);
@@ -190,29 +192,6 @@ bool DailyAlmanacReminderScheduler::process(DailyAlmanacReminderStore &store, co
         }
     }
     return busy;
-}
-
-bool DailyAlmanacReminderScheduler::isWinningOverlappingReminder(const DailyAlmanacReminderStore &store,
-                                                                 const DailyAlmanacReminder &reminder,
-                                                                 const QDateTime &occurrence) const
-{
-    const DailyAlmanacReminder *winner = nullptr;
-    QDateTime winnerOccurrence;
-    for (const DailyAlmanacReminder &other : store.reminders()) {
-        for (const QDateTime &candidate : candidates(store, other, occurrence)) {
-            if (std::llabs(candidate.msecsTo(occurrence)) >= kOverlapSeconds * 1000)
-                continue;
-            const bool replaces = !winner || other.createdAt < winner->createdAt
-                || (other.createdAt == winner->createdAt && other.idText() < winner->idText());
-            if (replaces) {
-                winner = &other;
-                winnerOccurrence = candidate;
-            }
-        }
-    }
-    if (!winner)
-        return true;
-    return winner->id == reminder.id && isSameOccurrence(winnerOccurrence, occurrence);
 }
 
 bool DailyAlmanacReminderScheduler::canFetch(const DailyAlmanacReminder &reminder) const
@@ -334,8 +313,8 @@ void DailyAlmanacReminderScheduler::deliverIfNeeded(DailyAlmanacReminderStore &s
     const QList<QDateTime> own = candidates(store, *reminder, occurrence);
     if (std::none_of(own.cbegin(), own.cend(), [&](const QDateTime &o) { return isSameOccurrence(o, occurrence); }))
         return;
-    if (!isWinningOverlappingReminder(store, *reminder, occurrence) || isDelivered(*reminder, occurrence)
-        || !hasPayloadFor(*reminder, occurrence))
+    if (isDelivered(*reminder, occurrence) || !hasPayloadFor(*reminder, occurrence)
+        || !ReminderOverlap(store, store.calendar().day(occurrence)).wins(id, occurrence))
         return;
     store.markDelivered(id, occurrence);
     const DailyAlmanacReminderPayload &payload = *reminder->payload;

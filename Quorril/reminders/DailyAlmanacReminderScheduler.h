@@ -34,7 +34,6 @@ class DailyAlmanacReminderScheduler : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kWindowSeconds = 600;
-    static constexpr qint64 kOverlapSeconds = 1200;
     static constexpr qint64 kRetrySeconds = 60;
     static constexpr std::chrono::milliseconds kBusyPassInterval{15'000};
     static constexpr std::chrono::milliseconds kLongestWait{60'000};
@@ -78,8 +77,6 @@ private:
     bool process(DailyAlmanacReminderStore &store, const QDateTime &now);
     QList<QDateTime> candidates(const DailyAlmanacReminderStore &store, const DailyAlmanacReminder &reminder,
                                 const QDateTime &around) const;
-    bool isWinningOverlappingReminder(const DailyAlmanacReminderStore &store, const DailyAlmanacReminder &reminder,
-                                      const QDateTime &occurrence) const;
     void beginFetch(DailyAlmanacReminderStore &store, const DailyAlmanacReminder &reminder, const QDateTime &occurrence);
     QCoro::Task<> runFetch(QPointer<DailyAlmanacReminderStore> store, QUuid id, QDateTime occurrence, QString prompt,
                            ZavuriConversationImageKind imageKind, AppLanguage language, Task task);

@@ -14,6 +14,9 @@
 #include <QJsonDocument>
 #include <QStandardPaths>
 #include <algorithm>
+#include <limits>
+#include <tuple>
+#include <vector>
 
 namespace quorril {
 
@@ -104,12 +107,13 @@ void DailyAlmanacReminderStore::load()
     }
     // Element by element: one record that cannot be read must not take the others with it.
     const QJsonArray stored = document.array();
+    m_reminders.reserve(stored.size());
     for (const QJsonValue &element : stored) {
         if (std::optional<DailyAlmanacReminder> reminder = DailyAlmanacReminder::fromJson(element)) {
             if (reminder->payload && reminder->payload->imageFileName
                 && !isSafeImageFileName(*reminder->payload->imageFileName))
                 reminder->payload->imageFileName.reset();
-            m_reminders.append(*reminder);
+            m_reminders.append(std::move(*reminder));
         } else {
             m_unreadable.append(element);
         }
@@ -152,24 +156,26 @@ void DailyAlmanacReminderStore::setReminders(QList<DailyAlmanacReminder> reminde
 void DailyAlmanacReminderStore::sortReminders(const QDateTime &now)
 {
     struct Keyed {
-        std::optional<QDateTime> next;
-        DailyAlmanacReminder reminder;
+        qint64 next;
+        qint64 createdAt;
+        qsizetype index;
     };
-    QList<Keyed> keyed;
-    keyed.reserve(m_reminders.size());
-    for (const DailyAlmanacReminder &reminder : std::as_const(m_reminders))
-        keyed.append({nextOccurrence(reminder, now), reminder});
     // Without a next occurrence a reminder counts as occurring in the distant future.
+    constexpr qint64 distantFuture = std::numeric_limits<qint64>::max();
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(m_reminders.size()));
+    for (qsizetype i = 0; i < m_reminders.size(); ++i) {
+        const std::optional<QDateTime> next = nextOccurrence(m_reminders[i], now);
+        keyed.push_back({next ? next->toMSecsSinceEpoch() : distantFuture, m_reminders[i].createdAt.toMSecsSinceEpoch(), i});
+    }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
-        if (a.next.has_value() != b.next.has_value())
-            return a.next.has_value();
-        if (a.next && *a.next != *b.next)
-            return *a.next < *b.next;
-        return a.reminder.createdAt < b.reminder.createdAt;
+        return std::tie(a.next, a.createdAt) < std::tie(b.next, b.createdAt);
     });
-    m_reminders.clear();
-    for (const Keyed &k : std::as_const(keyed))
-        m_reminders.append(k.reminder);
+    QList<DailyAlmanacReminder> sorted;
+    sorted.reserve(m_reminders.size());
+    for (const Keyed &k : keyed)
+        sorted.append(std::move(m_reminders[k.index]));
+    m_reminders = std::move(sorted);
 }
 
 bool DailyAlmanacReminderStore::isSafeImageFileName(const QString &name)

@@ -12,7 +12,24 @@ constexpr qint64 kMsPerDay = 24 * 60 * kMsPerMinute;
 
 ReminderCalendar::ReminderCalendar(QTimeZone zone)
     : m_zone(zone.isValid() ? std::move(zone) : QTimeZone::utc())
+    , m_steadyOffsets(std::make_shared<QHash<QDate, std::optional<int>>>())
 {
+}
+
+std::optional<int> ReminderCalendar::steadyOffset(const QDate &day) const
+{
+    QHash<QDate, std::optional<int>> &known = *m_steadyOffsets;
+    if (const auto found = known.constFind(day); found != known.constEnd())
+        return *found;
+    if (known.size() >= 64)
+        known.clear();
+    const QDateTime from(day.addDays(-2), QTime(0, 0), Qt::UTC);
+    const QTimeZone::OffsetData change = m_zone.nextTransition(from);
+    std::optional<int> steady;
+    if (!change.atUtc.isValid() || change.atUtc >= from.addDays(5))
+        steady = m_zone.offsetFromUtc(from);
+    known.insert(day, steady);
+    return steady;
 }
 
 int ReminderCalendar::offsetAt(qint64 msecsSinceEpoch) const
@@ -53,6 +70,8 @@ std::optional<QDateTime> ReminderCalendar::dateAt(const QDate &day, int minuteOf
     // The wall-clock time read as if it were UTC; each offset in force around
     // it gives one candidate instant, valid when the zone agrees with it there.
     const qint64 wall = QDateTime(day, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() + minuteOfDay * kMsPerMinute;
+    if (const std::optional<int> offset = steadyOffset(day))
+        return QDateTime::fromMSecsSinceEpoch(wall - *offset * 1000LL, Qt::UTC).toTimeZone(m_zone);
     const QSet<int> offsets{offsetAt(wall - kMsPerDay), offsetAt(wall), offsetAt(wall + kMsPerDay)};
     std::optional<qint64> first;
     for (const int offset : offsets) {

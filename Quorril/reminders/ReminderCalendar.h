@@ -2,7 +2,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QTimeZone>
+#include <memory>
 #include <optional>
 
 namespace quorril {
@@ -31,8 +33,12 @@ public:
 
 private:
     int offsetAt(qint64 msecsSinceEpoch) const;
+    // The zone's offset around a day when no change falls within two days of
+    // it; none near a change. Every reminder asks about the same few days.
+    std::optional<int> steadyOffset(const QDate &day) const;
 
     QTimeZone m_zone;
+    std::shared_ptr<QHash<QDate, std::optional<int>>> m_steadyOffsets;
 };
 
 } // namespace quorril

@@ -2,7 +2,9 @@
 #include "ReminderTestSupport.h"
 #include "foundation/ManualClock.h"
 #include "foundation/Preferences.h"
+#include "reminders/ReminderOverlap.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace quorril;
@@ -268,6 +270,64 @@ private Q_SLOTS:
         QVERIFY(fixture.store.selectDeviceIMEI(QStringLiteral("other")));
         QCOMPARE(fixture.store.reminders().at(0).id, earlier.id);
         QCOMPARE(fixture.store.reminders().at(1).id, later.id);
+    }
+
+    // The overlap rule settled for three days at once agrees with setting one
+    // occurrence against every other: a chain where the first and the last act,
+    // and a random crowd with equal creation times and a listed twice record.
+    void overlapAgreesWithOneByOne()
+    {
+        const QDateTime now = localTime(berlin, "2026-03-28 12:00");
+        StoreFixture fixture(berlin, now);
+        DailyAlmanacReminderStore &store = fixture.store;
+        const QDate day(2026, 3, 29); // the spring-forward Sunday
+        QList<DailyAlmanacReminder> reminders{weeklyReminder(8 * 60, {1}, now.addSecs(20)),
+                                              weeklyReminder(8 * 60 + 15, {1}, now.addSecs(30)),
+                                              weeklyReminder(8 * 60 + 30, {1}, now.addSecs(10))};
+        QRandomGenerator random(37);
+        for (int i = 0; i < 300; ++i) {
+            // Crowds around 01:00-03:00 (the skipped hour) and around midnight.
+            const int minute = i % 2 ? 60 + int(random.bounded(120)) : (1440 - 40 + int(random.bounded(80))) % 1440;
+            reminders.append(weeklyReminder(minute, {7, 1, 2}, now.addSecs(qint64(random.bounded(25)))));
+        }
+        reminders.append(reminders[7]);
+        QJsonArray array;
+        for (const DailyAlmanacReminder &reminder : std::as_const(reminders))
+            array.append(reminder.toJson());
+        fixture.preferences.setData(QStringLiteral("quorril.dailyAlmanacReminders.imei.crowd"),
+                                    QJsonDocument(array).toJson());
+        QVERIFY(store.selectDeviceIMEI(QStringLiteral("crowd")));
+
+        const auto oneByOne = [&](const DailyAlmanacReminder &r, const QDateTime &o) {
+            const DailyAlmanacReminder *winner = nullptr;
+            QDateTime winnerAt;
+            for (const DailyAlmanacReminder &s : store.reminders()) {
+                for (int d = -1; d <= 1; ++d) {
+                    const std::optional<QDateTime> p = store.occurrenceOnDay(s, store.calendar().day(o).addDays(d));
+                    if (!p || std::llabs(p->msecsTo(o)) >= 1'200'000)
+                        continue;
+                    if (!winner || s.createdAt < winner->createdAt
+                        || (s.createdAt == winner->createdAt && s.idText() < winner->idText())) {
+                        winner = &s;
+                        winnerAt = *p;
+                    }
+                }
+            }
+            return winner->id == r.id && isSameOccurrence(winnerAt, o);
+        };
+        const ReminderOverlap overlap(store, day);
+        int winners = 0;
+        for (const DailyAlmanacReminder &reminder : store.reminders()) {
+            const std::optional<QDateTime> occurrence = store.occurrenceOnDay(reminder, day);
+            QVERIFY(occurrence);
+            const bool wins = overlap.wins(reminder.id, *occurrence);
+            QVERIFY2(wins == oneByOne(reminder, *occurrence), qPrintable(reminder.idText()));
+            winners += wins ? 1 : 0;
+        }
+        QVERIFY(winners > 2);
+        QVERIFY(overlap.wins(reminders[0].id, localTime(berlin, "2026-03-29 08:00")));
+        QVERIFY(!overlap.wins(reminders[1].id, localTime(berlin, "2026-03-29 08:15")));
+        QVERIFY(overlap.wins(reminders[2].id, localTime(berlin, "2026-03-29 08:30")));
     }
 };
 

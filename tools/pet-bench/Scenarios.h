@@ -14,6 +14,7 @@ void runMeditationScenario(Bench &bench);
 void runLockScenario(Bench &bench);
 void runPanelScenario(Bench &bench);
 void runRemindersScenario(Bench &bench);
+void runReminderStartScenario(Bench &bench);
 void runMemoryScenario(Bench &bench);
 void runUpdateScenario(Bench &bench);
 

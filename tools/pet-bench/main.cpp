@@ -4,7 +4,7 @@
 // median and max over the runs and the ratio of the medians.
 //   pet-bench [--scenario NAME[,NAME...]] [--runs N] [--seconds S] ...
 // Scenarios: pet, conversation, chat, music, meditation, lock, memory,
-// update, panels, reminders; all of them when none is named.
+// update, panels, reminders, reminder-start; all of them when none is named.
 #include "BenchSession.h"
 #include "Scenarios.h"
 
@@ -36,11 +36,12 @@ int main(int argc, char **argv)
         {QStringLiteral("update"), runUpdateScenario},
         {QStringLiteral("panels"), runPanelScenario},
         {QStringLiteral("reminders"), runRemindersScenario},
+        {QStringLiteral("reminder-start"), runReminderStartScenario},
     };
     const QStringList order{QStringLiteral("pet"),    QStringLiteral("conversation"), QStringLiteral("chat"),
                             QStringLiteral("music"),  QStringLiteral("meditation"),   QStringLiteral("lock"),
                             QStringLiteral("memory"), QStringLiteral("update"),       QStringLiteral("panels"),
-                            QStringLiteral("reminders")};
+                            QStringLiteral("reminders"), QStringLiteral("reminder-start")};
 
     QCommandLineParser parser;
     parser.addHelpOption();
