@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QWidget>
 #include <QPointer>
+#include <QQuickWindow>
+#include <QTimer>
 #include <QWindow>
 
 namespace quorril {
@@ -92,8 +94,6 @@ void AppDelegate::applicationDidFinishLaunching()
     }
 
     observePetRequests();
-    if (m_dailyAlmanacReminderScheduler)
-        m_dailyAlmanacReminderScheduler->start();
     runLaunchUpdateTask(std::move(versionCheck));
 }
 
@@ -124,8 +124,32 @@ void AppDelegate::applyPersistentStorageScope(const std::optional<QString> &devi
         deliveries->removeAllDeliveries();
     if (m_dailyAlmanacReminderScheduler) {
         m_dailyAlmanacReminderScheduler->stop();
-        m_dailyAlmanacReminderScheduler->start();
+        if (m_mayRunReminders)
+            m_dailyAlmanacReminderScheduler->start();
     }
+}
+
+void AppDelegate::startRemindersOnceThePetIsDrawn()
+{
+    // The scheduler's first pass walks every stored reminder: it waits for
+    // the pet's first frame, or a few seconds where no frame comes.
+    const auto *panel = qobject_cast<const QQuickWindow *>(m_petWindowController ? m_petWindowController->panel()
+                                                                                  : nullptr);
+    if (!panel || !panel->isVisible()) {
+        startReminders();
+        return;
+    }
+    connect(panel, &QQuickWindow::frameSwapped, this, &AppDelegate::startReminders,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    QTimer::singleShot(std::chrono::seconds(5), this, &AppDelegate::startReminders);
+}
+
+void AppDelegate::startReminders()
+{
+    if (m_didPrepareForApplicationTermination || std::exchange(m_mayRunReminders, true))
+        return;
+    if (m_dailyAlmanacReminderScheduler)
+        m_dailyAlmanacReminderScheduler->start();
 }
 
 void AppDelegate::submitIntoConversation(std::function<QString()> renderPrompt)
@@ -251,6 +275,7 @@ QCoro::Task<> AppDelegate::runLaunchUpdateTask(QCoro::Task<std::optional<AppUpda
             manager.prepareAvailableUpdate();
         }
     }
+    startRemindersOnceThePetIsDrawn();
     manager.startPeriodicChecks();
     m_hasFinishedLaunchUpdateTask = true;
 }

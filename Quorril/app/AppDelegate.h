@@ -57,6 +57,8 @@ Q_SIGNALS:
 
 private:
     void applyPersistentStorageScope(const std::optional<QString> &deviceIMEI);
+    void startRemindersOnceThePetIsDrawn();
+    void startReminders();
     void applyAccountScope();
     void submitIntoConversation(std::function<QString()> renderPrompt);
     void observePetRequests();
@@ -94,6 +96,7 @@ private:
     std::unique_ptr<DailyAlmanacReminderScheduling> m_dailyAlmanacReminderScheduler;
     QList<quint64> m_interactionObservers;
     bool m_didFinishLaunching = false;
+    bool m_mayRunReminders = false;
     bool m_hasFinishedLaunchUpdateTask = false;
     bool m_didPrepareForApplicationTermination = false;
 };

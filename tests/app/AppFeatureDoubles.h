@@ -10,6 +10,7 @@
 #include "update/AppUpdateManager.h"
 
 #include <QPointer>
+#include <QQuickWindow>
 #include <QStringList>
 #include <QWindow>
 #include <memory>
@@ -53,7 +54,13 @@ private:
 class PetWindowDouble final : public quorril::PetWindowControlling {
 public:
     explicit PetWindowDouble(Journal &journal) : m_journal(journal) {}
-    void show() override { m_journal << "pet.show"; shown = true; }
+    void show() override
+    {
+        m_journal << "pet.show";
+        shown = true;
+        if (drawsFrames)
+            window.show();
+    }
     void hide() override { m_journal << "pet.hide"; shown = false; }
     void selectDeviceIMEI(const std::optional<QString> &imei) override { m_journal << "pet.selectDeviceIMEI:" + describe(imei); }
     void savePosition() override { m_journal << "pet.savePosition"; }
@@ -64,7 +71,9 @@ public:
 
     bool shown = false;
     bool offEveryScreen = false;
-    QWindow window;
+    // Whether show() puts the panel on screen, where it draws frames.
+    bool drawsFrames = false;
+    QQuickWindow window;
 
 private:
     Journal &m_journal;

@@ -50,8 +50,8 @@ private Q_SLOTS:
             "make.fortuneTelling", "make.music", "make.update", "make.reminders", "make.scheduler",
             // The first scope is applied at once, untrimmed: each store trims for itself.
             "pet.selectDeviceIMEI:' 8600 '", "almanacStore.selectDeviceIMEI:' 8600 '",
-            "fortuneStore.selectDeviceIMEI:' 8600 '", "deliveries.removeAll", "scheduler.stop", "scheduler.start",
-            "account.refreshCharacterInfos", "scheduler.start"};
+            "fortuneStore.selectDeviceIMEI:' 8600 '", "deliveries.removeAll", "scheduler.stop",
+            "account.refreshCharacterInfos"};
         QCOMPARE(f.journal, expected);
 
         // While the version check runs the pet stays hidden and cannot be moved.
@@ -63,7 +63,8 @@ private Q_SLOTS:
         f.journal.clear();
         f.clock.advance(1s);
         QTRY_VERIFY(delegate.hasFinishedLaunchUpdateTask());
-        QCOMPARE(f.journal, QStringList({"pet.show"}));
+        // Reminders start once the pet is on screen (this pet's panel draws no frames).
+        QCOMPARE(f.journal, QStringList({"pet.show", "scheduler.start"}));
         QVERIFY(!delegate.isUseBlockedByUpdate());
         QVERIFY(!delegate.isUpdateConfirmationRequired());
 
@@ -118,6 +119,33 @@ private Q_SLOTS:
         const qsizetype mark = f.journal.size();
         f.factory.accountDouble.assign(signedIn, imei);
         QCOMPARE(f.journal.mid(mark), expected);
+    }
+
+    // The scheduler's first pass reads every stored reminder: it comes after
+    // the pet's first frame, and a scope change before then starts nothing.
+    void remindersStartAfterThePetsFirstFrame()
+    {
+        DelegateFixture f;
+        f.factory.accountDouble.authenticated = true;
+        f.factory.accountDouble.imei = "A";
+        f.checker->wait = [&]() -> QCoro::Task<> { co_await f.clock.sleep(1s); };
+        f.launch();
+        PetWindowDouble &pet = *f.factory.pet;
+        pet.drawsFrames = true;
+        QObject::connect(&pet.window, &QQuickWindow::frameSwapped, &pet.window, [&] {
+            if (!f.journal.contains("pet.frame"))
+                f.journal << "pet.frame";
+        });
+        f.factory.accountDouble.assign(true, QStringLiteral("B"));
+        QVERIFY(f.journal.contains("scheduler.stop"));
+        QVERIFY(!f.journal.contains("scheduler.start"));
+        f.clock.advance(1s);
+        QTRY_VERIFY(f.journal.contains("scheduler.start"));
+        const qsizetype shown = f.journal.indexOf("pet.show");
+        QVERIFY(shown >= 0 && shown < f.journal.indexOf("pet.frame"));
+        QVERIFY(f.journal.indexOf("pet.frame") < f.journal.indexOf("scheduler.start"));
+        QCOMPARE(f.journal.count("scheduler.start"), 1);
+        pet.window.hide();
     }
 
     void signedOutLaunchScopesToNoIdentity()
