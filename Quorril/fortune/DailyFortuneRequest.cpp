@@ -38,8 +38,8 @@ std::optional<DailyFortuneRequest> DailyFortuneRequest::fromJson(const QJsonValu
     const auto genderText = reader.string(QStringLiteral("gender"));
     const auto birthDate = FortuneJson::date(reader, QStringLiteral("birthDate"));
     const auto birthTime = FortuneJson::date(reader, QStringLiteral("birthTime"));
-    const auto topicIDs = FortuneJson::stringSet(reader, QStringLiteral("topicIDs"));
-    const auto customTopics = FortuneJson::strings(reader, QStringLiteral("customTopics"));
+    const auto topicIDs = FortuneJson::topicSet(reader, QStringLiteral("topicIDs"));
+    const auto customTopics = FortuneJson::topics(reader, QStringLiteral("customTopics"));
     FortuneJson::require(reader, QStringLiteral("gender"), bool(genderText), "text");
     FortuneJson::require(reader, QStringLiteral("birthDate"), bool(birthDate), "number");
     FortuneJson::require(reader, QStringLiteral("birthTime"), bool(birthTime), "number");

@@ -32,9 +32,10 @@ bool FortuneFormDraftFields::readFrom(Json::Reader &reader)
     FortuneJson::require(reader, QStringLiteral("birthTime"), bool(time), "number");
     birthDate = date.value_or(QDateTime());
     birthTime = time.value_or(QDateTime());
-    topicIDs = FortuneJson::stringSet(reader, QStringLiteral("topicIDs"));
-    selectedCustomTopics = FortuneJson::stringSet(reader, QStringLiteral("selectedCustomTopics"));
-    customTopicDraft = reader.string(QStringLiteral("customTopicDraft"));
+    topicIDs = FortuneJson::topicSet(reader, QStringLiteral("topicIDs"));
+    selectedCustomTopics = FortuneJson::topicSet(reader, QStringLiteral("selectedCustomTopics"));
+    if (const auto text = reader.string(QStringLiteral("customTopicDraft")))
+        customTopicDraft = FortuneJson::bounded(*text, FortuneJson::kFreeTextLength);
     return !reader.failed();
 }
 
@@ -72,7 +73,7 @@ QStringList loadTopics(const Preferences &preferences, const QString &prefix,
     const auto key = scopedKey(prefix, deviceIMEI);
     if (!key)
         return {};
-    return preferences.stringListValue(*key).value_or(QStringList());
+    return FortuneJson::boundedTopics(preferences.stringListValue(*key).value_or(QStringList()));
 }
 
 void saveTopics(Preferences &preferences, const QString &prefix, const std::optional<QString> &deviceIMEI,

@@ -28,9 +28,34 @@ std::optional<QStringList> strings(Json::Reader &reader, const QString &key)
     return list;
 }
 
-std::optional<QSet<QString>> stringSet(Json::Reader &reader, const QString &key)
+QString bounded(QString text, qsizetype length)
+{
+    if (text.size() <= length)
+        return text;
+    if (length > 0 && text.at(length - 1).isHighSurrogate())
+        --length;
+    text.truncate(length);
+    return text;
+}
+
+QStringList boundedTopics(QStringList topics)
+{
+    for (QString &topic : topics)
+        topic = bounded(std::move(topic), kTopicLength);
+    return topics;
+}
+
+std::optional<QStringList> topics(Json::Reader &reader, const QString &key)
 {
     const std::optional<QStringList> list = strings(reader, key);
+    if (!list)
+        return std::nullopt;
+    return boundedTopics(*list);
+}
+
+std::optional<QSet<QString>> topicSet(Json::Reader &reader, const QString &key)
+{
+    const std::optional<QStringList> list = topics(reader, key);
     if (!list)
         return std::nullopt;
     return QSet<QString>(list->begin(), list->end());

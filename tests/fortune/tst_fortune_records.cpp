@@ -7,6 +7,7 @@
 #include "fortune/FortuneTellingFormDraft.h"
 #include "foundation/Preferences.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
@@ -201,6 +202,31 @@ private Q_SLOTS:
 
         preferences.setData("quorril.dailyFortune.customTopics.imei.B", "[1]");
         QCOMPARE(DailyFortuneCustomTopicStore::load(QStringLiteral("B"), preferences), QStringList());
+    }
+
+    // Stored texts past any typed length (a hand edit, a broken write) are cut
+    // when read, so that the form does not freeze laying them out; a tag of
+    // several hundred characters stays whole.
+    void oversizedStoredTexts()
+    {
+        const QString longTag(600, QLatin1Char('t'));
+        // An emoji (two UTF-16 units) straddling the cut loses both halves.
+        const QString straddling = QString(999, QLatin1Char('s')) + QString::fromUtf8("\xF0\x9F\x8C\x99") + "tail";
+        QJsonObject json = QJsonDocument::fromJson(dailyDraft().toJson()).object();
+        json.insert("customTopicDraft", QString(5'000'000, QLatin1Char('d')));
+        json.insert("selectedCustomTopics", QJsonArray{longTag, straddling, QString(3'000'000, QLatin1Char('x'))});
+        Preferences preferences(QString{});
+        preferences.setData("quorril.dailyFortune.formDraft.imei.A", QJsonDocument(json).toJson());
+        preferences.setStringList("quorril.dailyFortune.customTopics.imei.A",
+                                  {longTag, straddling, QString(2'000'000, QLatin1Char('y'))});
+
+        const auto draft = DailyFortuneFormDraftStore::load(QStringLiteral("A"), preferences);
+        QVERIFY(draft);
+        QCOMPARE(draft->customTopicDraft->size(), 10'000);
+        QCOMPARE(*draft->selectedCustomTopics,
+                 (QSet<QString>{longTag, QString(999, QLatin1Char('s')), QString(1000, QLatin1Char('x'))}));
+        QCOMPARE(DailyFortuneCustomTopicStore::load(QStringLiteral("A"), preferences),
+                 (QStringList{longTag, QString(999, QLatin1Char('s')), QString(1000, QLatin1Char('y'))}));
     }
 
     void defaultsInTheCurrentZone()
