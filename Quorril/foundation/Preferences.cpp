@@ -216,15 +216,18 @@ bool Preferences::write()
     QString error;
     const bool ok =
         PrivateFiles::writeAtomically(m_filePath, QJsonDocument(m_values).toJson(QJsonDocument::Indented), &error);
-    // A failed write stays unsaved, so the next flush tries again.
+    // A failed write stays unsaved, so the next change or flush tries again.
     m_hasUnsavedChanges = !ok;
+    const bool startedFailing = !ok && m_lastWriteError.isEmpty();
     if (ok) {
         m_lastWriteError.clear();
     } else {
-        m_lastWriteError = error;
-        qCWarning(lcFoundation) << "could not save preferences:" << error;
+        m_lastWriteError = error.isEmpty() ? QStringLiteral("unknown error") : error;
+        qCWarning(lcFoundation) << "could not save preferences:" << m_lastWriteError;
     }
     Q_EMIT written();
+    if (startedFailing)
+        Q_EMIT writesStartedFailing();
     return ok;
 }
 

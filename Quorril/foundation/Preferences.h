@@ -72,11 +72,15 @@ public:
     QString quarantinedPath() const { return m_quarantinedPath; }
     // The last write failure, empty after a successful write.
     QString lastWriteError() const { return m_lastWriteError; }
+    bool isFailingToWrite() const { return !m_lastWriteError.isEmpty(); }
 
 Q_SIGNALS:
     void valueChanged(const QString &key);
     // The file was written (successfully or not).
     void written();
+    // A write failed after the last one that succeeded (or since the start):
+    // once for each run of failures, however often they are retried.
+    void writesStartedFailing();
 
 private:
     void load();

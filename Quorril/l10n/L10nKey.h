@@ -62,6 +62,7 @@ enum class L10nKey {
     launchAtLogin,
     launchAtLoginFailed,
     launchAtLoginRequiresApproval,
+    preferencesSaveFailed,
     petAccessibility,
     petHelp,
     zenMaster,
@@ -458,7 +459,7 @@ enum class L10nKey {
     reminder,
 };
 
-inline constexpr std::size_t l10nKeyCount = 441;
+inline constexpr std::size_t l10nKeyCount = 442;
 
 // The case name, e.g. "returnToCorner".
 QString rawValue(L10nKey key);

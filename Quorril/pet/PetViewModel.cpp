@@ -65,6 +65,11 @@ void PetViewModel::wire()
     }
     if (m_env.observeExternalState)
         m_env.observeExternalState(this, [this] { Q_EMIT externalStateChanged(); });
+    // The preferences keep retrying; the user hears of it once for each run of failures.
+    connect(m_env.preferences, &Preferences::writesStartedFailing, this, [this] {
+        m_toast.show(PetToast{QStringLiteral("exclamationmark.triangle.fill"),
+                              L10n::text(L10nKey::preferencesSaveFailed, language())});
+    });
     m_env.center->addObserver(QString::fromLatin1(Names::quorrilDidSignOut), this, [this](const AppNotification &) {
         m_env.preferences->setString(selectedCharacterKey, PetCharacter(PetCharacter::corwinThale).rawValue());
         m_actions.setQuickActionsVisible(false);

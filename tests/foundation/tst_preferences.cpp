@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -74,23 +75,47 @@ private Q_SLOTS:
         QCOMPARE(Preferences(path).string("k"), QString("v"));
     }
 
+    // A full disk, say: the value stays in memory, every later change and
+    // flush tries again, and the start of each run of failures is signalled once.
     void failedWriteIsReportedAndKeepsValueInMemory()
     {
         QTemporaryDir dir;
-        QFile blocker(dir.path() + "/file");
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        Preferences prefs(dir.path() + "/file/preferences.json"); // parent is a file
+        const QString blocker = dir.path() + "/file";
+        const auto block = [&] {
+            QFile file(blocker);
+            return file.open(QIODevice::WriteOnly);
+        };
+        QVERIFY(block());
+        quorril::ManualClock clock;
+        Preferences prefs(blocker + "/preferences.json", clock); // its folder cannot be made
+        QSignalSpy startedFailing(&prefs, &Preferences::writesStartedFailing);
+        QSignalSpy writes(&prefs, &Preferences::written);
         prefs.setString("k", "v");
-        QVERIFY(!prefs.flush());
+        clock.advance(Preferences::quietPeriod);
+        QCOMPARE(writes.count(), 1);
+        QVERIFY(prefs.isFailingToWrite());
         QVERIFY(!prefs.lastWriteError().isEmpty());
+        QCOMPARE(startedFailing.count(), 1);
         QCOMPARE(prefs.string("k"), QString("v"));
-        // Still unsaved, so the next flush tries again once the folder can exist.
         QVERIFY(prefs.hasUnsavedChanges());
-        QVERIFY(QFile::remove(dir.path() + "/file"));
+        // Retried at the next change and at a flush, without a second signal.
+        prefs.setString("k", "w");
+        clock.advance(Preferences::quietPeriod);
+        QCOMPARE(writes.count(), 2);
+        QVERIFY(!prefs.flush());
+        QCOMPARE(startedFailing.count(), 1);
+
+        QVERIFY(QFile::remove(blocker));
         QVERIFY(prefs.flush());
-        QVERIFY(prefs.lastWriteError().isEmpty());
-        QCOMPARE(Preferences(dir.path() + "/file/preferences.json").string("k"), QString("v"));
+        QVERIFY(!prefs.isFailingToWrite());
+        QCOMPARE(Preferences(blocker + "/preferences.json").string("k"), QString("w"));
+
+        // A later run of failures is told again.
+        QVERIFY(QDir(blocker).removeRecursively());
+        QVERIFY(block());
+        prefs.setString("k", "x");
+        QVERIFY(!prefs.flush());
+        QCOMPARE(startedFailing.count(), 2);
     }
 
     // A drag sets the same keys many times a second: the file is written once

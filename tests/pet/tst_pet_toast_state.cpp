@@ -1,4 +1,5 @@
 #include "PetViewFixture.h"
+#include "l10n/L10n.h"
 
 #include <QTest>
 
@@ -31,6 +32,16 @@ private Q_SLOTS:
         f.clock.advance(1s); // the cancelled expiry of "three" would fire here
         QCOMPARE(f.toast->message(), QStringLiteral("four"));
         QVERIFY(!f.actions->isInteractionCardVisible());
+    }
+
+    // Settings that cannot be saved are said once for each run of failed writes, in the user's language.
+    void preferencesThatCannotBeSaved()
+    {
+        PetViewFixture f;
+        f.preferences.setString(QStringLiteral("quorril.language"), QStringLiteral("chinese"));
+        Q_EMIT f.preferences.writesStartedFailing();
+        QCOMPARE(f.toast->message(), L10n::text(L10nKey::preferencesSaveFailed, AppLanguage::chinese));
+        QCOMPARE(f.toast->systemImage(), QStringLiteral("exclamationmark.triangle.fill"));
     }
 };
 
