@@ -299,6 +299,7 @@ private Q_SLOTS:
         form->chooseGender("male");
         form->choosePeriod("nextTwoYears");
         form->toggleTopic("home");
+        form->setCustomTopicDraft("left in the field");
         form->submit();
         QCOMPARE(m_submitted.count, 1);
         QCOMPARE(m_submitted.language, AppLanguage(AppLanguage::english));
@@ -306,7 +307,9 @@ private Q_SLOTS:
         QCOMPARE(m_submitted.telling->topicIDs, QSet<QString>{"home"});
         const auto draft = FortuneTellingFormDraftStore::load(m_imei, *m_preferences);
         QCOMPARE(draft->period, FortuneTellingPeriod(FortuneTellingPeriod::nextTwoYears));
+        // Stored again at submission, with the field emptied.
         QCOMPARE(draft->customTopicDraft, QString(""));
+        QCOMPARE(tellingForm()->customTopicDraft(), QString());
     }
 
     // Without a device identity the form works but stores nothing, and the next

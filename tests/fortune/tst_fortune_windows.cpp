@@ -204,6 +204,27 @@ private Q_SLOTS:
         window->close();
     }
 
+    // Return in the own-topic field saves the typed tag, as the add button does.
+    void returnAddsTheOwnTopic()
+    {
+        Preferences::standard().remove(QStringLiteral("quorril.dailyFortune.customTopics.imei.8600"));
+        auto window = dailyWindow();
+        showAndWait(*window);
+        QVERIFY(QTest::qWaitForWindowActive(window->window()));
+        QQuickItem *field = item(*window, "customTopicField");
+        QVERIFY(field);
+        QMetaObject::invokeMethod(field, "forceActiveFocus");
+        for (const char c : QByteArrayLiteral(" garden"))
+            QTest::keyClick(window->window(), c);
+        QCOMPARE(window->form()->customTopicDraft(), QStringLiteral(" garden"));
+        QTest::keyClick(window->window(), Qt::Key_Return);
+        QCOMPARE(window->form()->savedCustomTopics(), QStringList{"garden"});
+        QCOMPARE(window->form()->selectedCustomTopics(), QSet<QString>{"garden"});
+        QCOMPARE(field->property("text").toString(), QString());
+        window->form()->removeCustomTopic(QStringLiteral("garden"));
+        window->close();
+    }
+
     // Submitting hides the window and marks it inactive before the request
     // goes on, once per press.
     void submissionHidesThenHandsOn()
