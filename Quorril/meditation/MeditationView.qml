@@ -24,18 +24,8 @@ Item {
         color: VantelleTheme.white
     }
     // A faint bronze warmth in the middle; painted once.
-    Canvas {
+    MeditationBackdropItem {
         anchors.fill: parent
-        renderStrategy: Canvas.Immediate
-        onPaint: {
-            const ctx = getContext("2d")
-            const gradient = ctx.createRadialGradient(width / 2, height / 2, 0, width / 2, height / 2, 280)
-            gradient.addColorStop(0, Qt.rgba(0.50, 0.31, 0.17, 0.065))
-            gradient.addColorStop(18 / 280, Qt.rgba(0.50, 0.31, 0.17, 0.065))
-            gradient.addColorStop(1, Qt.rgba(1, 1, 1, 0))
-            ctx.fillStyle = gradient
-            ctx.fillRect(0, 0, width, height)
-        }
     }
 
     // The panel moves by its background, as well as by its title bar.
