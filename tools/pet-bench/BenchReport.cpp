@@ -69,10 +69,11 @@ void BenchReport::print(std::FILE *out) const
     std::fprintf(out, "| figure | program (min / median / max) | baseline (min / median / max) | ratio of medians | "
                       "load | baseline |\n|---|---|---|---|---|---|\n");
     for (const Figure &figure : m_figures) {
-        const double baseline = median(figure.baselineValues);
-        const QString ratio = figure.program.isEmpty() || figure.baselineValues.isEmpty() || baseline == 0
+        // A ratio says nothing of a baseline that costs nothing, nor of a growth that shrinks.
+        const double program = median(figure.program), baseline = median(figure.baselineValues);
+        const QString ratio = figure.program.isEmpty() || figure.baselineValues.isEmpty() || baseline <= 0 || program < 0
                                   ? QStringLiteral("-")
-                                  : QString::number(median(figure.program) / baseline, 'f', 2);
+                                  : QString::number(program / baseline, 'f', 2);
         std::fprintf(out, "| %s | %s | %s | %s | %.1f | %s |\n", qPrintable(figure.name),
                      qPrintable(summary(figure.program, figure.unit)),
                      qPrintable(summary(figure.baselineValues, figure.unit)), qPrintable(ratio),

@@ -207,6 +207,25 @@ double Bench::waitForPaint(Subject &subject, QSize size, QRect probe, const QEla
     return painted;
 }
 
+double Bench::openWindow(Subject &subject, const QString &command, QSize size, xcb_window_t *window)
+{
+    x.forgetMappedWindows();
+    QElapsedTimer clock;
+    clock.start();
+    subject.send(command);
+    return waitForPaint(subject, size, {}, clock, 15000, window);
+}
+
+double Bench::openConversationByDoubleClick(Subject &subject, xcb_window_t *window)
+{
+    x.forgetMappedWindows();
+    QElapsedTimer clock;
+    x.doubleClick(x.frame(subject.window).topLeft() + figureCentre, clock);
+    const double milliseconds = waitForPaint(subject, conversationWindowSize, listProbe, clock, 15000, window);
+    x.movePointer(parkedPointer);
+    return milliseconds;
+}
+
 bool Bench::startSteered(Subject &subject)
 {
     if (!signIn(subject)) {

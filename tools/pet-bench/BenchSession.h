@@ -112,6 +112,14 @@ struct Bench {
     // Starts the steered program signed in, and waits for its pet's first
     // paint and for the work that follows it.
     bool startSteered(Subject &subject);
+    // Sends a steered subject (or the bare window) `command` and waits for
+    // the window it opens (of `size`, any when empty) to draw; milliseconds
+    // to that paint, or -1.
+    double openWindow(Subject &subject, const QString &command, QSize size, xcb_window_t *window);
+    // Double-clicks the subject's figure and waits for the conversation
+    // window (or the bare list window) to draw; milliseconds from the second
+    // press to that paint, or -1.
+    double openConversationByDoubleClick(Subject &subject, xcb_window_t *window);
     // Waits for a new window of `subject` (any size when `size` is empty) to
     // map and draw in `probe` (a box in its middle when null); milliseconds
     // from `since` to that paint, or -1.
@@ -127,5 +135,9 @@ inline constexpr QPoint parkedPointer(5, 5);
 // window (1.6 MB) at every poll would keep the X server from the subject's
 // own requests.
 inline constexpr QRect figureProbe(220, 668, 64, 64);
+// The conversation window and the bare list window, and a box in their list
+// away from the pet's window.
+inline constexpr QSize conversationWindowSize(680, 720);
+inline constexpr QRect listProbe(40, 300, 64, 64);
 
 } // namespace bench

@@ -14,8 +14,6 @@ using hushwend::local::LocalService;
 
 const QString perReply = QStringLiteral("chat CPU per reply (typed exchanges)");
 const QString switchesPerReply = QStringLiteral("chat wake-ups per reply (typed exchanges)");
-const QSize conversationSize(680, 720);
-const QRect listProbe(40, 300, 64, 64);
 // Time for the service to send a reply and the program to take it in; a
 // question typed earlier would only be refused as long as a reply streams.
 constexpr int replyMs = 2500;
@@ -52,13 +50,9 @@ public:
 // The program: typed into its conversation window, one question after each reply.
 std::optional<ProcessMeter::Reading> typeExchanges(Bench &bench, Subject &program, ProcessMeter::Reading &start)
 {
-    bench.x.forgetMappedWindows();
-    QElapsedTimer clock;
-    bench.x.doubleClick(bench.x.frame(program.window).topLeft() + figureCentre, clock);
     xcb_window_t window = XCB_NONE;
-    if (bench.waitForPaint(program, conversationSize, listProbe, clock, 15000, &window) < 0)
+    if (bench.openConversationByDoubleClick(program, &window) < 0)
         return std::nullopt;
-    bench.x.movePointer(parkedPointer);
     spin(3000);
     bench.x.focusWindow(window);
     spin(300);
@@ -113,7 +107,7 @@ void runChatScenario(Bench &bench)
 {
     const QString baseline = QStringLiteral("hushwend-chat: the program's chat client with Opus decoding");
     bench.report.declare(perReply, QStringLiteral("ms"), baseline);
-    bench.report.declare(switchesPerReply, QString(), baseline);
+    bench.report.declare(switchesPerReply, QStringLiteral("switches"), baseline);
     const int exchanges = bench.options.exchanges;
     for (int run = 1; run <= bench.options.runs; ++run) {
         note("chat: run %d of %d, %d exchanges", run, bench.options.runs, exchanges);

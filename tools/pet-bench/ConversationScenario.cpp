@@ -11,9 +11,6 @@ namespace {
 
 using hushwend::local::LocalService;
 
-const QSize conversationSize(680, 720);
-// A box in the list's part of the window, away from the pet's window.
-const QRect listProbe(40, 300, 64, 64);
 constexpr int historyExchanges = 30;
 constexpr int laterOpens = 3;
 
@@ -44,33 +41,17 @@ void setHistory(Bench &bench, bool withHistory)
     });
 }
 
-struct Opened {
-    double milliseconds = -1;
-    xcb_window_t window = XCB_NONE;
-};
-
-// Double-clicks the subject's figure and waits for the list window's first paint.
-Opened openByDoubleClick(Bench &bench, Subject &subject)
-{
-    bench.x.forgetMappedWindows();
-    QElapsedTimer clock;
-    bench.x.doubleClick(bench.x.frame(subject.window).topLeft() + figureCentre, clock);
-    Opened opened;
-    opened.milliseconds = bench.waitForPaint(subject, conversationSize, listProbe, clock, 15000, &opened.window);
-    bench.x.movePointer(parkedPointer);
-    return opened;
-}
-
 // The first open, its memory, an idle while open, and later opens, of one
 // subject; its window is closed at the end, so that the other subject's
 // window opens where nothing is drawn yet.
 bool measureOpens(Bench &bench, Subject &subject, BenchReport::Side side, bool withHistory)
 {
     const ProcessMeter::Memory before = subject.memory();
-    Opened opened = openByDoubleClick(bench, subject);
-    if (opened.milliseconds < 0)
+    xcb_window_t window = XCB_NONE;
+    const double first = bench.openConversationByDoubleClick(subject, &window);
+    if (first < 0)
         return false;
-    bench.report.add(withHistory ? firstHistory : firstEmpty, side, opened.milliseconds);
+    bench.report.add(withHistory ? firstHistory : firstEmpty, side, first);
     spin(3000); // the history arrives and the window settles
     const ProcessMeter::Memory after = subject.memory();
     bench.report.add(added, side, after.residentMiB - before.residentMiB);
@@ -81,15 +62,15 @@ bool measureOpens(Bench &bench, Subject &subject, BenchReport::Side side, bool w
         bench.report.add(idle, side, ProcessMeter::cpuPercent(start, subject.meter().read()));
     }
     for (int open = 0; open < laterOpens; ++open) {
-        bench.x.closeWindow(opened.window);
+        bench.x.closeWindow(window);
         spin(1500);
-        opened = openByDoubleClick(bench, subject);
-        if (opened.milliseconds < 0)
+        const double milliseconds = bench.openConversationByDoubleClick(subject, &window);
+        if (milliseconds < 0)
             return false;
-        bench.report.add(later, side, opened.milliseconds);
+        bench.report.add(later, side, milliseconds);
         spin(1500);
     }
-    bench.x.closeWindow(opened.window);
+    bench.x.closeWindow(window);
     spin(1500);
     return true;
 }

@@ -42,11 +42,9 @@ void runPanelScenario(Bench &bench)
                 note("panels: the plain window did not appear");
                 return;
             }
-            bench.x.forgetMappedWindows();
-            program.send(QStringLiteral("open ") + QLatin1String(panel.feature));
-            QElapsedTimer clock;
-            clock.start();
-            if (bench.waitForPaint(program, {}, {}, clock, 15000, &program.window) < 0) {
+            if (bench.openWindow(program, QStringLiteral("open ") + QLatin1String(panel.feature), {},
+                                 &program.window)
+                < 0) {
                 note("panels: the %s panel did not open", panel.feature);
                 return;
             }

@@ -69,11 +69,7 @@ void runMeditationOnce(Bench &bench)
 bool openInBoth(Bench &bench, Subject &locked, Subject &open, const QString &feature)
 {
     for (Subject *subject : {&locked, &open}) {
-        bench.x.forgetMappedWindows();
-        subject->send(QStringLiteral("open ") + feature);
-        QElapsedTimer clock;
-        clock.start();
-        if (bench.waitForPaint(*subject, {}, {}, clock, 15000, &subject->window) < 0) {
+        if (bench.openWindow(*subject, QStringLiteral("open ") + feature, {}, &subject->window) < 0) {
             note("lock: the %s window did not open", qPrintable(feature));
             return false;
         }

@@ -19,12 +19,8 @@ const QString totalAnonymous = QStringLiteral("memory after all the cycles, over
 // would and lets the program let go; the memory afterwards.
 std::optional<ProcessMeter::Memory> cycle(Bench &bench, Subject &subject, const QString &command, QSize size)
 {
-    bench.x.forgetMappedWindows();
-    subject.send(command);
-    QElapsedTimer clock;
-    clock.start();
     xcb_window_t window = XCB_NONE;
-    if (bench.waitForPaint(subject, size, {}, clock, 15000, &window) < 0) {
+    if (bench.openWindow(subject, command, size, &window) < 0) {
         note("memory: \"%s\" showed no window", qPrintable(command));
         return std::nullopt;
     }
@@ -60,7 +56,7 @@ void runMemoryScenario(Bench &bench)
             QList<ProcessMeter::Memory> programAfter, bareAfter;
             for (int round = 0; round < cycles; ++round) {
                 const auto p = cycle(bench, program, QStringLiteral("open ") + QLatin1String(feature), {});
-                const auto b = cycle(bench, baseline, QStringLiteral("open"), QSize(680, 720));
+                const auto b = cycle(bench, baseline, QStringLiteral("open"), conversationWindowSize);
                 if (!p || !b)
                     return;
                 programAfter << *p;
