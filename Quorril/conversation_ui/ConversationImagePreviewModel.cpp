@@ -159,6 +159,20 @@ QUrl ConversationImagePreviewModel::suggestedSaveFile() const
                                    .filePath(suggestedBaseName() + QLatin1Char('.') + normalizedFileExtension(m_url)));
 }
 
+QStringList ConversationImagePreviewModel::saveNameFilters() const
+{
+    const QString extension = QFileInfo(m_url.path()).suffix().toLower();
+    if (extension.isEmpty() || normalizedFileExtension(m_url) != extension)
+        return {QStringLiteral("*.png *.jpg *.jpeg *.gif *.webp *.bmp *.tif *.tiff")};
+    QStringList patterns{QStringLiteral("*.") + extension};
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
+    for (const QString &suffix : type.suffixes()) {
+        if (!patterns.contains(QStringLiteral("*.") + suffix))
+            patterns.append(QStringLiteral("*.") + suffix);
+    }
+    return {QStringLiteral("%1 (%2)").arg(extension.toUpper(), patterns.join(QLatin1Char(' ')))};
+}
+
 void ConversationImagePreviewModel::saveImage(const QString &folder)
 {
     if (m_saveFeedback == SaveFeedback::saving)
@@ -178,9 +192,11 @@ void ConversationImagePreviewModel::saveImage(const QString &folder)
 
 void ConversationImagePreviewModel::saveImageTo(const QUrl &file)
 {
-    if (m_saveFeedback == SaveFeedback::saving || !file.isLocalFile() || file.toLocalFile().isEmpty())
+    // Qt 6.4's save dialog hands a name typed by the user back as a bare path, without the file scheme.
+    const QString path = file.isLocalFile() ? file.toLocalFile() : file.scheme().isEmpty() ? file.path() : QString();
+    if (m_saveFeedback == SaveFeedback::saving || path.isEmpty() || !QFileInfo(path).isAbsolute())
         return;
-    startSave(file.toLocalFile());
+    startSave(path);
 }
 
 void ConversationImagePreviewModel::startSave(const QString &path)

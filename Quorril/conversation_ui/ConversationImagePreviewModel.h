@@ -67,6 +67,10 @@ public:
     // Where the save dialog starts: the pictures folder and the suggested name.
     Q_INVOKABLE QUrl suggestedSaveFolder() const;
     Q_INVOKABLE QUrl suggestedSaveFile() const;
+    // The save dialog's file types: the image's own type, or any image when
+    // the URL names none.
+    Q_INVOKABLE QStringList saveNameFilters() const;
+    Q_INVOKABLE QString fileExtension() const { return normalizedFileExtension(m_url); }
     QString lastSavedPath() const { return m_lastSavedPath; }
 
     // The URL's extension when it names an image type, else "png".

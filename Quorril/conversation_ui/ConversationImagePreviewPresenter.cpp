@@ -4,11 +4,16 @@
 #include "ConversationUiLog.h"
 #include "foundation/Clock.h"
 #include "l10n/L10n.h"
+#include "platform/x11/PointerSource.h"
+#include "platform/x11/ScreenAdapter.h"
 #include "service/ZavuriConversationImageKind.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+
+#include <algorithm>
+#include <cmath>
 
 namespace quorril {
 
@@ -53,6 +58,40 @@ void ConversationImagePreviewPresenter::presentGeneratedImage(const QUrl &url, c
             L10n::text(almanac ? L10nKey::imageDailyAlmanacFileName : L10nKey::imageDailyFortuneFileName, lang), lang);
 }
 
+void ConversationImagePreviewPresenter::setScreens(ScreenList &screens, PointerSource &pointer)
+{
+    m_screens = &screens;
+    m_pointer = &pointer;
+}
+
+QRect ConversationImagePreviewPresenter::centredFrame(const QRectF &visibleArea)
+{
+    const QRect area = visibleArea.toAlignedRect();
+    const int width = std::max(std::min(preferredWidth, area.width()), minimumWidth);
+    const int height = std::max(std::min(preferredHeight, area.height()), minimumHeight);
+    const QPointF centre = QRectF(area).center();
+    // A screen smaller than the minimum size keeps the window's top left corner on it.
+    const int x = std::max(int(std::lround(centre.x() - width / 2.0)), area.left());
+    const int y = std::max(int(std::lround(centre.y() - height / 2.0)), area.top());
+    return QRect(x, y, width, height);
+}
+
+QRect ConversationImagePreviewPresenter::newWindowFrame()
+{
+    if (!m_screens) {
+        m_screens = new ScreenAdapter(this);
+        m_pointer = &PointerSource::system();
+    }
+    const ScreenInfoList screens = m_screens->screens();
+    const QPointF pointer = m_pointer->position();
+    auto chosen = std::find_if(screens.begin(), screens.end(),
+                               [&](const ScreenInfo &screen) { return screen.frame.contains(pointer); });
+    std::optional<ScreenInfo> screen = chosen != screens.end() ? std::optional(*chosen) : m_screens->mainScreen();
+    if (!screen)
+        return QRect(0, 0, preferredWidth, preferredHeight);
+    return centredFrame(screen->visibleFrame);
+}
+
 QQmlEngine *ConversationImagePreviewPresenter::engine()
 {
     if (!m_engine)
@@ -81,8 +120,9 @@ void ConversationImagePreviewPresenter::present(const QUrl &url, const QString &
     auto *model = new ConversationImagePreviewModel(url, title, titleIcon, suggestedFileName, language, *m_clock, view);
     view->setTitle(title);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
-    view->setMinimumSize(QSize(560, 480));
-    view->resize(820, 720);
+    view->setMinimumSize(QSize(minimumWidth, minimumHeight));
+    // A new window is never visible yet: it is centred on the screen the user is looking at.
+    view->setGeometry(newWindowFrame());
     view->setInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject *>(model)}});
     view->setSource(QUrl(QStringLiteral("qrc:/Quorril/ConversationUi/ConversationImagePreviewView.qml")));
     if (view->status() == QQuickView::Error)

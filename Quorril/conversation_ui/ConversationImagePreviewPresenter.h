@@ -4,6 +4,7 @@
 #include "l10n/AppLanguage.h"
 
 #include <QObject>
+#include <QRect>
 #include <QPointer>
 #include <QUrl>
 
@@ -14,7 +15,8 @@
 namespace quorril {
 
 class Clock;
-
+class PointerSource;
+class ScreenList;
 
 // Opens images in the single preview window: the same URL again brings the
 // open window to the front; another URL replaces it.
@@ -31,6 +33,17 @@ public:
     // The engine the preview window is built with (default: one of its own).
     void setEngine(QQmlEngine *engine) { m_engine = engine; }
     void setClock(Clock &clock) { m_clock = &clock; }
+    // Where a new window goes: centred on the screen under the pointer
+    // (default: the platform's screens and pointer).
+    void setScreens(ScreenList &screens, PointerSource &pointer);
+
+    static constexpr int preferredWidth = 820;
+    static constexpr int preferredHeight = 720;
+    static constexpr int minimumWidth = 560;
+    static constexpr int minimumHeight = 480;
+    // The preferred size, shrunk to the visible area down to the minimum
+    // size, centred on it and kept inside it where it fits.
+    static QRect centredFrame(const QRectF &visibleArea);
 
     void present(const QUrl &url, const QString &title, const QString &titleIcon, const QString &suggestedFileName,
                  AppLanguage language);
@@ -47,10 +60,13 @@ public:
 
 private:
     QQmlEngine *engine();
+    QRect newWindowFrame();
     void keepUntilSaved(ConversationImagePreviewModel *model);
 
     QPointer<QQmlEngine> m_engine;
     Clock *m_clock;
+    ScreenList *m_screens = nullptr;
+    PointerSource *m_pointer = nullptr;
     QPointer<QQuickView> m_window;
     QPointer<ConversationImagePreviewModel> m_model;
 };

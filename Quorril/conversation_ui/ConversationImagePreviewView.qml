@@ -23,7 +23,7 @@ Rectangle {
         property string symbol
         property string label
         implicitWidth: 28; implicitHeight: 28
-        ToolTip.visible: hovered; ToolTip.text: label
+        ToolTip { visible: button.hovered; text: button.label }
         Accessible.name: label
         background: Rectangle {
             radius: 7
@@ -67,8 +67,11 @@ Rectangle {
                     enabled: root.model.zoomScale > 0.5; onClicked: root.model.zoomOut()
                 }
                 AbstractButton {
+                    id: zoomReset
+                    objectName: "zoomReset"
                     implicitWidth: Math.max(44, percent.implicitWidth); implicitHeight: 28
-                    ToolTip.visible: hovered; ToolTip.text: root.t("imageZoomReset")
+                    Accessible.name: root.t("imageZoomReset")
+                    ToolTip { visible: zoomReset.hovered; text: root.t("imageZoomReset") }
                     contentItem: Text {
                         id: percent
                         text: root.model.zoomPercentageLabel
@@ -85,6 +88,7 @@ Rectangle {
             }
             Button {
                 id: saveButton
+                objectName: "saveButton"
                 enabled: !root.model.isSaving
                 icon.source: Symbols.source(root.model.saveButtonSymbol)
                 icon.color: "white"
@@ -111,9 +115,15 @@ Rectangle {
         }
     }
 
+    // The non-native dialog draws inside its parent window: without one it
+    // shows nothing at all.
     FileDialog {
         id: saveDialog
+        objectName: "saveDialog"
+        parentWindow: root.Window.window
         fileMode: FileDialog.SaveFile
+        nameFilters: root.model.saveNameFilters()
+        defaultSuffix: root.model.fileExtension()
         title: root.t("imageSavePanelTitle")
         acceptLabel: root.t("imageSave")
         onAccepted: root.model.saveImageTo(selectedFile)

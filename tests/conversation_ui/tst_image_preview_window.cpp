@@ -1,6 +1,12 @@
 #include "conversation_ui/ConversationImagePreviewPresenter.h"
 #include "foundation/ManualClock.h"
+#include "FakeScreenList.h"
 #include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QQuickWindow>
 
 #include <QPointer>
 #include <QQuickItem>
@@ -14,10 +20,13 @@ Q_IMPORT_QML_PLUGIN(Quorril_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_L10nPlugin)
 
 using namespace quorril;
+using namespace hushwend::test;
 using namespace std::chrono_literals;
 
-// The single preview window: the same picture again keeps the open window,
-// another one replaces it, and closing forgets it (after leaving full screen).
+// The single preview window: it opens centred on the screen under the
+// pointer and inside its visible area, the same picture again keeps the open
+// window, another one replaces it, closing forgets it (after leaving full
+// screen), and its save dialog writes the picture where the user chose.
 class TestImagePreviewWindow : public QObject {
     Q_OBJECT
     QTemporaryDir m_home;
@@ -30,6 +39,21 @@ class TestImagePreviewWindow : public QObject {
         const QString path = m_home.filePath(name);
         image.save(path);
         return QUrl::fromLocalFile(path);
+    }
+
+    static QByteArray bytesOf(const QUrl &url)
+    {
+        QFile file(url.toLocalFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Every item drawn in the window, the popups in its overlay included.
+    static QList<QQuickItem *> drawnItems(QQuickItem *item)
+    {
+        QList<QQuickItem *> items{item};
+        for (QQuickItem *child : item->childItems())
+            items += drawnItems(child);
+        return items;
     }
 
     static void present(ConversationImagePreviewPresenter &presenter, const QUrl &url)
@@ -56,9 +80,104 @@ private Q_SLOTS:
     void initTestCase()
     {
         hushwend::test::isolateUserFolders(m_home);
+        // The save dialog starts in the user's pictures or home folder.
+        qputenv("HOME", m_home.path().toUtf8());
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         m_first = picture(QStringLiteral("first.png"), Qt::darkGreen);
         m_second = picture(QStringLiteral("second.png"), Qt::darkRed);
+    }
+
+    void opensCentredInsideTheVisibleArea_data()
+    {
+        QTest::addColumn<QPointF>("pointer");
+        QTest::addColumn<QRect>("frame");
+        // Screen A: 800 x 1000 under a 30-point bar; screen B: 800 x 600 of it visible.
+        QTest::newRow("pointer on the first screen") << QPointF(100, 500) << QRect(0, 155, 800, 720);
+        QTest::newRow("pointer on the second screen") << QPointF(1000, 100) << QRect(800, 0, 800, 600);
+        QTest::newRow("pointer on no screen: the main one") << QPointF(-50, -50) << QRect(0, 155, 800, 720);
+    }
+    void opensCentredInsideTheVisibleArea()
+    {
+        QFETCH(QPointF, pointer);
+        FakeScreenList screens{{fakeScreen(QStringLiteral("A"), QRectF(0, 0, 800, 1000), 30),
+                                {QStringLiteral("B"), QRectF(800, 0, 800, 1000), QRectF(800, 0, 800, 600)}}};
+        FakePointerSource pointerSource;
+        pointerSource.point = pointer;
+        ManualClock clock;
+        ConversationImagePreviewPresenter presenter;
+        presenter.setClock(clock);
+        presenter.setScreens(screens, pointerSource);
+        present(presenter, m_first);
+        QQuickView *window = presenter.window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QFETCH(QRect, frame);
+        QCOMPARE(window->geometry(), frame);
+    }
+
+    void smallScreensKeepTheMinimumSize()
+    {
+        // Smaller than the minimum size: the window keeps it, its top left corner on the screen.
+        QCOMPARE(ConversationImagePreviewPresenter::centredFrame(QRectF(100, 50, 500, 400)), QRect(100, 50, 560, 480));
+        QCOMPARE(ConversationImagePreviewPresenter::centredFrame(QRectF(0, 25, 1440, 875)), QRect(310, 103, 820, 720));
+    }
+
+    // The dialog draws inside the preview window; accepting it writes the
+    // picture's bytes unchanged to the chosen file.
+    void saveWritesTheChosenFile()
+    {
+        Preview preview(m_first);
+        QQuickView *window = preview.window;
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *saveButton = window->rootObject()->findChild<QQuickItem *>("saveButton");
+        QVERIFY(saveButton);
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          saveButton->mapToScene(QPointF(saveButton->width() / 2, saveButton->height() / 2)).toPoint());
+        auto *dialog = window->rootObject()->findChild<QObject *>("saveDialog");
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        QCOMPARE(dialog->property("parentWindow").value<QWindow *>(), window);
+        // The dialog's popup sits in the window's overlay.
+        QQuickItem *overlay = nullptr;
+        for (QQuickItem *layer : window->contentItem()->childItems()) {
+            if (layer->inherits("QQuickOverlay"))
+                overlay = layer;
+        }
+        QVERIFY(overlay);
+        const auto drawn = [overlay] {
+            const QList<QQuickItem *> items = overlay->childItems();
+            return std::any_of(items.begin(), items.end(),
+                               [](QQuickItem *item) { return item->isVisible() && item->height() > 100; });
+        };
+        QTRY_VERIFY(drawn());
+        QCOMPARE(dialog->property("selectedFile").toUrl().fileName(), QStringLiteral("todays-almanac-image.png"));
+        QCOMPARE(dialog->property("nameFilters").toStringList(), QStringList{QStringLiteral("PNG (*.png)")});
+
+        // The user picks another folder, types a name (the dialog takes it at
+        // Return, and hands it back as a bare path), then presses Save.
+        const QString chosen = m_home.filePath(QStringLiteral("kept/almanac.png"));
+        QDir().mkpath(QFileInfo(chosen).absolutePath());
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(QFileInfo(chosen).absolutePath()));
+        QQuickItem *name = nullptr;
+        QQuickItem *save = nullptr;
+        for (QQuickItem *item : drawnItems(overlay)) {
+            if (item->objectName() == QLatin1String("fileNameTextField"))
+                name = item;
+            else if (item->inherits("QQuickAbstractButton") && item->isVisible()
+                     && item->property("text").toString() == QStringLiteral("Save Image"))
+                save = item;
+        }
+        QVERIFY(name && name->isVisible());
+        QTest::mouseDClick(window, Qt::LeftButton, {}, name->mapToScene(QPointF(name->width() / 2, name->height() / 2)).toPoint());
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        for (const char key : QByteArrayLiteral("almanac.png"))
+            QTest::keyClick(window, key);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(save && save->isEnabled());
+        QVERIFY(save);
+        QTest::mouseClick(window, Qt::LeftButton, {}, save->mapToScene(QPointF(save->width() / 2, save->height() / 2)).toPoint());
+        QTRY_COMPARE(preview.presenter.model()->saveFeedback(), ConversationImagePreviewModel::SaveFeedback::saved);
+        QCOMPARE(bytesOf(QUrl::fromLocalFile(chosen)), bytesOf(m_first));
+        QTRY_VERIFY(!drawn());
     }
 
     void theSamePictureKeepsTheOpenWindow()
