@@ -1,6 +1,7 @@
 // The incoming half of the conversation: the streamed reply's text, speech,
 // chat item id and generated image.
 #include "ConversationStore.h"
+#include "ReplyText.h"
 #include "l10n/AppLanguage.h"
 #include "l10n/L10n.h"
 
@@ -63,7 +64,7 @@ void ConversationStore::consumeSocketEvent(const TextChatSocketEvent &event, con
         m_messages.update(responseID, [&](ConversationMessage &m) {
             if (!m.isStreaming)
                 return;
-            m.text += event.text;
+            ReplyText::appendSentence(m.text, event.text);
             appended = true;
         });
         if (appended)

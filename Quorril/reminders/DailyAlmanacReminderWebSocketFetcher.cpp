@@ -3,6 +3,7 @@
 #include "DailyAlmanacReminderText.h"
 #include "RemindersLog.h"
 #include "conversation/ConversationActivityState.h"
+#include "conversation/ReplyText.h"
 #include "conversation_ui/ConversationImageDownloader.h"
 #include "foundation/Clock.h"
 #include "meditation/MeditationActivityState.h"
@@ -112,7 +113,7 @@ QCoro::Task<DailyAlmanacReminderFetchResult> DailyAlmanacReminderWebSocketFetche
     auto collected = std::make_shared<Collected>();
     TextChatEventHandler onEvent = [collected, imageKind](const TextChatSocketEvent &event) {
         if (event.kind == TextChatSocketEvent::Kind::text)
-            collected->text += event.text;
+            ReplyText::appendSentence(collected->text, event.text);
         else if (event.kind == TextChatSocketEvent::Kind::zavuriImageGeneration && event.imageKind == imageKind
                  && event.imageMethod == ZavuriImageGenerationMethod::succeeded)
             collected->imageGenerated = true;

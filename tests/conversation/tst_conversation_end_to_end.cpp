@@ -67,6 +67,36 @@ private Q_SLOTS:
         QVERIFY(reply().audio && reply().audio->fileURL);
         QCOMPARE(reply().image->state, ConversationImageState::ready);
     }
+
+    // A reply reads the same while it streams in as when the history brings it back.
+    void replyReadsTheSameLiveAndFromHistory_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("english") << "How do I find calm?"
+                                 << "You asked: How do I find calm? Breathe slowly; the answer is already here.";
+        QTest::newRow("chinese") << "我怎样才能平静？" << "你问：我怎样才能平静？深呼吸，答案就在当下。";
+    }
+    void replyReadsTheSameLiveAndFromHistory()
+    {
+        QFETCH(QString, question);
+        auto task = m_engine->store->send(question);
+        QVERIFY(QTest::qWaitFor([&] { return !m_engine->store->isReplying(); }, 30000));
+        // The send ends on timers of the test's clock.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                m_engine->account.clock.advance(1000ms);
+                return task.isReady();
+            },
+            30000));
+        QFETCH(QString, reply);
+        QCOMPARE(this->reply().text, reply);
+
+        m_engine->store->clearForSignOut();
+        m_engine->store->requestHistoryIfAuthenticated(true);
+        QVERIFY(QTest::qWaitFor([&] { return !m_engine->store->isLoadingHistory(); }));
+        QCOMPARE(this->reply().text, reply);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestConversationEndToEnd)

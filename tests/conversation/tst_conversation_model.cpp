@@ -1,4 +1,5 @@
 #include "conversation/ConversationMessage.h"
+#include "conversation/ReplyText.h"
 #include "service/LossyDecoding.h"
 
 #include <QJsonDocument>
@@ -142,6 +143,35 @@ private Q_SLOTS:
         QCOMPARE(value.has_value(), expected.isValid());
         if (value)
             QCOMPARE(*value, expected.toString());
+    }
+
+    // Streamed sentences come without the space that followed each one in
+    // the reply as the service keeps it.
+    void replySentencesJoinAsTheKeptReply_data()
+    {
+        QTest::addColumn<QStringList>("sentences");
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("english") << QStringList{"Rest before sleep?", "Breathe slowly.", "Then rest."}
+                                 << "Rest before sleep? Breathe slowly. Then rest.";
+        QTest::newRow("chinese") << QStringList{"今日宜静心读书，忌急躁远行。", "黄历图正在为你生成。"}
+                                 << "今日宜静心读书，忌急躁远行。黄历图正在为你生成。";
+        QTest::newRow("japanese") << QStringList{"ゆっくり休んで。", "カタカナ"} << "ゆっくり休んで。カタカナ";
+        QTest::newRow("chinese after english") << QStringList{"Rest.", "深呼吸。"} << "Rest.深呼吸。";
+        QTest::newRow("english after a full-width stop") << QStringList{"好！", "OK."} << "好！OK.";
+        // U+2000B, written as a surrogate pair.
+        QTest::newRow("ideograph beyond the basic plane first") << QStringList{"Rest.", "𠀋好。"} << "Rest.𠀋好。";
+        QTest::newRow("ideograph beyond the basic plane last") << QStringList{"好𠀋", "Rest."} << "好𠀋Rest.";
+        QTest::newRow("spaces of their own") << QStringList{"Calm is ", "a lake.", " Quiet", "\nnow"}
+                                             << "Calm is a lake. Quiet\nnow";
+        QTest::newRow("empty sentences") << QStringList{"", "One.", "", "Two."} << "One. Two.";
+    }
+    void replySentencesJoinAsTheKeptReply()
+    {
+        QFETCH(QStringList, sentences);
+        QString text;
+        for (const QString &sentence : sentences)
+            ReplyText::appendSentence(text, sentence);
+        QTEST(text, "reply");
     }
 
     void messageEquality()

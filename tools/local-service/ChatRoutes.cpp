@@ -75,9 +75,10 @@ void registerChatRoutes(LocalService &service)
                                      : question.text;
         const QString imageKind = imageKindFor(asked);
         const QStringList sentences = replySentences(asked, imageKind);
-        // The exchange lands in the history, so the reply names its item.
+        // The exchange lands in the history, so the reply names its item; it
+        // keeps the reply as written, where Chinese puts no space between sentences.
         const QString chatId = Content::appendChatHistory(
-            service, deviceId, asked, sentences.join(QLatin1Char(' ')),
+            service, deviceId, asked, sentences.join(isChinese(asked) ? QString() : QStringLiteral(" ")),
             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         Q_EMIT service.logLine(QStringLiteral("chat %1: %2").arg(deviceId, asked));
 
