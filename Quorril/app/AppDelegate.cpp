@@ -238,6 +238,11 @@ void AppDelegate::stopMeditationAndCloseForms()
 
 void AppDelegate::tearDownAfterSignOut()
 {
+    // A session the service rejected while the user was at work in a window
+    // closes that window with the rest: the sign-in panel opens in its place
+    // and says why.
+    const bool expiredInUse = m_authentication && m_authentication->hasSessionExpired()
+                              && !m_activity.activeFeatures().isEmpty();
     // By now the account scope has already moved every per-device store to no identity.
     if (m_conversationWindowController) {
         m_conversationWindowController->hideAll();
@@ -253,6 +258,8 @@ void AppDelegate::tearDownAfterSignOut()
     if (m_dailyAlmanacReminderWindowController)
         m_dailyAlmanacReminderWindowController->close();
     closeNonPetWindows();
+    if (expiredInUse && m_loginWindowController)
+        m_loginWindowController->show();
 }
 
 QCoro::Task<> AppDelegate::runLaunchUpdateTask(QCoro::Task<std::optional<AppUpdateInfo>> versionCheck)

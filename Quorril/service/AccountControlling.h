@@ -18,6 +18,9 @@ public:
     // Signed in: select the current character's info; signed out: forget the selection.
     virtual void prepareForLaunch() = 0;
     virtual bool isAuthenticated() const = 0;
+    // The service rejected the session while the user was signed in, and
+    // nobody has signed in since: the sign-in panel says so.
+    virtual bool hasSessionExpired() const { return false; }
     // The `imei` of the current character info as stored; none without an info.
     virtual std::optional<QString> currentCharacterIMEI() const = 0;
     // Calls `onAssigned` whenever the current character info or the sign-in

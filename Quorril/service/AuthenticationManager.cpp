@@ -172,6 +172,7 @@ QCoro::Task<AuthenticationLoginResult> AuthenticationManager::login(QString emai
 
     m_currentToken = payload.token;
     m_sessionLoginDate = loginDate;
+    m_hasSessionExpired = false;
     publishEmail(email);
     publishAuthenticated(true);
 

@@ -81,6 +81,8 @@ public:
     // isAuthenticated, also of the value it had, while `context` lives.
     void observeScope(QObject *context, std::function<void()> onAssigned) override;
     void clearSession();
+    // The service rejected the session of a signed-in user, who has not signed in since.
+    bool hasSessionExpired() const override { return m_hasSessionExpired; }
 
     // The sign-in gate.
     void setOnAuthenticationRequired(Action action) override { m_onAuthenticationRequired = std::move(action); }
@@ -128,8 +130,11 @@ private:
         try {
             co_return co_await call;
         } catch (const AppAPIError &error) {
-            if (error.isAuthenticationFailure())
+            if (error.isAuthenticationFailure()) {
+                if (m_isAuthenticated)
+                    m_hasSessionExpired = true;
                 clearSession();
+            }
             throw;
         }
     }
@@ -142,6 +147,7 @@ private:
     std::unique_ptr<AppAPIClient> m_apiClient;
 
     bool m_isAuthenticated = false;
+    bool m_hasSessionExpired = false;
     QString m_email;
     QList<VirtualCharacterInfo> m_virtualCharacterInfos;
     std::optional<VirtualCharacterInfo> m_currentCharacterInfo;

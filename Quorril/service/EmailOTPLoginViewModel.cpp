@@ -214,6 +214,10 @@ void EmailOTPLoginViewModel::appear()
 {
     m_email = m_authentication ? m_authentication->email() : QString();
     m_step = Step::email;
+    if (m_authentication && m_authentication->hasSessionExpired()) {
+        m_statusKind = StatusKind::error;
+        m_statusMessage = text(L10nKey::authSessionExpired);
+    }
     Q_EMIT changed();
     focusEmailInput();
 }

@@ -30,6 +30,7 @@ public:
 
     void prepareForLaunch() override { m_journal << "account.prepareForLaunch"; }
     bool isAuthenticated() const override { return authenticated; }
+    bool hasSessionExpired() const override { return sessionExpired; }
     std::optional<QString> currentCharacterIMEI() const override { return imei; }
     void observeScope(QObject *context, std::function<void()> onAssigned) override;
     void setOnAuthenticationRequired(std::function<void()> handler) override { m_onAuthenticationRequired = std::move(handler); }
@@ -42,6 +43,7 @@ public:
     void completeSignIn();
 
     bool authenticated = false;
+    bool sessionExpired = false;
     std::optional<QString> imei;
     std::function<void()> pendingAction;
 

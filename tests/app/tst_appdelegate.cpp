@@ -211,6 +211,35 @@ private Q_SLOTS:
         QVERIFY(!f.delegate->isUseBlockedByUpdate());
     }
 
+    // A session the service rejected while a window was in use: the windows
+    // close as at every sign-out, and the sign-in panel opens to say why.
+    void expiredSessionOpensTheSignInPanel_data()
+    {
+        QTest::addColumn<bool>("expired");
+        QTest::addColumn<bool>("windowInUse");
+        QTest::addColumn<bool>("signInShown");
+        QTest::newRow("expired while the music played") << true << true << true;
+        QTest::newRow("expired in a background request") << true << false << false;
+        QTest::newRow("signed out from the menu") << false << true << false;
+    }
+    void expiredSessionOpensTheSignInPanel()
+    {
+        QFETCH(bool, expired);
+        QFETCH(bool, windowInUse);
+        QFETCH(bool, signInShown);
+        DelegateFixture f;
+        f.launch();
+        QTRY_VERIFY(f.delegate->hasFinishedLaunchUpdateTask());
+        f.activity.set(Feature::musicPlayer, windowInUse);
+        f.factory.accountDouble.sessionExpired = expired;
+
+        f.journal.clear();
+        f.post(AppNotificationNames::quorrilDidSignOut);
+        QVERIFY(f.journal.contains("music.orderOut"));
+        QCOMPARE(f.journal.last() == QStringLiteral("login.show"), signInShown);
+        QCOMPARE(f.journal.count(QStringLiteral("login.show")), signInShown ? 1 : 0);
+    }
+
     void fortunePromptWaitsForSignIn()
     {
         DelegateFixture f;

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "l10n/L10n.h"
 #include "foundation/Preferences.h"
+#include "service/AppAPIError.h"
 #include "service/EmailOTPLoginViewModel.h"
 #include "service/LoginFocusCoordinator.h"
 
@@ -288,6 +289,53 @@ private Q_SLOTS:
         QCOMPARE(m_model->step(), EmailOTPLoginViewModel::Step::email);
         QCOMPARE(m_model->otp(), QStringLiteral("12"));
         QVERIFY(m_model->hasActiveChallenge());
+    }
+
+    // A request the service rejects for the session of a signed-in user
+    // signs out; the sign-in view then says the session expired, until the
+    // user has signed in again.
+    void expiredSessionIsExplained_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("english") << "english" << "Your session has expired. Please sign in again.";
+        QTest::newRow("chinese") << "chinese" << "登录状态已过期，请重新登录。";
+    }
+    void expiredSessionIsExplained()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, message);
+        Preferences::standard().setString("quorril.language", language);
+        m_account->signIn(*m_manager);
+        m_account->service.scriptReply("POST", "/ai/agent/queryUserChatHistory", RestReply::http(401));
+        QVERIFY(hushwend::test::failureOf<AppAPIError>(m_manager->fetchChatHistoryPage("860000000000108", m_account->clock.now(), 1)));
+        QVERIFY(!m_manager->isAuthenticated());
+
+        const auto fresh = [this] {
+            auto model = std::make_unique<EmailOTPLoginViewModel>(*m_manager, *m_focus, m_account->clock,
+                                                                  [](bool) {});
+            model->appear();
+            return model;
+        };
+        auto model = fresh();
+        QCOMPARE(model->statusKind(), EmailOTPLoginViewModel::StatusKind::error);
+        QCOMPARE(model->statusMessage(), message);
+
+        m_account->signIn(*m_manager);
+        QCOMPARE(fresh()->statusKind(), EmailOTPLoginViewModel::StatusKind::none);
+        Preferences::standard().setString("quorril.language", "english");
+    }
+
+    // Signing out and a rejected code while signed out are no expiry.
+    void noExpiryWithoutASession()
+    {
+        QVERIFY(!m_manager->isAuthenticated());
+        m_account->service.scriptReply("POST", kSendPath, RestReply::http(401));
+        QVERIFY(hushwend::test::failureOf<AppAPIError>(m_manager->sendOTP("sage@example.com")));
+        m_account->signIn(*m_manager);
+        m_manager->clearSession();
+        m_model->appear();
+        QCOMPARE(m_model->statusKind(), EmailOTPLoginViewModel::StatusKind::none);
     }
 
     void followsTheLanguage()
