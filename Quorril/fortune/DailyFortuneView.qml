@@ -12,5 +12,8 @@ FortuneFormView {
     placeholderKey: "dailyFortuneCustomFocusPlaceholder"
     submitTitleKey: form.submitTitleKey
     selectionRequiredKey: "dailyFortuneSelectionRequired"
-    topicMinimumWidth: 116
+    // Wide enough for the longest word of a topic beside its symbol: a narrower
+    // cell would break words apart. It keeps three columns at the minimum
+    // width and four at the first one.
+    topicMinimumWidth: 126
 }

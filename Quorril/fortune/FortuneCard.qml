@@ -10,19 +10,12 @@ Item {
 
     implicitHeight: column.implicitHeight + 32
 
-    // Translucent layers stand in for a blurred shadow (no shader effects here):
-    // each one a little larger and fainter, the whole 4 points down.
-    Repeater {
-        model: 4
-        Rectangle {
-            required property int index
-            x: -index * 1.5
-            y: 4 - index * 1.5 + index
-            width: card.width + index * 3
-            height: card.height + index * 3
-            radius: 15 + index * 1.5
-            color: VantelleTheme.withOpacity(VantelleTheme.shadow, 0.35 * [0.3, 0.2, 0.12, 0.07][index])
-        }
+    CardShadow {
+        anchors.fill: parent
+        radius: 15
+        blur: 9
+        offsetY: 4
+        color: VantelleTheme.withOpacity(VantelleTheme.shadow, 0.35)
     }
     Rectangle {
         anchors.fill: parent

@@ -1,8 +1,10 @@
 import QtQuick
 import Quorril.Ui
 
-// A toggle chip: a symbol and one line of text that shrinks to 82 % before it
-// is cut off; bronze when selected, a faint bronze tint otherwise.
+// A toggle chip: a symbol and its text, wrapped onto more lines rather than
+// shrunk or cut, so that topics that begin alike stay apart; bronze when
+// selected, a faint bronze tint otherwise. Text still cut after three lines
+// shows whole in a tooltip.
 Item {
     id: chip
     property string text
@@ -21,7 +23,7 @@ Item {
     readonly property color foreground: selected ? VantelleTheme.white : VantelleTheme.bronze
     signal clicked()
 
-    implicitHeight: Math.max(minimumHeight, label.implicitHeight + 8)
+    implicitHeight: Math.max(minimumHeight, label.implicitHeight + 10)
     implicitWidth: leftPadding + icon.width + spacing + label.implicitWidth + rightPadding + trailingInset
 
     Accessible.role: Accessible.CheckBox
@@ -56,10 +58,10 @@ Item {
             text: chip.text
             textFormat: Text.PlainText
             width: Math.min(implicitWidth, row.available - icon.width - chip.spacing)
-            maximumLineCount: 1
+            wrapMode: Text.Wrap
+            maximumLineCount: 3
             elide: Text.ElideRight
-            fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: Math.round(Math.round(chip.fontSize) * 0.82)
+            horizontalAlignment: lineCount > 1 ? Text.AlignLeft : Text.AlignHCenter
             font.pixelSize: Math.round(chip.fontSize)
             font.weight: Font.DemiBold
             color: chip.foreground
@@ -67,9 +69,16 @@ Item {
         }
     }
     MouseArea {
+        id: area
         anchors.fill: parent
         anchors.rightMargin: chip.trailingInset
+        hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: chip.clicked()
+    }
+    ToolTip {
+        objectName: "chipToolTip"
+        visible: area.containsMouse && label.truncated
+        text: chip.text
     }
 }

@@ -200,7 +200,9 @@ Rectangle {
                         model: root.form.topics
                         delegate: FortuneChip {
                             required property var modelData
+                            required property int index
                             width: presetGrid.cellWidth
+                            height: presetGrid.rowHeight(index)
                             text: Texts.text(modelData.titleKey)
                             symbol: "plus.circle"
                             selected: root.form.selectedTopicIDs.indexOf(modelData.id) >= 0
@@ -221,7 +223,9 @@ Rectangle {
                         model: root.form.savedCustomTopics
                         delegate: SavedTopicChip {
                             required property string modelData
+                            required property int index
                             width: savedGrid.cellWidth
+                            height: savedGrid.rowHeight(index)
                             text: modelData
                             selected: root.form.selectedCustomTopics.indexOf(modelData) >= 0
                             onClicked: root.form.toggleCustomTopic(modelData)

@@ -14,7 +14,7 @@ FortuneFormView {
     placeholderKey: "fortuneTellingCustomPlaceholder"
     submitTitleKey: "fortuneTellingCalculate"
     selectionRequiredKey: "fortuneTellingSelectionRequired"
-    topicMinimumWidth: 122
+    topicMinimumWidth: 126
 
     FortuneCard {
         objectName: "periodCard"

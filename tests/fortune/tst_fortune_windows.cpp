@@ -58,6 +58,13 @@ class TestFortuneWindows : public QObject {
             });
     }
 
+    std::unique_ptr<FortuneFormWindow> formWindow(bool telling)
+    {
+        if (telling)
+            return tellingWindow();
+        return dailyWindow();
+    }
+
     static QQuickItem *item(FortuneFormWindow &window, const char *name)
     {
         QQuickItem *root = window.window()->rootObject();
@@ -69,6 +76,15 @@ class TestFortuneWindows : public QObject {
         window.show(character);
         QVERIFY(QTest::qWaitForWindowExposed(window.window()));
         QVERIFY2(window.window()->rootObject(), "the form did not load");
+    }
+
+    // Items made by a Repeater are not its QObject children: walk the drawn tree.
+    static void collectNamed(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
+    {
+        if (item->objectName() == name)
+            found.append(item);
+        for (QQuickItem *child : item->childItems())
+            collectNamed(child, name, found);
     }
 
     static QPoint centreOf(QQuickItem *item)
@@ -141,16 +157,48 @@ private Q_SLOTS:
         Preferences::standard().setStringList(
             telling ? "quorril.fortuneTelling.customTopics.imei.8600" : "quorril.dailyFortune.customTopics.imei.8600",
             {"rent"});
-        std::unique_ptr<FortuneFormWindow> window;
-        if (telling)
-            window = tellingWindow();
-        else
-            window = dailyWindow();
+        std::unique_ptr<FortuneFormWindow> window = formWindow(telling);
         showAndWait(*window);
         window->window()->resize(width, 700);
         QTRY_COMPARE(item(*window, "presetGrid")->property("columns").toInt(), columns);
         QCOMPARE(item(*window, "savedGrid")->property("columns").toInt(), columns);
         QVERIFY(item(*window, "savedGrid")->isVisible());
+        window->close();
+    }
+
+    // At the window's minimum size every preset topic reads whole (a long
+    // one takes more lines), and the chips of a row share one height.
+    void everyTopicReadsWholeAtTheMinimumSize_data()
+    {
+        QTest::addColumn<bool>("telling");
+        QTest::addColumn<QString>("language");
+        for (const char *language : {"english", "chinese"}) {
+            QTest::addRow("daily, %s", language) << false << QString::fromLatin1(language);
+            QTest::addRow("telling, %s", language) << true << QString::fromLatin1(language);
+        }
+    }
+    void everyTopicReadsWholeAtTheMinimumSize()
+    {
+        QFETCH(bool, telling);
+        QFETCH(QString, language);
+        Preferences::standard().setString("quorril.language", language);
+        std::unique_ptr<FortuneFormWindow> window = formWindow(telling);
+        showAndWait(*window);
+        window->window()->resize(window->window()->minimumSize());
+        QQuickItem *grid = item(*window, "presetGrid");
+        QTRY_COMPARE(grid->width(), window->window()->minimumSize().width() - 48.0 - 32.0);
+        QTRY_COMPARE(grid->property("columns").toInt(), 3);
+        QList<QQuickItem *> texts;
+        collectNamed(grid, QStringLiteral("chipText"), texts);
+        QVERIFY(texts.size() >= 12);
+        QHash<qreal, qreal> rowHeights;
+        for (QQuickItem *text : texts) {
+            QVERIFY2(!text->property("truncated").toBool(), qPrintable(text->property("text").toString()));
+            const QQuickItem *chip = text->parentItem()->parentItem();
+            QCOMPARE(rowHeights.value(chip->y(), chip->height()), chip->height());
+            rowHeights.insert(chip->y(), chip->height());
+        }
+        Preferences::standard().setString("quorril.language", "english");
         window->close();
     }
 
@@ -264,11 +312,7 @@ private Q_SLOTS:
         for (const char *language : {"english", "chinese"}) {
             Preferences::standard().setString("quorril.language", language);
             for (bool telling : {false, true}) {
-                std::unique_ptr<FortuneFormWindow> window;
-                if (telling)
-                    window = tellingWindow();
-                else
-                    window = dailyWindow();
+                std::unique_ptr<FortuneFormWindow> window = formWindow(telling);
                 showAndWait(*window);
                 window->form()->chooseGender("female");
                 window->form()->toggleTopic("love");
