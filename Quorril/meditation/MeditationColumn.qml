@@ -75,6 +75,7 @@ Item {
                 }
                 Text {
                     id: topic
+                    objectName: "meditationTopic"
                     readonly property bool single: column.viewState.prefersSingleLineTopic
                     width: parent.width
                     height: Math.max(58, implicitHeight)
@@ -95,9 +96,7 @@ Item {
                     elide: Text.ElideRight
 
                     HoverHandler { id: topicHover }
-                    ToolTip.visible: topicHover.hovered && topic.truncated
-                    ToolTip.text: column.viewState.topicText
-                    ToolTip.delay: 600
+                    ToolTip { objectName: "meditationTopicTip"; visible: topicHover.hovered; text: column.viewState.topicText }
                 }
             }
 

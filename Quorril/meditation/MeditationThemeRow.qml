@@ -67,7 +67,9 @@ Item {
         cursorShape: Qt.PointingHandCursor
         onClicked: row.chosen()
     }
-    ToolTip.visible: mouse.containsMouse
-    ToolTip.text: row.helpText
-    ToolTip.delay: 800
+    ToolTip {
+        visible: mouse.containsMouse
+        text: row.helpText
+        delay: 800
+    }
 }

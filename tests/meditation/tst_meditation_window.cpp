@@ -7,6 +7,7 @@
 #include "meditation/MeditationViewState.h"
 #include "meditation/MeditationWindowController.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickView>
@@ -180,6 +181,28 @@ private Q_SLOTS:
         QVERIFY(!m_activity->isActive(Feature::meditation));
         m_controller->show(PetCharacter::corwinThale);
         QVERIFY((panel().geometry().center() - centre).manhattanLength() < 4);
+    }
+
+    // Hovering the theme line names the whole theme, also when it is not cut.
+    void hoveringTheThemeNamesIt()
+    {
+        m_controller->show(PetCharacter::corwinThale);
+        QVERIFY(QTest::qWaitForWindowExposed(&panel()));
+        QVERIFY(MeditationServiceFixture::waitUntil([&] { return store().guidances().size() == 5; }));
+        store().selectGuidance(store().guidances().at(1));
+        auto *topic = panel().rootObject()->findChild<QQuickItem *>("meditationTopic");
+        auto *tip = panel().rootObject()->findChild<QObject *>("meditationTopicTip");
+        QVERIFY(topic && tip);
+        QTRY_VERIFY(!topic->property("text").toString().isEmpty());
+        QVERIFY(!topic->property("truncated").toBool());
+        QTest::qWait(200); // the panel has settled under the pointer
+        QCursor::setPos(panel().mapToGlobal(topic->mapToScene(QPointF(topic->width() / 2, topic->height() / 2)).toPoint()));
+        QTRY_VERIFY(tip->property("visible").toBool());
+        QCOMPARE(tip->property("text").toString(), topic->property("text").toString());
+        if (!qEnvironmentVariableIsEmpty("HUSHWEND_SCREENSHOT_DIR")) {
+            QTest::qWait(300);
+            panel().grabWindow().save(qEnvironmentVariable("HUSHWEND_SCREENSHOT_DIR") + QStringLiteral("/topic-tooltip.png"));
+        }
     }
 
     void showingSignedOutScopesNoDevice()
