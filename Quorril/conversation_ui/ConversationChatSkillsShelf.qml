@@ -83,18 +83,27 @@ Rectangle {
                 enabled: !shelf.store.isInteractionLocked
                 opacity: enabled ? 1 : 0.46
                 Accessible.name: modelData.title
-                ToolTip.visible: hovered; ToolTip.text: modelData.title; ToolTip.delay: 800
+                ToolTip { visible: chip.hovered; text: chip.modelData.title; delay: 800 }
                 background: Rectangle {
                     radius: 11
                     color: chip.isHovered ? VantelleTheme.white : VantelleTheme.withOpacity(VantelleTheme.white, 0.76)
                     border.color: chip.isHovered ? VantelleTheme.withOpacity(VantelleTheme.bronze, 0.42) : VantelleTheme.warmBorder
                     border.width: chip.isHovered ? 1 : 0.8
+                    Behavior on color { ColorAnimation { duration: 140; easing.type: Easing.OutCubic } }
+                    Behavior on border.color { ColorAnimation { duration: 140; easing.type: Easing.OutCubic } }
+                    CardShadow {
+                        anchors.fill: parent; z: -1
+                        radius: 11; offsetY: 1
+                        blur: chip.isHovered ? 4 : 2
+                        color: VantelleTheme.withOpacity(VantelleTheme.bronze, chip.isHovered ? 0.12 : 0.045)
+                    }
                 }
                 contentItem: Item {
                     Rectangle {
                         x: 5; anchors.verticalCenter: parent.verticalCenter
                         width: 24; height: 24; radius: 8
                         color: chip.isHovered ? VantelleTheme.bronze : VantelleTheme.withOpacity(VantelleTheme.bronze, 0.09)
+                        Behavior on color { ColorAnimation { duration: 140; easing.type: Easing.OutCubic } }
                         SymbolImage {
                             anchors.centerIn: parent; width: 12; height: 12
                             name: chip.modelData.symbol; color: chip.isHovered ? VantelleTheme.white : VantelleTheme.bronze

@@ -48,7 +48,7 @@ Rectangle {
         property string label
         width: 34; height: 34
         Accessible.name: label
-        ToolTip.visible: hovered && label !== ""; ToolTip.text: label; ToolTip.delay: 700
+        ToolTip { objectName: circle.objectName + ".tip"; visible: circle.hovered && circle.label !== ""; text: circle.label; delay: 700 }
         background: Rectangle { radius: width / 2; color: circle.fill }
         contentItem: Item {
             SymbolImage { anchors.centerIn: parent; width: circle.symbolSize; height: circle.symbolSize; name: circle.symbol; color: circle.symbolColor }
@@ -74,7 +74,8 @@ Rectangle {
 
             Text {
                 visible: composer.store.draft.length === 0 && editor.preeditText.length === 0
-                x: 13; y: 13; width: parent.width - 26
+                // Where the editor's first line starts: the scroll view's 7 and the editor's inset.
+                x: 7 + 6; y: 8; width: parent.width - 26
                 text: composer.t("chatInputPlaceholder"); textFormat: Text.PlainText
                 font.pixelSize: 13; color: VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.58)
                 elide: Text.ElideRight
@@ -89,7 +90,7 @@ Rectangle {
                     font.pixelSize: 13
                     color: VantelleTheme.textInputForeground
                     selectionColor: VantelleTheme.withOpacity(VantelleTheme.bronzeHighlight, 0.45)
-                    leftPadding: 6; rightPadding: 6; topPadding: 6; bottomPadding: 6
+                    leftPadding: 6; rightPadding: 6; topPadding: 8; bottomPadding: 8
                     background: null
                     selectByMouse: true
                     Accessible.name: composer.t("chatInputPlaceholder")
@@ -136,12 +137,15 @@ Rectangle {
                         enabled: !composer.store.isInteractionLocked
                         opacity: enabled ? 1 : 0.45
                         Accessible.name: composer.t("voiceInput")
-                        ToolTip.visible: hovered; ToolTip.text: composer.t("voiceInput"); ToolTip.delay: 700
+                        ToolTip { visible: mic.hovered; text: composer.t("voiceInput"); delay: 700 }
                         background: Rectangle {
                             radius: 17
-                            color: mic.highlighted ? VantelleTheme.bronze : "transparent"
-                            border.color: mic.highlighted ? VantelleTheme.withOpacity(VantelleTheme.bronzeHighlight, 0.55) : "transparent"
+                            color: mic.highlighted ? VantelleTheme.bronze : VantelleTheme.withOpacity(VantelleTheme.bronze, 0)
+                            border.color: mic.highlighted ? VantelleTheme.withOpacity(VantelleTheme.bronzeHighlight, 0.55)
+                                                          : VantelleTheme.withOpacity(VantelleTheme.bronzeHighlight, 0)
                             border.width: 0.8
+                            Behavior on color { ColorAnimation { duration: 140; easing.type: Easing.OutCubic } }
+                            Behavior on border.color { ColorAnimation { duration: 140; easing.type: Easing.OutCubic } }
                         }
                         contentItem: Item {
                             SymbolImage { anchors.centerIn: parent; width: 17; height: 17; name: "mic"; color: mic.highlighted ? VantelleTheme.white : VantelleTheme.ink }
@@ -207,6 +211,7 @@ Rectangle {
                     width: parent.width - 28 - 30 - 34 - 30; height: 30
                     level: composer.viewModel.voiceLevel
                     isRecording: composer.viewModel.isRecording
+                    Behavior on level { NumberAnimation { duration: 80; easing.type: Easing.OutCubic } }
                     activeColor: VantelleTheme.ink
                     idleColor: VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.45)
                     Accessible.ignored: true

@@ -102,6 +102,11 @@ Window {
                     radius: 14
                     color: VantelleTheme.white
                     border.color: VantelleTheme.warmBorder; border.width: 0.8
+                    CardShadow {
+                        anchors.fill: parent; z: -1
+                        radius: parent.radius; blur: 5; offsetY: 2
+                        color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.055)
+                    }
                     Column {
                         id: principle
                         x: 18; y: 18; width: parent.width - 36

@@ -52,13 +52,14 @@ Rectangle {
     }
 
     AbstractButton {
+        id: guidanceButton
         visible: header.hasGuidance
         anchors.right: parent.right; anchors.rightMargin: 18
         anchors.verticalCenter: parent.verticalCenter
         width: 30; height: 30
         readonly property string label: (header.viewModel.language, header.viewModel.text("conversationGuidanceHelp"))
         Accessible.name: label
-        ToolTip.visible: hovered; ToolTip.text: label; ToolTip.delay: 600
+        ToolTip { visible: guidanceButton.hovered; text: guidanceButton.label }
         background: Rectangle {
             radius: 15
             color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.075)

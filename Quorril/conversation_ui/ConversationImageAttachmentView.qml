@@ -35,6 +35,11 @@ Rectangle {
         GradientStop { position: 1; color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.96) }
     }
     border.color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.28); border.width: 0.9
+    CardShadow {
+        anchors.fill: parent; z: -1
+        radius: card.radius; blur: 5; offsetY: 2
+        color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.08)
+    }
 
     Column {
         id: content
@@ -78,17 +83,10 @@ Rectangle {
         }
 
         // Generating: a placeholder of the expected size.
-        Rectangle {
+        ConversationImagePlaceholder {
+            objectName: "imagePlaceholder"
             visible: card.imageState === "generating"
             width: parent.width; height: card.imageHeight
-            radius: 11
-            gradient: Gradient {
-                orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.11) }
-                GradientStop { position: 0.5; color: VantelleTheme.withOpacity(VantelleTheme.white, 0.96) }
-                GradientStop { position: 1; color: VantelleTheme.withOpacity(VantelleTheme.bronzeHighlight, 0.10) }
-            }
-            border.color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.14); border.width: 0.8
             Accessible.role: Accessible.StaticText
             Accessible.name: card.t("imageGenerating")
             Column {
@@ -118,7 +116,7 @@ Rectangle {
             visible: card.imageState === "ready" && card.hasURL
             width: parent.width; height: card.imageHeight
             Accessible.name: card.t("imageOpenPreview")
-            ToolTip.visible: hovered; ToolTip.text: card.t("imageOpenPreview"); ToolTip.delay: 600
+            ToolTip { visible: openButton.hovered; text: card.t("imageOpenPreview") }
             background: Rectangle { radius: 11; color: VantelleTheme.withOpacity(VantelleTheme.ink, 0.045) }
             contentItem: Item {
                 clip: true

@@ -22,6 +22,8 @@ ListView {
     // not inside it.
     property bool pinnedToEnd: false
     property string pinnedAnchorID: ""
+    property bool easesToNewEnd: false
+    readonly property real wheelStep: 48
 
     function t(key) { return viewModel.language, viewModel.text(key) }
 
@@ -36,14 +38,39 @@ ListView {
     cacheBuffer: 600
     ScrollBar.vertical: ScrollBar {
         policy: ScrollBar.AsNeeded
-        onPressedChanged: if (pressed) { list.pinnedToEnd = false; list.pinnedAnchorID = "" }
+        onPressedChanged: if (pressed) list.unpin()
     }
 
-    function scrollToLatest() {
+    // A new row or a changed image eases the list down to its end; streamed
+    // text and a presentation put it there at once.
+    // A new row is laid out after its count changes: the easing starts once
+    // the end has moved.
+    function scrollToLatest(animated) {
         pinnedAnchorID = ""
         pinnedToEnd = true
+        easesToNewEnd = animated
+        if (animated) {
+            Qt.callLater(list.keepPinned)
+            return
+        }
+        endEasing.stop()
         list.positionViewAtEnd()
         latestAgain.restart()
+    }
+    function endY() {
+        return Math.max(list.originY, list.originY + list.contentHeight - list.height)
+    }
+    function easeToEnd() {
+        endEasing.stop()
+        endEasing.from = list.contentY
+        endEasing.to = list.endY()
+        endEasing.start()
+    }
+    function unpin() {
+        easesToNewEnd = false
+        endEasing.stop()
+        pinnedToEnd = false
+        pinnedAnchorID = ""
     }
     function repin() {
         if (pinnedToEnd || pinnedAnchorID !== "")
@@ -51,7 +78,19 @@ ListView {
     }
     function keepPinned() {
         if (pinnedToEnd) {
-            list.positionViewAtEnd()
+            // Rows still settling while the list eases down move its end: follow it.
+            const end = list.endY()
+            if (endEasing.running) {
+                if (Math.abs(endEasing.to - end) > 0.5)
+                    list.easeToEnd()
+            } else if (easesToNewEnd) {
+                if (end > list.contentY + 0.5) {
+                    easesToNewEnd = false
+                    list.easeToEnd()
+                }
+            } else {
+                list.positionViewAtEnd()
+            }
         } else if (pinnedAnchorID !== "") {
             const row = store.messages.rowOf(pinnedAnchorID)
             if (row >= 0)
@@ -62,7 +101,7 @@ ListView {
         if (hasPerformedInitialScroll && !store.isMessageListNearBottom)
             return
         hasPerformedInitialScroll = true
-        scrollToLatest()
+        scrollToLatest(false)
     }
     function publishNearBottom() {
         const near = ConversationFormat.isNearBottom(contentHeight, contentY - originY, height)
@@ -73,14 +112,52 @@ ListView {
     }
     // The second scroll lands once the rows laid out in the first have their heights.
     Timer { id: latestAgain; interval: 16; onTriggered: list.keepPinned() }
+    NumberAnimation {
+        id: endEasing
+        target: list; property: "contentY"
+        duration: 180; easing.type: Easing.OutQuad
+        // The end is estimated for rows not made yet: land on the real one.
+        onFinished: if (list.pinnedToEnd) list.positionViewAtEnd()
+    }
 
-    onMovingVerticallyChanged: if (movingVertically) { pinnedToEnd = false; pinnedAnchorID = "" }
+    // Each wheel notch moves the list by the same distance (Flickable turns
+    // notches into flicks whose length depends on their timing); a touchpad
+    // moves it by what it reports.
+    MouseArea {
+        parent: list
+        anchors.fill: parent
+        z: 1
+        acceptedButtons: Qt.NoButton
+        onWheel: wheel => {
+            const delta = wheel.pixelDelta.y !== 0 ? wheel.pixelDelta.y : wheel.angleDelta.y / 120 * list.wheelStep
+            if (delta === 0) {
+                wheel.accepted = false
+                return
+            }
+            list.unpin()
+            list.contentY = Math.min(Math.max(list.contentY - delta, list.originY), list.endY())
+            list.returnToBounds()
+        }
+    }
+    onMovingVerticallyChanged: if (movingVertically) unpin()
     onContentYChanged: publishNearBottom()
     onContentHeightChanged: { repin(); publishNearBottom() }
     onOriginYChanged: { repin(); publishNearBottom() }
     onHeightChanged: { repin(); publishNearBottom() }
-    onCountChanged: if (store.historyPrependAnchorID === "") scrollToLatest()
     Component.onCompleted: presentationScroll()
+
+    // The number of messages changed. The list's own count also announces
+    // itself while it lays rows out, with no message added.
+    function messagesAddedOrRemoved() {
+        if (store.historyPrependAnchorID === "")
+            scrollToLatest(true)
+    }
+    Connections {
+        target: list.store.messages
+        function onRowsInserted() { list.messagesAddedOrRemoved() }
+        function onRowsRemoved() { list.messagesAddedOrRemoved() }
+        function onModelReset() { list.messagesAddedOrRemoved() }
+    }
 
     Connections {
         target: list.store
@@ -88,7 +165,7 @@ ListView {
         function onHistoryPrependAnchorIDChanged() {
             if (list.store.historyPrependAnchorID === "")
                 return
-            list.pinnedToEnd = false
+            list.unpin()
             list.pinnedAnchorID = list.store.historyPrependAnchorID
             list.keepPinned()
             latestAgain.restart()
@@ -193,6 +270,6 @@ ListView {
         width: list.width
         viewModel: list.viewModel
         isLast: index === list.count - 1
-        onLastContentChanged: list.scrollToLatest()
+        onLastContentChanged: animated => list.scrollToLatest(animated)
     }
 }

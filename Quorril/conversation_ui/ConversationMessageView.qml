@@ -30,7 +30,7 @@ Item {
     required property int imageWidth
     required property int imageHeight
     property bool isLast: false
-    signal lastContentChanged()
+    signal lastContentChanged(bool animated)
 
     readonly property ConversationStore store: viewModel.store
     readonly property bool isUser: role === "user"
@@ -45,8 +45,8 @@ Item {
 
     function t(key) { return viewModel.language, viewModel.text(key) }
 
-    onTextChanged: if (isLast) lastContentChanged()
-    onImageStateChanged: if (isLast) lastContentChanged()
+    onTextChanged: if (isLast) lastContentChanged(false)
+    onImageStateChanged: if (isLast) lastContentChanged(true)
 
     implicitHeight: content.implicitHeight
 
@@ -123,6 +123,14 @@ Item {
                     width: fullWidth ? row.columnMaxWidth : bubbleRow.implicitWidth + 33
                     height: bubbleRow.implicitHeight + 22
 
+                    // The reply's bubble casts a faint shadow under its body (the tail is 8 wide).
+                    CardShadow {
+                        visible: !row.isUser
+                        x: 8; width: parent.width - 8; height: parent.height
+                        radius: Math.min(14, width / 2, height / 3)
+                        blur: 3.5; offsetY: 1.5
+                        color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.1)
+                    }
                     ConversationBubble {
                         anchors.fill: parent
                         isUser: row.isUser
@@ -236,20 +244,25 @@ Item {
                     spacing: 5
                     opacity: shown ? 1 : 0
                     enabled: shown
+                    // Kept in the layout while hidden, but not read out.
+                    Accessible.ignored: !shown
                     Behavior on opacity { NumberAnimation { duration: 140; easing.type: Easing.OutCubic } }
                     Text {
+                        Accessible.ignored: !actions.shown
                         anchors.verticalCenter: parent.verticalCenter
                         text: row.timestamp; textFormat: Text.PlainText
                         font.pixelSize: 9; font.weight: Font.Medium
                         color: VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.72)
                     }
                     AbstractButton {
+                        id: copyButton
                         width: 24; height: 20
                         enabled: row.text.length > 0
                         opacity: enabled ? 1 : 0.42
                         readonly property string label: row.t(row.didCopy ? "messageCopied" : "copyMessage")
                         Accessible.name: label
-                        ToolTip.visible: hovered; ToolTip.text: label; ToolTip.delay: 600
+                        Accessible.ignored: !actions.shown
+                        ToolTip { visible: copyButton.hovered; text: copyButton.label }
                         background: Rectangle { radius: 6; color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.09) }
                         contentItem: Item {
                             SymbolImage {

@@ -98,10 +98,11 @@ Rectangle {
                     SymbolImage { width: 10; height: 10; anchors.verticalCenter: parent.verticalCenter; name: "arrow.right"; color: VantelleTheme.bronze }
                 }
                 AbstractButton {
+                    id: hideButton
                     width: 22; height: 22
                     readonly property string label: starters.t("conversationStartersHide")
                     Accessible.name: label
-                    ToolTip.visible: hovered; ToolTip.text: label; ToolTip.delay: 600
+                    ToolTip { visible: hideButton.hovered; text: hideButton.label }
                     background: Rectangle { radius: 11; color: VantelleTheme.warmSurface }
                     contentItem: Item {
                         SymbolImage { anchors.centerIn: parent; width: 9; height: 9; name: "xmark"; color: VantelleTheme.secondaryInk }
@@ -113,6 +114,7 @@ Rectangle {
 
         ListView {
             id: cards
+            objectName: "conversation.starterCards"
             width: parent.width; height: 50
             orientation: ListView.Horizontal
             spacing: 9
@@ -131,6 +133,11 @@ Rectangle {
                     color: VantelleTheme.white
                     border.color: starterCard.hovered ? VantelleTheme.withOpacity(VantelleTheme.bronze, 0.42) : VantelleTheme.warmBorder
                     border.width: 1
+                    CardShadow {
+                        anchors.fill: parent; z: -1
+                        radius: 12; blur: 3; offsetY: 1
+                        color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.06)
+                    }
                 }
                 contentItem: Item {
                     Text {
@@ -163,6 +170,7 @@ Rectangle {
 
     // The full question of the hovered card, above the panel.
     Rectangle {
+        objectName: "conversation.starterTip"
         visible: starters.isOpen && starters.hoveredStarter !== null
         opacity: visible ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 120 } }
@@ -173,6 +181,11 @@ Rectangle {
         radius: 12
         color: VantelleTheme.white
         border.color: VantelleTheme.warmBorder; border.width: 1
+        CardShadow {
+            anchors.fill: parent; z: -1
+            radius: 12; blur: 10; offsetY: 4
+            color: VantelleTheme.withOpacity(VantelleTheme.shadow, 0.46)
+        }
         Text {
             id: tipText
             x: 13; y: 10; width: parent.width - 26

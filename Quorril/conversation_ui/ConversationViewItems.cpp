@@ -1,8 +1,11 @@
 #include "ConversationViewItems.h"
 
 #include "ConversationViewFormatting.h"
+#include "ui/VantelleConversationTheme.h"
 
+#include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <cmath>
 
@@ -57,6 +60,36 @@ void ConversationBubbleItem::paint(QPainter *painter)
     painter->fillPath(path, m_fill);
     if (m_strokeWidth > 0 && m_stroke.alpha() > 0)
         painter->strokePath(path, QPen(m_stroke, m_strokeWidth));
+}
+
+ConversationImagePlaceholderItem::ConversationImagePlaceholderItem(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+}
+
+void ConversationImagePlaceholderItem::paint(QPainter *painter)
+{
+    using namespace VantelleConversationTheme;
+    const auto withOpacity = [](QColor color, double opacity) {
+        color.setAlphaF(color.alphaF() * opacity);
+        return color;
+    };
+    const double lineWidth = 0.8;
+    const QRectF box = QRectF(0, 0, width(), height()).adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2,
+                                                               -lineWidth / 2);
+    QPainterPath shape;
+    shape.addRoundedRect(box, cornerRadius, cornerRadius);
+    QLinearGradient wash(box.topLeft(), box.bottomRight());
+    wash.setColorAt(0, withOpacity(bronze(), 0.11));
+    wash.setColorAt(0.5, withOpacity(white(), 0.96));
+    wash.setColorAt(1, withOpacity(bronzeHighlight(), 0.10));
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->fillPath(shape, wash);
+    QPen dashes(withOpacity(bronze(), 0.14), lineWidth);
+    // Dash lengths count in line widths: 4 points on, 4 off.
+    dashes.setDashPattern({4 / lineWidth, 4 / lineWidth});
+    painter->strokePath(shape, dashes);
 }
 
 VoiceInputWaveformItem::VoiceInputWaveformItem(QQuickItem *parent)

@@ -42,6 +42,18 @@ private:
     double m_strokeWidth = 0;
 };
 
+// The placeholder of an image still being made: a rounded card with a
+// diagonal wash of bronze and a dashed border, drawn once per size.
+class ConversationImagePlaceholderItem : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(ConversationImagePlaceholder)
+public:
+    static constexpr double cornerRadius = 11;
+
+    explicit ConversationImagePlaceholderItem(QQuickItem *parent = nullptr);
+    void paint(QPainter *painter) override;
+};
+
 // The voice composer's level meter. It animates only while recording; at
 // rest every bar has the same height, so nothing ticks.
 class VoiceInputWaveformItem : public QQuickPaintedItem {

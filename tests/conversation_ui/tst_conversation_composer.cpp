@@ -117,6 +117,33 @@ private Q_SLOTS:
         QVERIFY(vm->wantsInputFocus());
     }
 
+    // A spoken question's send asks for no focus: the editor gets it back
+    // when the reply ends and the conversation unlocks, unless a meditation
+    // holds the window by then.
+    void focusReturnsWhenTheLockReleases_data()
+    {
+        QTest::addColumn<bool>("meditation");
+        QTest::newRow("spoken question") << false;
+        QTest::newRow("meditation began meanwhile") << true;
+    }
+    void focusReturnsWhenTheLockReleases()
+    {
+        QFETCH(bool, meditation);
+        vm->switchToVoiceInput();
+        f->speak(1);
+        vm->sendRecordedVoice();
+        QVERIFY(!vm->isVoiceMode());
+        QVERIFY(f->store->isInteractionLocked());
+        f->chat->deliver({Event::started(), Event::sentence(QStringLiteral("Rest."))});
+        if (meditation)
+            f->activity.setMeditationUsageLocked(true);
+        const int before = vm->inputFocusRequestID();
+        finishReply();
+        QVERIFY(!f->store->isInteractionLocked());
+        QCOMPARE(vm->inputFocusRequestID() > before, !meditation);
+        QCOMPARE(vm->wantsInputFocus(), !meditation);
+    }
+
     void focusShortlyAfterShowing()
     {
         vm->viewShown();

@@ -3,6 +3,7 @@
 #include "conversation_ui/ConversationWindowController.h"
 #include "conversation_ui/FullConversationViewModel.h"
 
+#include <QCursor>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickView>
@@ -71,8 +72,31 @@ class TestConversationView : public QObject {
         const QString folder = qEnvironmentVariable("HUSHWEND_SCREENSHOTS");
         if (folder.isEmpty())
             return;
-        QTest::qWait(150);
+        QTest::qWait(400); // past the list's easing
         c->window()->grabWindow().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
+    QQuickItem *messageList() { return qobject_cast<QQuickItem *>(find("conversation.messages")); }
+    static qreal distanceFromEnd(QQuickItem *list)
+    {
+        return list->property("originY").toReal() + list->property("contentHeight").toReal() - list->height()
+               - list->property("contentY").toReal();
+    }
+    // A wheel turn over the list: whole notches (120 each), or a touchpad's pixels.
+    void wheel(QQuickItem *list, int angleY, int pixelY = 0)
+    {
+        const QPointF at = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+        QWheelEvent event(at, c->window()->mapToGlobal(at), QPoint(0, pixelY), QPoint(0, angleY), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(c->window(), &event);
+    }
+    // A long history, shown at its end.
+    void showLongHistory()
+    {
+        f->store->requestHistoryIfAuthenticated(true);
+        f->account.answerPage(historyPage(1, 20, 20));
+        QTRY_VERIFY_WITH_TIMEOUT(!f->store->isLoadingHistory(), 5000);
+        QTRY_VERIFY(messageList()->property("atYEnd").toBool());
     }
 
     QWindow *guidanceSheet() const
@@ -172,6 +196,81 @@ private Q_SLOTS:
         QTRY_COMPARE(rowAtTop(), anchorRow);
         QVERIFY(!list->property("atYEnd").toBool());
         screenshot(QStringLiteral("earlier-history"));
+    }
+
+    // Each notch of the wheel moves the list by the same distance; the list
+    // then stays where the user left it when the window is shown again, and
+    // goes to the latest message only when it was left within 24 points of it.
+    void reopeningScrollsToTheEndOnlyNearIt()
+    {
+        showLongHistory();
+        QQuickItem *list = messageList();
+        QVERIFY(!QTest::currentTestFailed());
+        const qreal end = list->property("contentY").toReal();
+        wheel(list, 120);
+        QCOMPARE(list->property("contentY").toReal(), end - 48);
+        wheel(list, 240);
+        QCOMPARE(list->property("contentY").toReal(), end - 48 * 3);
+        c->hideAll();
+        c->showConversation(std::nullopt);
+        QTest::qWait(100);
+        QCOMPARE(list->property("contentY").toReal(), end - 48 * 3);
+
+        wheel(list, 0, -(48 * 3 - 20)); // a touchpad: to 20 points above the end
+        QVERIFY(std::abs(distanceFromEnd(list) - 20) < 0.5);
+        c->hideAll();
+        c->showConversation(std::nullopt);
+        QTRY_VERIFY(std::abs(distanceFromEnd(list)) < 0.5);
+    }
+
+    // Streamed text keeps the list at its end, also after the user scrolled up.
+    void streamedTextKeepsTheListAtItsEnd()
+    {
+        showLongHistory();
+        QQuickItem *list = messageList();
+        QVERIFY(!QTest::currentTestFailed());
+        auto task = f->store->send(QStringLiteral("And then?"));
+        f->chat->deliver({Event::started(), Event::sentence(QStringLiteral("First the breath."))});
+        QTRY_VERIFY(std::abs(distanceFromEnd(list)) < 0.5);
+        wheel(list, 360);
+        QVERIFY(distanceFromEnd(list) > 100);
+        f->chat->deliver({Event::sentence(QStringLiteral("Then the quiet that follows it, which is longer than you "
+                                                         "think and wraps onto another line of the bubble."))});
+        QTRY_VERIFY(std::abs(distanceFromEnd(list)) < 0.5);
+        f->chat->deliver({Event::finished()});
+        f->chat->drain();
+    }
+
+    // Hovering a starter shows its whole question above the panel. A tooltip
+    // goes with its button: "Send" closes when the send hides the button,
+    // although the pointer has not moved.
+    void hoverShowsTheStarterAndTheTooltipGoesWithItsButton()
+    {
+        c->window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(c->window()));
+        QQuickItem *cards = find("conversation.starterCards");
+        QQuickItem *tip = find("conversation.starterTip");
+        QVERIFY(cards && tip);
+        QTest::qWait(300); // the panel has eased open
+        // The real pointer: the window follows it, not a synthetic move.
+        QCursor::setPos(c->window()->mapToGlobal(cards->mapToScene(QPointF(120, 25)).toPoint()));
+        QTRY_VERIFY(tip->isVisible());
+        QVERIFY(tip->height() > 30);
+        screenshot(QStringLiteral("starter-tooltip"));
+
+        find("conversation.editor")->forceActiveFocus();
+        type(QStringLiteral("Why?"));
+        QQuickItem *send = find("conversation.send");
+        QObject *sendTip = send->findChild<QObject *>("conversation.send.tip");
+        QVERIFY(sendTip);
+        QCursor::setPos(c->window()->mapToGlobal(send->mapToScene(QPointF(17, 17)).toPoint()));
+        QTRY_VERIFY(sendTip->property("visible").toBool());
+        screenshot(QStringLiteral("send-tooltip"));
+        QTest::keyClick(c->window(), Qt::Key_Return);
+        QVERIFY(!send->isVisible());
+        QTRY_VERIFY(!sendTip->property("visible").toBool());
+        f->chat->deliver({Event::finished()});
+        f->chat->drain();
     }
 
     void guidanceSheetAndImageCards()
