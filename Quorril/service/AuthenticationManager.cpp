@@ -51,7 +51,8 @@ AuthenticationManager::AuthenticationManager(Options options, QObject *parent)
     , m_sessionStore(std::make_shared<EncryptedSessionStore>(options.session))
     , m_tokenGuard(std::make_shared<TokenGuard>())
 {
-    const auto session = m_sessionStore->load();
+    const EncryptedSessionStore::Loaded loaded = m_sessionStore->loadWithStatus();
+    const std::optional<PersistedAuthenticationSession> &session = loaded.session;
     // A login date in the future counts as valid; validity is judged once, here.
     const bool valid = session && session->loginDate.msecsTo(m_clock.now()) < sessionLifetimeSeconds * 1000;
 
@@ -75,8 +76,12 @@ AuthenticationManager::AuthenticationManager(Options options, QObject *parent)
     clearLegacyAuthenticationDefaults();
     m_currentCharacterInfo = characterInfo(PetCharacter::selected());
     if (!valid) {
-        discardSessionFile();
-        Preferences::standard().remove(kSelectedCharacterKey);
+        // A crypto library that fails says nothing of the file: it stays, with the
+        // chosen character, for a start that can read it.
+        if (loaded.status != EncryptedSessionStore::LoadStatus::cryptoUnavailable) {
+            discardSessionFile();
+            Preferences::standard().remove(kSelectedCharacterKey);
+        }
         m_currentCharacterInfo.reset();
     }
 }

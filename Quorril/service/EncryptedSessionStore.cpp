@@ -6,7 +6,6 @@
 #include "foundation/JsonCoding.h"
 #include "foundation/Preferences.h"
 #include "foundation/PrivateFiles.h"
-#include "platform/ondemand/LibCrypto.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -17,6 +16,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
 
 #include <memory>
 #include <pwd.h>
@@ -35,7 +37,12 @@ constexpr int kTagSize = 16;
 
 const QString kFallbackApplicationIdentifier = QStringLiteral("com.hushwend.Hushwend");
 
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(LibCrypto::EVP_CIPHER_CTX_free)>;
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+const unsigned char *bytes(const QByteArray &data)
+{
+    return reinterpret_cast<const unsigned char *>(data.constData());
+}
 
 QString readMachineId(const QString &path)
 {
@@ -136,67 +143,61 @@ EncryptedSessionStore::EncryptedSessionStore(const Options &options)
 
 std::optional<QByteArray> EncryptedSessionStore::seal(const QByteArray &plaintext, const QByteArray &key)
 {
-    const LibCrypto *crypto = LibCrypto::functions();
-    if (key.size() != 32 || !crypto)
+    if (key.size() != 32)
         return std::nullopt;
     QByteArray nonce(kNonceSize, Qt::Uninitialized);
-    if (crypto->RAND_bytes(reinterpret_cast<unsigned char *>(nonce.data()), kNonceSize) != 1)
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(nonce.data()), kNonceSize) != 1)
         return std::nullopt;
-    CipherContext ctx(crypto->EVP_CIPHER_CTX_new(), crypto->EVP_CIPHER_CTX_free);
+    CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     const QByteArray header = envelopeHeader();
     QByteArray ciphertext(plaintext.size(), Qt::Uninitialized);
     QByteArray tag(kTagSize, Qt::Uninitialized);
     int length = 0;
     int finalLength = 0;
-    const bool ok = ctx
-        && crypto->EVP_EncryptInit_ex(ctx.get(), crypto->EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
-        && crypto->EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1
-        && crypto->EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr,
-                                      reinterpret_cast<const unsigned char *>(key.constData()),
-                                      reinterpret_cast<const unsigned char *>(nonce.constData())) == 1
-        && crypto->EVP_EncryptUpdate(ctx.get(), nullptr, &length,
-                                     reinterpret_cast<const unsigned char *>(header.constData()),
-                                     int(header.size())) == 1
-        && crypto->EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(ciphertext.data()), &length,
-                                     reinterpret_cast<const unsigned char *>(plaintext.constData()),
-                                     int(plaintext.size())) == 1
-        && crypto->EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(ciphertext.data()) + length,
-                                       &finalLength) == 1
-        && crypto->EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag.data()) == 1;
+    const bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
+        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1
+        && EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, bytes(key), bytes(nonce)) == 1
+        && EVP_EncryptUpdate(ctx.get(), nullptr, &length, bytes(header), int(header.size())) == 1
+        && EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(ciphertext.data()), &length,
+                             bytes(plaintext), int(plaintext.size())) == 1
+        && EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(ciphertext.data()) + length,
+                               &finalLength) == 1
+        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag.data()) == 1;
     if (!ok)
         return std::nullopt;
     return header + nonce + ciphertext + tag;
 }
 
-std::optional<QByteArray> EncryptedSessionStore::open(const QByteArray &file, const QByteArray &key)
+std::optional<QByteArray> EncryptedSessionStore::open(const QByteArray &file, const QByteArray &key,
+                                                      bool *cryptoUnavailable)
 {
+    if (cryptoUnavailable)
+        *cryptoUnavailable = false;
     const QByteArray header = envelopeHeader();
-    const LibCrypto *crypto = LibCrypto::functions();
-    if (key.size() != 32 || !crypto || !file.startsWith(header)
-        || file.size() < header.size() + kNonceSize + kTagSize)
+    if (key.size() != 32 || !file.startsWith(header) || file.size() < header.size() + kNonceSize + kTagSize)
         return std::nullopt;
     const QByteArray nonce = file.mid(header.size(), kNonceSize);
     const QByteArray ciphertext = file.mid(header.size() + kNonceSize, file.size() - header.size() - kNonceSize - kTagSize);
     QByteArray tag = file.right(kTagSize);
-    CipherContext ctx(crypto->EVP_CIPHER_CTX_new(), crypto->EVP_CIPHER_CTX_free);
+    // Setting the cipher up depends on the library alone: a failure there says nothing about the file.
+    CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    const bool ready = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
+        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1
+        && EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, bytes(key), bytes(nonce)) == 1;
+    if (!ready) {
+        if (cryptoUnavailable)
+            *cryptoUnavailable = true;
+        return std::nullopt;
+    }
     QByteArray plaintext(ciphertext.size(), Qt::Uninitialized);
     int length = 0;
     int finalLength = 0;
-    const bool ok = ctx
-        && crypto->EVP_DecryptInit_ex(ctx.get(), crypto->EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
-        && crypto->EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1
-        && crypto->EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr,
-                                      reinterpret_cast<const unsigned char *>(key.constData()),
-                                      reinterpret_cast<const unsigned char *>(nonce.constData())) == 1
-        && crypto->EVP_DecryptUpdate(ctx.get(), nullptr, &length,
-                                     reinterpret_cast<const unsigned char *>(header.constData()),
-                                     int(header.size())) == 1
-        && crypto->EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(plaintext.data()), &length,
-                                     reinterpret_cast<const unsigned char *>(ciphertext.constData()),
-                                     int(ciphertext.size())) == 1
-        && crypto->EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1
-        && crypto->EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(plaintext.data()) + length,
-                                       &finalLength) == 1;
+    const bool ok = EVP_DecryptUpdate(ctx.get(), nullptr, &length, bytes(header), int(header.size())) == 1
+        && EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(plaintext.data()), &length,
+                             bytes(ciphertext), int(ciphertext.size())) == 1
+        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1
+        && EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(plaintext.data()) + length,
+                               &finalLength) == 1;
     if (!ok)
         return std::nullopt;
     return plaintext;
@@ -204,29 +205,42 @@ std::optional<QByteArray> EncryptedSessionStore::open(const QByteArray &file, co
 
 std::optional<PersistedAuthenticationSession> EncryptedSessionStore::load() const
 {
+    return loadWithStatus().session;
+}
+
+EncryptedSessionStore::Loaded EncryptedSessionStore::loadWithStatus() const
+{
     std::lock_guard guard(m_lock);
     if (!QFileInfo::exists(m_filePath) && !QFileInfo(m_filePath).isSymLink())
-        return std::nullopt;
+        return {LoadStatus::missing, std::nullopt};
     // A session of a few characters is a few kilobytes; anything else is not ours.
     constexpr qint64 maximumFileSize = 1024 * 1024;
     const auto sealed = PrivateFiles::readRegularFile(m_filePath, maximumFileSize);
     if (!sealed) {
         qCWarning(lcService).noquote() << "session file is not a small regular file:" << m_filePath;
-        return std::nullopt;
+        return {LoadStatus::unreadable, std::nullopt};
     }
-    const auto plaintext = open(*sealed, m_encryptionKey);
+    bool cryptoUnavailable = false;
+    const auto plaintext = open(*sealed, m_encryptionKey, &cryptoUnavailable);
+    if (cryptoUnavailable) {
+        qCCritical(lcService).noquote() << "the crypto library cannot run AES-256-GCM; the session file is kept:"
+                                        << m_filePath;
+        return {LoadStatus::cryptoUnavailable, std::nullopt};
+    }
     if (!plaintext) {
         qCWarning(lcService).noquote() << "session file does not open with this machine's key:" << m_filePath;
-        return std::nullopt;
+        return {LoadStatus::unreadable, std::nullopt};
     }
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(*plaintext, &error);
     std::optional<PersistedAuthenticationSession> session;
     if (error.error == QJsonParseError::NoError && document.isObject())
         session = PersistedAuthenticationSession::fromJson(document.object());
-    if (!session)
+    if (!session) {
         qCWarning(lcService).noquote() << "session file holds no valid session:" << m_filePath;
-    return session;
+        return {LoadStatus::unreadable, std::nullopt};
+    }
+    return {LoadStatus::loaded, session};
 }
 
 void EncryptedSessionStore::save(const PersistedAuthenticationSession &session)

@@ -50,8 +50,26 @@ public:
     QString directoryPath() const { return m_directoryPath; }
     QString filePath() const { return m_filePath; }
 
-    // None for a missing, foreign, damaged or wrongly keyed file; never changes the file.
+    // Why load() found no session.
+    enum class LoadStatus {
+        loaded,
+        missing,
+        // Foreign, damaged, wrongly keyed, or holding no valid session.
+        unreadable,
+        // The crypto library could not run AES-GCM (its provider or
+        // configuration is broken): the file may be fine and must be kept.
+        cryptoUnavailable,
+    };
+    struct Loaded {
+        LoadStatus status = LoadStatus::missing;
+        std::optional<PersistedAuthenticationSession> session;
+    };
+
+    // None for a missing, foreign, damaged or wrongly keyed file, and when
+    // the crypto library fails; never changes the file.
     std::optional<PersistedAuthenticationSession> load() const;
+    // The same, saying why there is no session.
+    Loaded loadWithStatus() const;
     // Throws AuthenticationStorageError.
     void save(const PersistedAuthenticationSession &session);
     // A missing file is no failure; throws AuthenticationStorageError when removal fails.
@@ -64,7 +82,10 @@ public:
 
     // Pure sealing, exposed for tests: header + nonce + ciphertext + tag.
     static std::optional<QByteArray> seal(const QByteArray &plaintext, const QByteArray &key);
-    static std::optional<QByteArray> open(const QByteArray &file, const QByteArray &key);
+    // None for a file that does not open; `cryptoUnavailable` tells whether
+    // that was the crypto library's failure rather than the file's.
+    static std::optional<QByteArray> open(const QByteArray &file, const QByteArray &key,
+                                          bool *cryptoUnavailable = nullptr);
 
 private:
     QString m_directoryPath;

@@ -84,12 +84,13 @@ private Q_SLOTS:
         QVERIFY2(petWindowIsMapped(pid), qPrintable(output()));
         // It talks to the service it was pointed at.
         QTRY_VERIFY_WITH_TIMEOUT(!service.receivedRequests(QStringLiteral("/config/getVersion")).isEmpty(), 10000);
-        // With no stored session, no update to unpack and no sound, libcrypto, libarchive,
-        // the MP3 codecs and Qt Multimedia (with PulseAudio) are not loaded.
+        // With no update to unpack and no sound, libarchive, the MP3 codecs and Qt
+        // Multimedia (with PulseAudio) are not loaded. (libcrypto is linked: Qt's TLS
+        // loads it at the first https request anyway.)
         const QStringList opened = openedLibraries(pid);
         QVERIFY2(!opened.isEmpty(), "the program's mappings could not be read");
         for (const char *unneeded :
-             {"libcrypto.so", "libarchive.so", "libmp3lame.so", "libmpg123.so", "libQt6Multimedia.so", "libpulse.so"})
+             {"libarchive.so", "libmp3lame.so", "libmpg123.so", "libQt6Multimedia.so", "libpulse.so"})
             QVERIFY2(opened.filter(QLatin1String(unneeded)).isEmpty(), qPrintable(opened.join(QLatin1Char('\n'))));
 
         // A second launch hands over to the running program and ends without a pet of its own.

@@ -1,19 +1,34 @@
 #include "platform/ondemand/LibArchive.h"
-#include "platform/ondemand/LibCrypto.h"
 #include "platform/ondemand/LibLame.h"
 #include "platform/ondemand/LibMpg123.h"
 
 #include <QTest>
 
-#include <openssl/evp.h>
+#include <string_view>
+#include <utility>
 
 using namespace quorril;
 
-namespace {
-struct Pair {
-    decltype(&::EVP_aes_256_gcm) first = nullptr;
-    decltype(&::EVP_aes_256_gcm) second = nullptr;
+// From OnDemandLargeFileNames.cpp, built as a program that asks mpg123.h for
+// its large-file names: the entry its table got, and the two functions
+// libmpg123 exports under the plain and the large-file name.
+struct LargeFileLookup {
+    void *entry;
+    void *largeFileFunction;
+    void *plainFunction;
 };
+LargeFileLookup lookUpLargeFileLength();
+
+namespace {
+using AnyFunction = void (*)();
+struct Pair {
+    AnyFunction first = nullptr;
+    AnyFunction second = nullptr;
+};
+
+// A header's rename, as mpg123.h makes them.
+#define hushwend_renamed_function hushwend_renamed_function_64
+static_assert(std::string_view(QUORRIL_ONDEMAND_NAME(hushwend_renamed_function)) == "hushwend_renamed_function_64");
 } // namespace
 
 class TestOnDemandLibrary : public QObject {
@@ -26,10 +41,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("version");
         QTest::addColumn<QByteArray>("secondName");
         QTest::addColumn<bool>("opens");
-        QTest::newRow("every function found") << "crypto" << 3 << QByteArray("EVP_aes_128_gcm") << true;
-        QTest::newRow("one function missing") << "crypto" << 3 << QByteArray("EVP_no_such_cipher") << false;
-        QTest::newRow("no such library") << "hushwend-no-such-library" << 1 << QByteArray("EVP_aes_128_gcm") << false;
-        QTest::newRow("no such version") << "crypto" << 999 << QByteArray("EVP_aes_128_gcm") << false;
+        QTest::newRow("every function found") << "archive" << 13 << QByteArray("archive_write_new") << true;
+        QTest::newRow("one function missing") << "archive" << 13 << QByteArray("archive_no_such_function") << false;
+        QTest::newRow("no such library") << "hushwend-no-such-library" << 1 << QByteArray("archive_write_new") << false;
+        QTest::newRow("no such version") << "archive" << 999 << QByteArray("archive_write_new") << false;
     }
 
     void tablesAreFilledOrRefusedWhole()
@@ -41,22 +56,30 @@ private Q_SLOTS:
         if (!opens)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot open|lacks")));
         const auto table = OnDemandLibrary::openTable<Pair>(library, version, [&](OnDemandLibrary &lib, Pair &pair) {
-            lib.resolve("EVP_aes_256_gcm", pair.first);
+            lib.resolve("archive_read_new", pair.first);
             lib.resolve(secondName.constData(), pair.second);
         });
         QCOMPARE(table.has_value(), opens);
         if (opens)
-            QVERIFY(table->first() && table->second() && table->first() != table->second());
+            QVERIFY(table->first && table->second && table->first != table->second);
+    }
+
+    // Where the header renames a function, the table holds the renamed one: the one a linked call reaches.
+    void renamedFunctionsAreLookedUpUnderTheirNewName()
+    {
+        const LargeFileLookup lookup = lookUpLargeFileLength();
+        QVERIFY(lookup.largeFileFunction && lookup.plainFunction);
+        QVERIFY(lookup.largeFileFunction != lookup.plainFunction);
+        QCOMPARE(lookup.entry, lookup.largeFileFunction);
     }
 
     // The program's own tables name only functions their libraries have.
     void theProgramsTablesAreComplete()
     {
-        QVERIFY(LibCrypto::functions());
         QVERIFY(LibArchive::functions());
         QVERIFY(LibLame::functions());
         QVERIFY(LibMpg123::functions());
-        QCOMPARE(LibCrypto::functions(), LibCrypto::functions());
+        QCOMPARE(LibArchive::functions(), LibArchive::functions());
     }
 };
 

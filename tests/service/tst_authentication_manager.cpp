@@ -61,6 +61,12 @@ class TestAuthenticationManager : public QObject {
         return EncryptedSessionStore({m_dir->path(), QString::fromLatin1(SignedInAccount::machineIdentity), {}});
     }
 
+    static QByteArray readAll(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     static VirtualCharacterInfo instance(const QString &serial, std::optional<QString> imei, const QString &id = {})
     {
         VirtualCharacterInfo info;
@@ -154,6 +160,47 @@ private Q_SLOTS:
         QCOMPARE(QFile::exists(sessionFile()), signedIn);
         QCOMPARE(Preferences::standard().contains(kSelected), signedIn);
         QVERIFY(!manager->currentCharacterInfo()); // aldricVenn has no instance; none when signed out
+    }
+
+    // OpenSSL with a configuration that loads no cipher, as a broken
+    // installation of it does: the session cannot be read now, but the file
+    // is no worse for it and is kept for a start that can read it.
+    void brokenCryptoKeepsTheSessionFile()
+    {
+        storeForTest().save({"t", "a@b.cd", m_account->clock.now(), {}});
+        const QByteArray sealed = readAll(sessionFile());
+        const QString configuration = m_dir->filePath("openssl-without-ciphers.cnf");
+        QFile file(configuration);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("openssl_conf = init\n[init]\nproviders = providers\n[providers]\nnull = null\n[null]\nactivate = 1\n");
+        file.close();
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("OPENSSL_CONF", configuration);
+        environment.insert("HUSHWEND_TEST_SESSION_DIR", m_dir->path());
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {"startWithBrokenCrypto"});
+        QVERIFY(child.waitForFinished(60000));
+        QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
+        QCOMPARE(readAll(sessionFile()), sealed);
+        QVERIFY(makeManager()->isAuthenticated());
+    }
+
+    // The start of the program in brokenCryptoKeepsTheSessionFile.
+    void startWithBrokenCrypto()
+    {
+        const QString folder = qEnvironmentVariable("HUSHWEND_TEST_SESSION_DIR");
+        if (folder.isEmpty())
+            QSKIP("the child of brokenCryptoKeepsTheSessionFile");
+        auto options = m_account->options();
+        options.session.baseDirectory = folder;
+        options.center = m_center.get();
+        for (int load = 0; load < 2; ++load)
+            QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("crypto library"));
+        AuthenticationManager manager(options);
+        QVERIFY(!manager.isAuthenticated());
+        QCOMPARE(EncryptedSessionStore(options.session).loadWithStatus().status,
+                 EncryptedSessionStore::LoadStatus::cryptoUnavailable);
     }
 
     void startWithoutSessionForgetsTheCharacter()
