@@ -32,13 +32,9 @@ int main(int argc, char **argv)
 {
     quorril::shareOneHeap();
 
-    // The administrator's half of an update: no window, no service, just the swap.
-    if (argc == 5 && qstrcmp(argv[1], quorril::AppUpdateHandOver::applyArgument) == 0) {
-        QCoreApplication core(argc, argv);
-        return quorril::AppUpdateHandOver::applyAsAdministrator(QString::fromLocal8Bit(argv[2]),
-                                                                QString::fromLocal8Bit(argv[3]),
-                                                                QString::fromLocal8Bit(argv[4]));
-    }
+    // The installer's helper commands: no window, no service, just the swap.
+    if (const std::optional<int> status = quorril::AppUpdateHandOver::runHelperCommand(argc, argv))
+        return *status;
     if (argc == 2 && qstrcmp(argv[1], "--version") == 0) {
         QCoreApplication core(argc, argv);
         std::printf("Hushwend %s\n", qPrintable(runningVersion()));

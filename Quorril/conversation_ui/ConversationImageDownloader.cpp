@@ -1,5 +1,7 @@
 #include "ConversationImageDownloader.h"
 
+#include "foundation/BoundedReplyReader.h"
+
 #include <QFile>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
@@ -62,26 +64,23 @@ QNetworkReply *ConversationImageDownloader::fetch(const QUrl &url, QObject *cont
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
     QNetworkReply *reply = m_network->get(request);
     const qint64 limit = m_byteLimit;
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit](qint64 received, qint64 total) {
-        if (received > limit || total > limit) {
-            reply->setProperty("tooLarge", true);
-            reply->abort();
-        }
-    });
+    // Bounded while it arrives: a limit checked after Qt buffered the body comes too late.
+    auto *body = new BoundedReplyReader(reply, limit);
     QPointer<QObject> guard(context);
-    connect(reply, &QNetworkReply::finished, reply, [reply, guard, completion, limit] {
+    connect(reply, &QNetworkReply::finished, reply, [reply, body, guard, completion, limit] {
         reply->deleteLater();
         if (!guard)
             return;
+        body->drain();
         Result result;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299) {
-            result.bytes = reply->readAll();
-            result.ok = result.bytes.size() <= limit;
+        if (!body->stopped() && reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299) {
+            result.bytes = body->takeBody();
+            result.ok = true;
         }
         if (!result.ok) {
             // Not the reply's errorString(): it repeats the address with its signed query.
-            result.failure = reply->property("tooLarge").toBool() || result.bytes.size() > limit
+            result.failure = body->overLimit()
                 ? QStringLiteral("larger than %1 bytes").arg(limit)
                 : QStringLiteral("HTTP %1, %2")
                       .arg(status)

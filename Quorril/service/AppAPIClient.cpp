@@ -1,6 +1,7 @@
 #include "AppAPIClient.h"
 
 #include "ServiceLog.h"
+#include "foundation/BoundedReplyReader.h"
 #include "foundation/JsonCoding.h"
 #include "foundation/ServiceEndpoints.h"
 #include "foundation/SignalWait.h"
@@ -25,7 +26,6 @@ QByteArray encodeQueryComponent(const QString &text)
     return QUrl::toPercentEncoding(text, QByteArrayLiteral("!$'()*+,;:@/?"));
 }
 
-constexpr char kBodyTooLargeProperty[] = "hushwendBodyTooLarge";
 
 bool isTransportFailure(QNetworkReply::NetworkError error)
 {
@@ -129,12 +129,7 @@ QCoro::Task<AppAPIClient::RawEnvelope> AppAPIClient::perform(QNetworkRequest req
             reply->deleteLater();
     });
     // A body past the limit is refused while it arrives instead of being buffered whole.
-    QObject::connect(sent, &QNetworkReply::downloadProgress, sent, [sent](qint64 received, qint64 total) {
-        if (received > maximumBodySize || total > maximumBodySize) {
-            sent->setProperty(kBodyTooLargeProperty, true);
-            sent->abort();
-        }
-    });
+    auto *reader = new BoundedReplyReader(sent, maximumBodySize);
 
     if (!sent->isFinished()) {
         const bool finished = co_await emittedOrGone(sent, &QNetworkReply::finished);
@@ -145,7 +140,8 @@ QCoro::Task<AppAPIClient::RawEnvelope> AppAPIClient::perform(QNetworkRequest req
     if (!reply)
         throw AppAPIError(AppAPIError::Kind::networkUnavailable);
 
-    if (reply->property(kBodyTooLargeProperty).toBool())
+    reader->drain();
+    if (reader->stopped())
         throw AppAPIError(AppAPIError::Kind::invalidResponse);
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (isTransportFailure(reply->error()) || !statusAttribute.isValid())
@@ -157,7 +153,7 @@ QCoro::Task<AppAPIClient::RawEnvelope> AppAPIClient::perform(QNetworkRequest req
         throw AppAPIError::httpStatus(status);
 
     QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(reply->readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(reader->body(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
         throw AppAPIError(AppAPIError::Kind::invalidResponse);
     const QJsonObject object = document.object();

@@ -1,6 +1,7 @@
 #include "ProgramDrawing.h"
 
 #include "PacedAnimationDriver.h"
+#include "foundation/ProgramEnvironment.h"
 
 #include <QCoreApplication>
 #include <QQuickWindow>
@@ -11,7 +12,7 @@ namespace quorril {
 void useProgramDrawing()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        ProgramEnvironment::set("QT_QPA_PLATFORM", "xcb");
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     // The idle pet redraws a small area a few times a second. With shared-memory
@@ -20,9 +21,9 @@ void useProgramDrawing()
     // together three wake-ups per frame instead of one. Plain image requests and an
     // immediate update cost one.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
+        ProgramEnvironment::set("QT_XCB_NO_MITSHM", "1");
     if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
-        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+        ProgramEnvironment::set("QT_QPA_UPDATE_IDLE_TIME", "0");
     // Installed as the application object is made, before any animation starts.
     qAddPreRoutine(&PacedAnimationDriver::installForProgram);
 }

@@ -1,5 +1,6 @@
 #include "AppUpdateAPIClient.h"
 
+#include "foundation/BoundedReplyReader.h"
 #include "foundation/JsonCoding.h"
 #include "foundation/SignalWait.h"
 
@@ -38,6 +39,7 @@ QCoro::Task<AppUpdateCheckResult> AppUpdateAPIClient::check(QString currentVersi
     QNetworkReply *sent = m_network.get(makeRequest(currentVersion));
     const QPointer<QNetworkReply> reply(sent);
     const auto release = qScopeGuard([reply] { delete reply.data(); });
+    auto *body = new BoundedReplyReader(sent, maximumBodySize);
     // The reply dies with this client's network manager: the check then fails
     // instead of waiting for ever.
     if (!sent->isFinished()) {
@@ -54,9 +56,12 @@ QCoro::Task<AppUpdateCheckResult> AppUpdateAPIClient::check(QString currentVersi
     const int code = status.toInt();
     if (code < 200 || code > 299)
         co_return AppUpdateError{AppUpdateError::Kind::httpStatus, code};
+    body->drain();
+    if (body->stopped())
+        co_return AppUpdateError{AppUpdateError::Kind::invalidResponse};
     if (reply->error() != QNetworkReply::NoError)
         co_return AppUpdateError{AppUpdateError::Kind::networkUnavailable};
-    co_return decodeResponse(reply->readAll());
+    co_return decodeResponse(body->body());
 }
 
 AppUpdateCheckResult AppUpdateAPIClient::decodeResponse(const QByteArray &body)

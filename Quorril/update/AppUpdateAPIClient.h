@@ -11,6 +11,9 @@ namespace quorril {
 // GET <REST base>/config/getVersion. Works signed in or not: it sends no token.
 class AppUpdateAPIClient final : public AppUpdateChecking {
 public:
+    // A version record is a few hundred bytes; a longer reply is no answer of the service.
+    static constexpr qint64 maximumBodySize = 1 << 20;
+
     explicit AppUpdateAPIClient(QUrl baseURL);
 
     QCoro::Task<AppUpdateCheckResult> check(QString currentVersion) override;

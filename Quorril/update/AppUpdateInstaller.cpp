@@ -1,14 +1,18 @@
 #include "AppUpdateInstaller.h"
 
+#include "AppUpdateFiles.h"
+#include "AppUpdateHandOver.h"
 #include "AppUpdateManifest.h"
 #include "AppUpdateWorkspaces.h"
 #include "AppVersion.h"
+#include "foundation/BoundedReplyReader.h"
 #include "foundation/Clock.h"
 #include "foundation/PrivateFiles.h"
 #include "foundation/SignalWait.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +27,8 @@ using Kind = AppUpdateError::Kind;
 namespace Workspaces = AppUpdateWorkspaces;
 
 namespace {
+
+constexpr qint64 progressIntervalMs = 250;
 
 QString inWorkspace(const QString &workspace, const char *name)
 {
@@ -95,7 +101,6 @@ QCoro::Task<std::optional<AppUpdateError>> AppUpdateInstaller::fetch(QUrl url, Q
 {
     const AppUpdateError invalid{Kind::invalidDownload};
     const std::shared_ptr<bool> alive = m_alive;
-    const qint64 limit = m_configuration.maxDownloadBytes;
     // Written under a temporary name, so that an interrupted transfer never looks like a package.
     QFile part(destination + QStringLiteral(".part"));
     if (!part.open(QIODevice::WriteOnly | QIODevice::NewOnly)
@@ -108,10 +113,12 @@ QCoro::Task<std::optional<AppUpdateError>> AppUpdateInstaller::fetch(QUrl url, Q
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
     QNetworkReply *reply = m_network.get(request);
     m_activeReply = reply;
+    auto *body = new BoundedReplyReader(reply, m_configuration.maxDownloadBytes,
+                                        [&part](QByteArrayView piece) {
+                                            return part.write(piece.data(), piece.size()) == piece.size();
+                                        });
 
     bool failed = false;
-    qint64 received = 0;
-    qint64 total = -1;
     // Aborted once the reply's current signal is over: aborting inside one reports the error twice.
     auto fail = [&failed, reply] {
         failed = true;
@@ -133,20 +140,18 @@ QCoro::Task<std::optional<AppUpdateError>> AppUpdateInstaller::fetch(QUrl url, Q
         else
             fail();
     });
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, &total, limit, fail] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        total = length.isValid() ? length.toLongLong() : -1;
-        if (total > limit)
-            fail();
-    });
-    connect(reply, &QNetworkReply::readyRead, reply, [&, reply, fail] {
-        const QByteArray chunk = reply->readAll();
-        received += chunk.size();
-        if (received > limit || part.write(chunk) != chunk.size())
-            return fail();
+    // A few progress reports a second, however fast the pieces come.
+    Clock &clock = m_clock;
+    QDateTime lastReport;
+    qint64 reportedBytes = 0;
+    connect(body, &BoundedReplyReader::progress, reply, [&, stallTimeout](qint64 received, qint64 total) {
         stall->start(stallTimeout);
-        if (onProgress)
+        const QDateTime now = clock.now();
+        if (onProgress && (!lastReport.isValid() || lastReport.msecsTo(now) >= progressIntervalMs)) {
+            lastReport = now;
+            reportedBytes = received;
             onProgress(received, total);
+        }
     });
 
     const QPointer<QNetworkReply> watched(reply);
@@ -161,23 +166,24 @@ QCoro::Task<std::optional<AppUpdateError>> AppUpdateInstaller::fetch(QUrl url, Q
     deadline->stop();
     QObject::disconnect(stall, nullptr, reply, nullptr);
     QObject::disconnect(deadline, nullptr, reply, nullptr);
+    QObject::disconnect(body, nullptr, reply, nullptr);
     QObject::disconnect(reply, nullptr, reply, nullptr);
+    body->drain();
     reply->deleteLater();
     if (!*alive)
         co_return invalid;
     m_activeReply = nullptr;
-    if (!failed && reply->bytesAvailable() > 0) {
-        const QByteArray rest = reply->readAll();
-        received += rest.size();
-        failed = received > limit || part.write(rest) != rest.size();
-    }
+    const qint64 received = body->received();
+    const qint64 total = body->announced();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool complete = !failed && reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299
-        && AppUpdateInfo::isAllowedLink(reply->url()) && (total < 0 || received == total);
+    const bool complete = !failed && !body->stopped() && reply->error() == QNetworkReply::NoError && status >= 200
+        && status <= 299 && AppUpdateInfo::isAllowedLink(reply->url()) && (total < 0 || received == total);
     if (!complete || !part.flush()) {
         part.remove();
         co_return invalid;
     }
+    if (onProgress && reportedBytes != received)
+        onProgress(received, total);
     part.close();
     if (!part.rename(destination))
         co_return invalid;
@@ -219,6 +225,17 @@ QCoro::Task<PreparedAppUpdate> AppUpdateInstaller::prepare(DownloadedAppUpdate d
 QCoro::Task<std::optional<RecoveredAppUpdate>> AppUpdateInstaller::recoverPendingUpdate(std::optional<QString> expectedVersion)
 {
     const std::shared_ptr<bool> alive = m_alive;
+    // An install stopped half-way (a crash, a power cut) left its staging or backup folder
+    // beside the install folder; this program started from there, so it is whole.
+    const QString configuredFolder = m_configuration.installFolder;
+    auto tidy = [configuredFolder] {
+        AppUpdateHandOver::removeInterruptedSwaps(configuredFolder.isEmpty() ? runningInstallFolder()
+                                                                             : QDir::cleanPath(configuredFolder));
+    };
+    QFuture<void> tidied = m_worker.run(std::move(tidy));
+    co_await tidied;
+    if (!*alive)
+        co_return std::nullopt;
     const QStringList workspaces = Workspaces::pending(m_configuration.workspaceRoot);
     for (const QString &workspace : workspaces) {
         const std::optional<AppUpdateInfo> info = readRecoveryMetadata(workspace);
@@ -232,7 +249,7 @@ QCoro::Task<std::optional<RecoveredAppUpdate>> AppUpdateInstaller::recoverPendin
             continue;
         }
         // Unpacking starts clean.
-        QDir(inWorkspace(workspace, Workspaces::expandedFolderName)).removeRecursively();
+        AppUpdateFiles::removeTree(inWorkspace(workspace, Workspaces::expandedFolderName));
         std::optional<PreparedAppUpdate> prepared;
         const DownloadedAppUpdate downloaded{archive, workspace};
         try {

@@ -37,6 +37,9 @@ public:
         QString programPath;
         // The process whose end the installer waits for; 0: this one.
         qint64 processId = 0;
+        // Runs the swap once the process has ended (its --swap-update command);
+        // empty: the running executable.
+        QString helperProgram;
         // Runs the administrator's half when the user may not replace the install folder.
         QString elevationProgram = QStringLiteral("/usr/bin/pkexec");
         qint64 maxDownloadBytes = qint64(1) << 30;
@@ -57,11 +60,16 @@ public:
     QString workspaceRoot() const { return m_configuration.workspaceRoot; }
 
     // The install folder the running program came from: the nearest folder
-    // above its executable that holds a manifest; empty when it has none.
+    // above its executable that holds a manifest of this program; empty when
+    // it has none.
     static QString runningInstallFolder();
+    // The nearest folder from `folder` upwards whose manifest is this program's.
+    static QString installFolderAbove(const QString &folder);
 
 private:
     qint64 processId() const;
+    // The folder an update replaces: the configured one, else the running one.
+    QString installFolder() const;
     QCoro::Task<void> launchAsAdministrator(PreparedAppUpdate prepared, QString target, QString program);
     QCoro::Task<std::optional<AppUpdateError>> fetch(QUrl url, QString destination, AppUpdateDownloadProgress onProgress);
 

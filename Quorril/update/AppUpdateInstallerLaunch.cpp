@@ -1,14 +1,17 @@
+#include "AppUpdateFiles.h"
 #include "AppUpdateHandOver.h"
 #include "AppUpdateInstaller.h"
 #include "AppUpdateManifest.h"
 #include "AppUpdateWorkspaces.h"
+#include "AppVersion.h"
+#include "foundation/ProgramEnvironment.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QUuid>
 
 #include <unistd.h>
 
@@ -18,12 +21,25 @@ using Kind = AppUpdateError::Kind;
 
 QString AppUpdateInstaller::runningInstallFolder()
 {
-    for (QDir folder(QCoreApplication::applicationDirPath());; ) {
-        if (QFileInfo(folder.filePath(QLatin1String(AppUpdateManifest::fileName))).isFile())
+    return installFolderAbove(QCoreApplication::applicationDirPath());
+}
+
+QString AppUpdateInstaller::installFolderAbove(const QString &start)
+{
+    // Another program's manifest (a plug-in's, a surrounding bundle's) is passed by.
+    for (QDir folder(start);;) {
+        const std::optional<AppUpdateManifest> manifest = AppUpdateManifest::readFrom(folder.absolutePath());
+        if (manifest && manifest->identifier == QLatin1String(applicationIdentifier))
             return folder.absolutePath();
         if (!folder.cdUp())
             return {};
     }
+}
+
+QString AppUpdateInstaller::installFolder() const
+{
+    return m_configuration.installFolder.isEmpty() ? runningInstallFolder()
+                                                   : QDir::cleanPath(m_configuration.installFolder);
 }
 
 qint64 AppUpdateInstaller::processId() const
@@ -38,8 +54,7 @@ QCoro::Task<void> AppUpdateInstaller::launchInstaller(PreparedAppUpdate prepared
         AppUpdateWorkspaces::remove(workspace);
         return AppUpdateError{kind};
     };
-    const QString target = m_configuration.installFolder.isEmpty() ? runningInstallFolder()
-                                                                   : QDir::cleanPath(m_configuration.installFolder);
+    const QString target = installFolder();
     QString program = m_configuration.programPath;
     if (program.isEmpty() && !target.isEmpty()) {
         program = QDir(target).relativeFilePath(QCoreApplication::applicationFilePath());
@@ -57,23 +72,51 @@ QCoro::Task<void> AppUpdateInstaller::launchInstaller(PreparedAppUpdate prepared
         co_return;
     }
 
+    // Copied and checked beside the install folder while the program still runs, so
+    // that a full disk or a program that cannot start is reported to the user, and
+    // what the installer does after the program ends is renames on one file system.
+    const std::optional<QString> version = AppUpdateManifest::versionIn(prepared.applicationPath);
+    if (!version)
+        throw failWith(Kind::invalidApplication);
+    const AppUpdatePackage::Expectation expectation{m_configuration.identifier, *version, AppVersion::current(),
+                                                    m_configuration.publicKey};
+    const std::shared_ptr<bool> alive = m_alive;
+    auto job = [source = prepared.applicationPath, target, program, expectation] {
+        return AppUpdateHandOver::stage(source, target, program, expectation);
+    };
+    QFuture<std::variant<QString, AppUpdateError>> future = m_worker.run(std::move(job));
+    const std::variant<QString, AppUpdateError> staging = co_await future;
+    if (const auto *error = std::get_if<AppUpdateError>(&staging))
+        throw failWith(error->kind);
+    const QString staged = std::get<QString>(staging);
+    if (!*alive) {
+        AppUpdateFiles::removeTree(staged);
+        throw AppUpdateError{Kind::installationFailed};
+    }
+
     const QString script = workspace + QStringLiteral("/install-update.sh");
     QFile file(script);
+    const auto abandon = [&staged, &failWith] {
+        AppUpdateFiles::removeTree(staged);
+        return failWith(Kind::installationFailed);
+    };
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)
         || file.write(AppUpdateHandOver::updaterScript) != qint64(qstrlen(AppUpdateHandOver::updaterScript))
         || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
-        throw failWith(Kind::installationFailed);
+        throw abandon();
     }
     file.close();
-    const QString backup = parent + QStringLiteral("/.VantelleBackup-")
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString helper = m_configuration.helperProgram.isEmpty() ? QCoreApplication::applicationFilePath()
+                                                                   : m_configuration.helperProgram;
     QProcess installer;
     installer.setProgram(QStringLiteral("/bin/sh"));
-    installer.setArguments({script, target, prepared.applicationPath, backup, workspace,
-                            QString::number(processId()), program});
+    installer.setArguments({script, target, staged, AppUpdateHandOver::besideTarget(target, AppUpdateHandOver::backupPrefix),
+                            workspace, QString::number(processId()), program, helper});
     installer.setStandardInputFile(QProcess::nullDevice());
+    // The new version starts as the user started this one, without what this program set for itself.
+    installer.setProcessEnvironment(ProgramEnvironment::userEnvironment());
     if (!installer.startDetached())
-        throw failWith(Kind::installationFailed);
+        throw abandon();
 }
 
 QCoro::Task<void> AppUpdateInstaller::launchAsAdministrator(PreparedAppUpdate prepared, QString target, QString program)
@@ -108,7 +151,11 @@ QCoro::Task<void> AppUpdateInstaller::launchAsAdministrator(PreparedAppUpdate pr
                                QStringLiteral("hushwend-relaunch"), QString::number(processId()),
                                target + QLatin1Char('/') + program};
     // The new version is in place: even when this start fails, the next manual start runs it.
-    QProcess::startDetached(QStringLiteral("/bin/sh"), relaunch);
+    QProcess relauncher;
+    relauncher.setProgram(QStringLiteral("/bin/sh"));
+    relauncher.setArguments(relaunch);
+    relauncher.setProcessEnvironment(ProgramEnvironment::userEnvironment());
+    relauncher.startDetached();
 }
 
 } // namespace quorril

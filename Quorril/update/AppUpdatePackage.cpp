@@ -9,7 +9,9 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <climits>
 #include <memory>
 
 namespace quorril::AppUpdatePackage {
@@ -36,6 +38,25 @@ QString safeRelativePath(const char *rawName)
     return parts.join(QLatin1Char('/'));
 }
 
+// Whether the file system can name `relative` below `destination` with one path:
+// a longer or deeper entry could be written only by walking down to it, and
+// nothing could remove or copy it by name afterwards.
+bool fitsTheSystem(const QByteArray &destination, const QString &relative)
+{
+    static const long pathMax = [] {
+        const long value = ::pathconf("/", _PC_PATH_MAX);
+        return value > 0 ? value : long(PATH_MAX);
+    }();
+    const long nameMax = ::pathconf(destination.constData(), _PC_NAME_MAX);
+    const QByteArray encoded = QFile::encodeName(relative);
+    if (destination.size() + 1 + encoded.size() >= pathMax)
+        return false;
+    for (const QByteArray &part : encoded.split('/'))
+        if (part.size() > (nameMax > 0 ? nameMax : long(NAME_MAX)))
+            return false;
+    return true;
+}
+
 } // namespace
 
 std::optional<AppUpdateError> unpack(const QString &archivePath, const QString &destination, const Limits &limits)
@@ -59,6 +80,7 @@ std::optional<AppUpdateError> unpack(const QString &archivePath, const QString &
         != ARCHIVE_OK)
         return invalid;
 
+    const QByteArray encodedDestination = QFile::encodeName(destination);
     qint64 written = 0;
     int entries = 0;
     for (;;) {
@@ -70,7 +92,8 @@ std::optional<AppUpdateError> unpack(const QString &archivePath, const QString &
             return invalid;
         const QString relative = safeRelativePath(libarchive->archive_entry_pathname(entry));
         const mode_t type = libarchive->archive_entry_filetype(entry);
-        if (relative.isEmpty() || libarchive->archive_entry_hardlink(entry) || libarchive->archive_entry_symlink(entry)
+        if (relative.isEmpty() || !fitsTheSystem(encodedDestination, relative)
+            || libarchive->archive_entry_hardlink(entry) || libarchive->archive_entry_symlink(entry)
             || (type != AE_IFREG && type != AE_IFDIR))
             return invalid;
         if (libarchive->archive_entry_size_is_set(entry)
@@ -124,14 +147,12 @@ std::optional<AppUpdateError> verifyApplication(const QString &folder, const Exp
 {
     const AppUpdateError invalidApplication{Kind::invalidApplication};
     const AppUpdateError invalidSignature{Kind::invalidSignature};
-    const QString manifestPath = folder + QLatin1Char('/') + QLatin1String(AppUpdateManifest::fileName);
     const QString signaturePath = folder + QLatin1Char('/') + QLatin1String(AppUpdateManifest::signatureFileName);
-    QFile manifestFile(manifestPath);
-    if (!QFileInfo(manifestPath).isFile() || QFileInfo(manifestPath).isSymLink()
-        || !manifestFile.open(QIODevice::ReadOnly))
+    // Refused by size before anything parses what nobody has vouched for yet.
+    const std::optional<QByteArray> manifestData = AppUpdateManifest::readFile(folder);
+    if (!manifestData)
         return invalidApplication;
-    const QByteArray manifestData = manifestFile.readAll();
-    const std::optional<AppUpdateManifest> manifest = AppUpdateManifest::fromJson(manifestData);
+    const std::optional<AppUpdateManifest> manifest = AppUpdateManifest::fromJson(*manifestData);
     // Identity first, as a package of another program is not a forgery of ours.
     if (!manifest || manifest->identifier != expectation.identifier
         || AppVersion::compare(manifest->version, expectation.expectedVersion) != 0
@@ -140,7 +161,7 @@ std::optional<AppUpdateError> verifyApplication(const QString &folder, const Exp
 
     QFile signatureFile(signaturePath);
     if (QFileInfo(signaturePath).isSymLink() || !signatureFile.open(QIODevice::ReadOnly)
-        || !AppUpdateSignature::verify(manifestData, signatureFile.read(1024), expectation.publicKey))
+        || !AppUpdateSignature::verify(*manifestData, signatureFile.read(1024), expectation.publicKey))
         return invalidSignature;
 
     // The signed list must describe the folder exactly: no file missing,
@@ -149,6 +170,9 @@ std::optional<AppUpdateError> verifyApplication(const QString &folder, const Exp
                                                                                 manifest->version);
     if (!actual || actual->files != manifest->files)
         return invalidSignature;
+    // Permissions are not in the zip's hands: each file gets what was signed.
+    if (!applyManifestModes(folder, *manifest))
+        return AppUpdateError{Kind::invalidArchive};
     return std::nullopt;
 }
 

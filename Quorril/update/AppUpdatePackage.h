@@ -19,8 +19,9 @@ struct Limits {
 // Unpacks the zip at `archive` into the existing folder `destination`. Only
 // folders and regular files are written, each below `destination`: an entry
 // with an absolute path, a ".." component, a link or a device file fails the
-// whole archive, as do damaged data and sizes beyond `limits`. Files keep an
-// executable bit; nothing keeps set-id bits or write access for others.
+// whole archive, as do a path longer or a name longer than the file system
+// allows, damaged data and sizes beyond `limits`. Nothing keeps set-id bits
+// or write access for others.
 std::optional<AppUpdateError> unpack(const QString &archive, const QString &destination, const Limits &limits = {});
 
 // The folders below `root` that hold a manifest (not descending into one that
@@ -34,10 +35,12 @@ struct Expectation {
     QByteArray publicKey;
 };
 
-// Checks an unpacked install folder: its manifest names `identifier` and a
-// version equal to `expectedVersion` and newer than `runningVersion`
-// (invalidApplication), is signed by `publicKey`, and lists exactly the
-// regular files the folder holds with their hashes (invalidSignature).
+// Checks an unpacked install folder: its manifest (at most
+// AppUpdateManifest::maximumBytes) names `identifier` and a version equal to
+// `expectedVersion` and newer than `runningVersion` (invalidApplication), is
+// signed by `publicKey`, and lists exactly the regular files the folder holds
+// with their hashes (invalidSignature). Then gives every file the
+// permissions the manifest lists.
 std::optional<AppUpdateError> verifyApplication(const QString &folder, const Expectation &expectation);
 
 } // namespace quorril::AppUpdatePackage

@@ -1,5 +1,6 @@
 #include "AppUpdateWorkspaces.h"
 
+#include "AppUpdateFiles.h"
 #include "foundation/PrivateFiles.h"
 
 #include <QDir>
@@ -82,7 +83,7 @@ QStringList pending(const QString &root)
 void remove(const QString &workspace)
 {
     if (!workspace.isEmpty() && isOwnedAndPrivate(workspace, true))
-        QDir(workspace).removeRecursively();
+        AppUpdateFiles::removeTree(workspace);
 }
 
 } // namespace quorril::AppUpdateWorkspaces

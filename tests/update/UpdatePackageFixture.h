@@ -37,12 +37,17 @@ inline QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A small install folder: a program that, when started, writes its version
-// into the file named by $HUSHWEND_TEST_STARTED, and a data file.
+// A small install folder: a program that answers --version and, when
+// started, writes its version into the file named by $HUSHWEND_TEST_STARTED
+// (and what it sees of QT_XCB_NO_MITSHM beside it), and data files.
 struct InstallFolderSpec {
     QString version = QStringLiteral("2.0");
     QString identifier = QString::fromLatin1(quorril::AppUpdateInstaller::applicationIdentifier);
     QByteArray privateKey = testPrivateKey();
+    // Signed as executable (and installed so).
+    bool programExecutable = true;
+    // The shell lines that answer --version.
+    QByteArray answer = "echo Hushwend; exit 0";
     // Runs after the manifest is signed: a chance to tamper with the folder.
     std::function<void(const QString &folder)> afterSigning;
 };
@@ -51,10 +56,14 @@ inline bool makeInstallFolder(const QString &folder, const InstallFolderSpec &sp
 {
     const auto executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
         | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
-    const QByteArray program = "#!/bin/sh\nprintf '%s' '" + spec.version.toUtf8()
-        + "' > \"$HUSHWEND_TEST_STARTED\"\n";
-    if (!writeFile(folder + "/bin/hushwend", program, executable)
+    const auto plain = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+        | QFileDevice::ReadOther;
+    const QByteArray program = "#!/bin/sh\nif [ \"${1-}\" = --version ]; then " + spec.answer + "; fi\n"
+        "printf '%s' '" + spec.version.toUtf8() + "' > \"$HUSHWEND_TEST_STARTED\"\n"
+        "printf '%s' \"${QT_XCB_NO_MITSHM-unset}\" > \"$HUSHWEND_TEST_STARTED.environment\"\n";
+    if (!writeFile(folder + "/bin/hushwend", program, spec.programExecutable ? executable : plain)
         || !writeFile(folder + "/share/hushwend/notes.txt", "Breathe in, breathe out.\n")
+        || !writeFile(folder + "/share/hushwend/chime.raw", QByteArray(64 * 1024, '\x42'))
         || !packaging::writeSignedManifest(folder, spec.identifier, spec.version, spec.privateKey))
         return false;
     if (spec.afterSigning)

@@ -1,4 +1,5 @@
 #include "update/AppUpdateAPIClient.h"
+#include "update/AppUpdateHandOver.h"
 #include "update/AppUpdateManager.h"
 #include "update/AppVersion.h"
 #include "foundation/ManualClock.h"
@@ -91,7 +92,14 @@ private Q_SLOTS:
         QTest::newRow("trailing zeros") << "1.2" << "1.2.0.0" << 0;
         QTest::newRow("numeric not textual") << "1.10" << "1.9" << 1;
         QTest::newRow("shorter but newer") << "2" << "1.99.99" << 1;
-        QTest::newRow("suffix ignored") << "1.2.3-beta" << "1.2.3" << 0;
+        QTest::newRow("pre-release before its release") << "2.0.0-rc1" << "2.0.0" << -1;
+        QTest::newRow("pre-release after the release before") << "2.0.0-rc1" << "1.9" << 1;
+        QTest::newRow("pre-releases by their numbers") << "2.0-rc2" << "2.0-rc10" << -1;
+        QTest::newRow("pre-releases by their words") << "2.0-beta.2" << "2.0-rc.1" << -1;
+        QTest::newRow("numbers before words") << "2.0-1" << "2.0-alpha" << -1;
+        QTest::newRow("longer tag after its start") << "2.0-rc" << "2.0-rc.1" << -1;
+        QTest::newRow("build data ignored") << "2.0-rc1+linux" << "2.0-rc1" << 0;
+        QTest::newRow("letters without a dash ignored") << "1.2a" << "1.2" << 0;
         QTest::newRow("letters lead to zero") << "b2" << "1" << -1;
         QTest::newRow("empty pieces dropped") << "1..2" << "1.2" << 0;
         QTest::newRow("overflow counts zero") << "99999999999999999999.1" << "0.1" << 0;
@@ -422,5 +430,14 @@ private:
     LocalService m_service;
 };
 
-QTEST_GUILESS_MAIN(TestAppUpdate)
+int main(int argc, char **argv)
+{
+    // This program is the installer's helper when an update is confirmed here, as the installed program is.
+    if (const std::optional<int> status = AppUpdateHandOver::runHelperCommand(argc, argv))
+        return *status;
+    QCoreApplication application(argc, argv);
+    TestAppUpdate test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_appupdate.moc"

@@ -4,6 +4,8 @@
 #include "ScriptedHttpServer.h"
 #include "TestSupport.h"
 #include "foundation/ManualClock.h"
+#include "foundation/ProgramEnvironment.h"
+#include "update/AppUpdateFiles.h"
 #include "update/AppUpdateHandOver.h"
 #include "update/AppUpdateWorkspaces.h"
 
@@ -13,15 +15,20 @@
 #include <QProcess>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+#include <csignal>
 
 using namespace quorril;
 using namespace hushwend::test;
 using namespace std::chrono_literals;
 using Kind = AppUpdateError::Kind;
 using hushwend::packaging::ZipEntry;
+using AppUpdateHandOver::SwapStep;
 
 Q_DECLARE_METATYPE(std::function<QByteArray()>)
 
@@ -261,6 +268,25 @@ private Q_SLOTS:
             return whole.left(whole.size() / 2);
         }) << "2.0" << int(Kind::invalidArchive);
         QTest::newRow("not a zip") << std::function([] { return QByteArray(2048, 'z'); }) << "2.0" << int(Kind::invalidArchive);
+        // Deeper than a path may be long: refused before anything is written.
+        QTest::newRow("path longer than the system allows") << std::function([add] {
+            return makePackage({}, [&](QList<ZipEntry> &entries) {
+                add(entries, {"Hushwend/" + QString("d/").repeated(2100) + "f", "deep"});
+            });
+        }) << "2.0" << int(Kind::invalidArchive);
+        QTest::newRow("name longer than the system allows") << std::function([add] {
+            return makePackage({}, [&](QList<ZipEntry> &entries) { add(entries, {"Hushwend/" + QString(300, 'n'), "x"}); });
+        }) << "2.0" << int(Kind::invalidArchive);
+        // Whitespace keeps it valid JSON: only its size refuses it, before the signature is looked at.
+        QTest::newRow("manifest over the size limit") << std::function([] {
+            InstallFolderSpec spec;
+            spec.afterSigning = [](const QString &folder) {
+                QFile manifest(folder + "/manifest.json");
+                manifest.open(QIODevice::Append);
+                manifest.write(QByteArray(AppUpdateManifest::maximumBytes, ' '));
+            };
+            return makePackage(spec);
+        }) << "2.0" << int(Kind::invalidApplication);
     }
 
     void badPackagesAreRefused()
@@ -287,13 +313,46 @@ private Q_SLOTS:
 
     void goodPackageIsPrepared()
     {
-        const DownloadedAppUpdate downloaded = placeDownload(makePackage());
+        // The zip's own permissions are wrong both ways: the signed ones count.
+        const QByteArray package = makePackage({}, [](QList<ZipEntry> &entries) {
+            for (ZipEntry &entry : entries) {
+                if (entry.name.endsWith("bin/hushwend"))
+                    entry.permissions = 0644;
+                else if (entry.name.endsWith("notes.txt"))
+                    entry.permissions = 0777;
+            }
+        });
+        const DownloadedAppUpdate downloaded = placeDownload(package);
         const PreparedAppUpdate prepared = awaitResult(m_installer->prepare(downloaded, "2.0.0"));
         QCOMPARE(prepared.workspacePath, downloaded.workspacePath);
         QCOMPARE(prepared.applicationPath, downloaded.workspacePath + "/expanded/Hushwend");
         QCOMPARE(AppUpdateManifest::versionIn(prepared.applicationPath), std::optional<QString>("2.0"));
-        QVERIFY(QFileInfo(prepared.applicationPath + "/bin/hushwend").isExecutable());
+        QCOMPARE(posixMode(prepared.applicationPath + "/bin/hushwend"), 0755);
         QCOMPARE(posixMode(prepared.applicationPath + "/share/hushwend/notes.txt"), 0644);
+    }
+
+    void removalReachesPastThePathLimitAndFollowsNoLink()
+    {
+        const QString root = m_scratch->filePath("deep");
+        const QString outside = m_scratch->filePath("outside");
+        QVERIFY(QDir().mkpath(root) && writeFile(outside + "/keep.txt", "kept"));
+        QVERIFY(QFile::link(outside, root + "/link"));
+        // 3000 levels of "dd/": far past PATH_MAX, made one level at a time as a hostile zip once did.
+        int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY);
+        for (int level = 0; level < 3000 && fd >= 0; ++level) {
+            ::mkdirat(fd, "dd", 0700);
+            const int next = ::openat(fd, "dd", O_RDONLY | O_DIRECTORY);
+            ::close(fd);
+            fd = next;
+        }
+        QVERIFY(fd >= 0);
+        const int file = ::openat(fd, "bottom.txt", O_WRONLY | O_CREAT, 0600);
+        QVERIFY(file >= 0);
+        ::close(file);
+        ::close(fd);
+        QVERIFY(AppUpdateFiles::removeTree(root));
+        QVERIFY(!QFileInfo::exists(root));
+        QCOMPARE(readFile(outside + "/keep.txt"), QByteArray("kept"));
     }
 
     void recoveryPicksTheNewestVerifiedWorkspace()
@@ -369,15 +428,20 @@ private Q_SLOTS:
     {
         InstallationFixture f(*this);
         QVERIFY(f.start());
+        // Set by the program for itself: the new version must not inherit it as the user's choice.
+        qunsetenv("QT_XCB_NO_MITSHM");
+        ProgramEnvironment::set("QT_XCB_NO_MITSHM", "1");
         awaitResult(f.installer->launchInstaller(f.prepared));
+        qunsetenv("QT_XCB_NO_MITSHM");
         // Nothing moves while the old program runs.
         QTest::qWait(300);
         QCOMPARE(AppUpdateManifest::versionIn(f.target), std::optional<QString>("1.9"));
         f.endOldProgram();
         QTRY_COMPARE_WITH_TIMEOUT(readFile(f.startedMark), QByteArray("2.0"), 10000);
-        QCOMPARE(AppUpdateManifest::versionIn(f.target), std::optional<QString>("2.0"));
+        QCOMPARE(readFile(f.startedMark + ".environment"), QByteArray("unset"));
+        QVERIFY(isWholeInstall(f.target, "2.0"));
         QTRY_VERIFY(!QFileInfo::exists(f.prepared.workspacePath));
-        QCOMPARE(QDir(f.parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({"Hushwend"}));
+        QTRY_COMPARE(entriesOf(f.parent), QStringList({"Hushwend"}));
     }
 
     void failedReplacementReopensTheOldProgram()
@@ -385,29 +449,123 @@ private Q_SLOTS:
         InstallationFixture f(*this);
         QVERIFY(f.start());
         awaitResult(f.installer->launchInstaller(f.prepared));
-        QDir(f.prepared.applicationPath).removeRecursively();
+        const QStringList staged = QDir(f.parent).entryList({".VantelleStaging-*"}, QDir::Dirs | QDir::Hidden);
+        QCOMPARE(staged.size(), 1);
+        QVERIFY(AppUpdateFiles::removeTree(f.parent + "/" + staged.first()));
         f.endOldProgram();
         QTRY_COMPARE_WITH_TIMEOUT(readFile(f.startedMark), QByteArray("1.9"), 10000);
-        QCOMPARE(AppUpdateManifest::versionIn(f.target), std::optional<QString>("1.9"));
+        QVERIFY(isWholeInstall(f.target, "1.9"));
         QTRY_VERIFY(!QFileInfo::exists(f.prepared.workspacePath));
-        QCOMPARE(QDir(f.parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({"Hushwend"}));
+        QCOMPARE(entriesOf(f.parent), QStringList({"Hushwend"}));
     }
 
-    void failedBackupMoveReopensTheOldProgram()
+    // Copying beside the install folder crosses file systems (the workspace
+    // lives in memory on a desktop); it fails there, never half-way through
+    // the install folder itself.
+    void failedStagingLeavesTheOldInstallWhole_data()
     {
+        QTest::addColumn<qint64>("fileSizeLimit"); // -1: none
+        QTest::addColumn<bool>("programExecutable");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("disk full from the first byte") << 0ll << true << QByteArray("exit 0");
+        QTest::newRow("file size limit inside a file") << 20'000ll << true << QByteArray("exit 0");
+        QTest::newRow("program signed without its execute bit") << -1ll << false << QByteArray("exit 0");
+        QTest::newRow("program does not start") << -1ll << true << QByteArray("exit 1");
+    }
+
+    void failedStagingLeavesTheOldInstallWhole()
+    {
+        QFETCH(qint64, fileSizeLimit);
+        QFETCH(bool, programExecutable);
+        QFETCH(QByteArray, answer);
+        InstallFolderSpec spec;
+        spec.programExecutable = programExecutable;
+        spec.answer = answer;
         InstallationFixture f(*this);
-        QVERIFY(f.start());
-        // A backup place that a folder cannot be moved onto.
-        const QString backup = f.parent + "/.VantelleBackup-BLOCKED";
-        writeFile(backup, "in the way");
-        QProcess script;
-        script.start("/bin/sh", {"-c", AppUpdateHandOver::updaterScript, "install-update.sh", f.target,
-                                 f.prepared.applicationPath, backup, f.prepared.workspacePath, "999999999", "bin/hushwend"});
-        QVERIFY(script.waitForFinished(10000));
-        QCOMPARE(script.exitCode(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(readFile(f.startedMark), QByteArray("1.9"), 10000);
-        QCOMPARE(AppUpdateManifest::versionIn(f.target), std::optional<QString>("1.9"));
+        QVERIFY(f.start(spec));
+        std::optional<AppUpdateError> error;
+        {
+            const FileSizeLimit limit(fileSizeLimit);
+            error = failureOf<AppUpdateError>(f.installer->launchInstaller(f.prepared));
+        }
+        QCOMPARE(error, std::optional(AppUpdateError{Kind::installationFailed}));
         QVERIFY(!QFileInfo::exists(f.prepared.workspacePath));
+        QCOMPARE(entriesOf(f.parent), QStringList({"Hushwend"}));
+        QVERIFY(isWholeInstall(f.target, "1.9"));
+    }
+
+    // Where the swap stops (the program, the installer or the machine ended
+    // there) and what the next start finds: a whole install folder, old or
+    // new, and nothing left beside it.
+    void interruptedSwapIsFinishedAtTheNextStart_data()
+    {
+        QTest::addColumn<QString>("stopped");
+        QTest::addColumn<int>("stopAt"); // a SwapStep; -1: the swap runs to its end
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("expectedVersion");
+        const QByteArray answers = "exit 0";
+        QTest::newRow("while staging") << "staging" << -1 << answers << "1.9";
+        QTest::newRow("staged, before the swap") << "staged" << -1 << answers << "1.9";
+        QTest::newRow("after the exchange") << "swap" << int(SwapStep::exchanged) << answers << "2.0";
+        QTest::newRow("after naming the backup") << "swap" << int(SwapStep::backupNamed) << answers << "2.0";
+        QTest::newRow("after the new program answered") << "swap" << int(SwapStep::newProgramAnswered) << answers << "2.0";
+        QTest::newRow("not stopped") << "swap" << -1 << answers << "2.0";
+        // Starts from the staging folder, not once in place: the old folder goes back.
+        QTest::newRow("new program fails in place")
+            << "swap" << -1 << QByteArray("case \"$0\" in */.VantelleStaging-*) exit 0;; esac; exit 1") << "1.9";
+    }
+
+    void interruptedSwapIsFinishedAtTheNextStart()
+    {
+        QFETCH(QString, stopped);
+        QFETCH(int, stopAt);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, expectedVersion);
+        InstallFolderSpec spec;
+        spec.answer = answer;
+        InstallationFixture f(*this);
+        QVERIFY(f.start(spec));
+        const AppUpdatePackage::Expectation expectation{QString::fromLatin1(AppUpdateInstaller::applicationIdentifier),
+                                                        "2.0", "1.9", testPublicKey()};
+        if (stopped == "staging") {
+            // Half a copy, as a kill during the copy leaves it.
+            const QString partial = AppUpdateHandOver::besideTarget(f.target, AppUpdateHandOver::stagingPrefix);
+            QVERIFY(writeFile(partial + "/bin/hushwend", readFile(f.prepared.applicationPath + "/bin/hushwend").left(10)));
+        } else {
+            const auto staging = AppUpdateHandOver::stage(f.prepared.applicationPath, f.target, "bin/hushwend", expectation);
+            QVERIFY(std::holds_alternative<QString>(staging));
+            if (stopped == "swap") {
+                QProcess helper;
+                QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+                environment.insert("HUSHWEND_TEST_STOP_AT", QString::number(stopAt));
+                helper.setProcessEnvironment(environment);
+                helper.start(QCoreApplication::applicationFilePath(),
+                             {AppUpdateHandOver::swapArgument, std::get<QString>(staging), f.target,
+                              AppUpdateHandOver::besideTarget(f.target, AppUpdateHandOver::backupPrefix), "bin/hushwend"});
+                QVERIFY(helper.waitForFinished(30000));
+                QCOMPARE(helper.exitStatus() == QProcess::CrashExit, stopAt >= 0);
+            }
+        }
+        QCOMPARE(AppUpdateManifest::versionIn(f.target), std::optional(expectedVersion));
+
+        // The next start, from the install folder.
+        awaitResult(f.installer->recoverPendingUpdate(std::nullopt));
+        QVERIFY(isWholeInstall(f.target, expectedVersion));
+        QCOMPARE(entriesOf(f.parent), QStringList({"Hushwend"}));
+    }
+
+    void installFolderIsTheNearestOfThisProgram()
+    {
+        const QString top = m_scratch->filePath("opt/Hushwend");
+        InstallFolderSpec ours;
+        QVERIFY(makeInstallFolder(top, ours));
+        InstallFolderSpec other;
+        other.identifier = "org.example.Other";
+        QVERIFY(makeInstallFolder(top + "/lib/plugin", other));
+        QVERIFY(QDir().mkpath(top + "/lib/plugin/bin"));
+        QCOMPARE(AppUpdateInstaller::installFolderAbove(top + "/lib/plugin/bin"), top);
+        QCOMPARE(AppUpdateInstaller::installFolderAbove(top + "/bin"), top);
+        QCOMPARE(AppUpdateInstaller::installFolderAbove(m_scratch->filePath("opt")), QString());
     }
 
     void handOverRefusesAFolderThatIsNoInstall()
@@ -430,20 +588,26 @@ private Q_SLOTS:
         QVERIFY(f.start());
         // Changed after the user's side verified it: the copy made for installing is refused.
         writeFile(f.prepared.applicationPath + "/share/hushwend/notes.txt", "changed");
-        QCOMPARE(AppUpdateHandOver::applyAsAdministrator(f.prepared.applicationPath, f.target, "2.0", ::getuid()), 1);
-        QCOMPARE(AppUpdateManifest::versionIn(f.target), std::optional<QString>("1.9"));
-        QCOMPARE(QDir(f.parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({"Hushwend"}));
+        QCOMPARE(AppUpdateHandOver::applyAsAdministrator(f.prepared.applicationPath, f.target, "2.0", "bin/hushwend",
+                                                         ::getuid()),
+                 1);
+        QVERIFY(isWholeInstall(f.target, "1.9"));
+        QCOMPARE(entriesOf(f.parent), QStringList({"Hushwend"}));
 
         InstallationFixture g(*this);
         QVERIFY(g.start());
-        QCOMPARE(AppUpdateHandOver::applyAsAdministrator(g.prepared.applicationPath, g.target, "2.0", ::getuid()), 0);
-        QCOMPARE(AppUpdateManifest::versionIn(g.target), std::optional<QString>("2.0"));
+        QCOMPARE(AppUpdateHandOver::applyAsAdministrator(g.prepared.applicationPath, g.target, "2.0", "bin/hushwend",
+                                                         ::getuid()),
+                 0);
+        QVERIFY(isWholeInstall(g.target, "2.0"));
         QCOMPARE(posixMode(g.target), 0755);
-        QCOMPARE(QDir(g.parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({"Hushwend"}));
+        QCOMPARE(entriesOf(g.parent), QStringList({"Hushwend"}));
         // Not from a folder others may write.
         QVERIFY(::chmod(QFile::encodeName(g.parent).constData(), 0777) == 0);
         QVERIFY(!AppUpdateHandOver::isTrustedPath(g.target + "/bin/hushwend", ::getuid()));
-        QCOMPARE(AppUpdateHandOver::applyAsAdministrator(g.prepared.applicationPath, g.target, "2.0", ::getuid()), 1);
+        QCOMPARE(AppUpdateHandOver::applyAsAdministrator(g.prepared.applicationPath, g.target, "2.0", "bin/hushwend",
+                                                         ::getuid()),
+                 1);
     }
 
 private:
@@ -456,7 +620,7 @@ private:
             endOldProgram();
             qunsetenv("HUSHWEND_TEST_STARTED");
         }
-        bool start()
+        bool start(const InstallFolderSpec &update = {})
         {
             const QTemporaryDir &base = test.m_installParents ? *test.m_installParents : *test.m_scratch;
             parent = base.filePath(QString("install-%1").arg(++test.m_installCount));
@@ -475,7 +639,7 @@ private:
             configuration.programPath = "bin/hushwend";
             configuration.processId = oldProgram.processId();
             installer = std::make_unique<AppUpdateInstaller>(configuration, test.m_clock);
-            prepared = awaitResult(installer->prepare(test.placeDownload(makePackage()), "2.0"));
+            prepared = awaitResult(installer->prepare(test.placeDownload(makePackage(update)), "2.0"));
             return true;
         }
         void endOldProgram()
@@ -524,6 +688,50 @@ private:
         }
     }
 
+    // Every file the manifest lists and nothing else, and a program that starts.
+    static bool isWholeInstall(const QString &folder, const QString &version)
+    {
+        const std::optional<AppUpdateManifest> manifest = AppUpdateManifest::readFrom(folder);
+        if (!manifest || manifest->version != version)
+            return false;
+        const std::optional<AppUpdateManifest> actual = AppUpdateManifest::describe(folder, manifest->identifier,
+                                                                                    manifest->version);
+        return actual && actual->files == manifest->files
+            && AppUpdateHandOver::programAnswers(folder + "/bin/hushwend");
+    }
+
+    static QStringList entriesOf(const QString &folder)
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    // A file size limit for this process while it lives; writes past it fail
+    // (EFBIG) as on a full disk instead of ending the process.
+    class FileSizeLimit {
+    public:
+        explicit FileSizeLimit(qint64 bytes)
+        {
+            if (bytes < 0)
+                return;
+            ::getrlimit(RLIMIT_FSIZE, &m_saved);
+            m_signal = std::signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit limit{rlim_t(bytes), m_saved.rlim_max};
+            m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        }
+        ~FileSizeLimit()
+        {
+            if (!m_set)
+                return;
+            ::setrlimit(RLIMIT_FSIZE, &m_saved);
+            std::signal(SIGXFSZ, m_signal);
+        }
+
+    private:
+        struct rlimit m_saved {};
+        void (*m_signal)(int) = SIG_DFL;
+        bool m_set = false;
+    };
+
     QStringList workspaces() const
     {
         QStringList result;
@@ -541,5 +749,20 @@ private:
     int m_installCount = 0;
 };
 
-QTEST_GUILESS_MAIN(TestAppUpdateInstaller)
+int main(int argc, char **argv)
+{
+    // This program is the installer's helper in these tests, as the installed
+    // program is in use: it swaps, and stops dead where a test tells it to.
+    const QByteArray stopAt = qgetenv("HUSHWEND_TEST_STOP_AT");
+    const auto observer = [stopAt](AppUpdateHandOver::SwapStep step) {
+        if (!stopAt.isEmpty() && stopAt.toInt() == int(step))
+            ::raise(SIGKILL);
+    };
+    if (const std::optional<int> status = AppUpdateHandOver::runHelperCommand(argc, argv, observer))
+        return *status;
+    QCoreApplication application(argc, argv);
+    TestAppUpdateInstaller test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_appupdateinstaller.moc"

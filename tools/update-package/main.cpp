@@ -3,11 +3,31 @@
 #include "UpdatePackaging.h"
 
 #include "update/AppUpdateInstaller.h"
+#include "update/AppUpdatePackage.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <cstdio>
+
+namespace {
+
+// Unpacks the written zip as a client would and checks it against the key's public half.
+bool verifiesAsAClientWould(const QString &zip, const QString &identifier, const QString &version,
+                            const QByteArray &publicKey)
+{
+    QTemporaryDir scratch;
+    if (!scratch.isValid() || quorril::AppUpdatePackage::unpack(zip, scratch.path()))
+        return false;
+    const QStringList folders = quorril::AppUpdatePackage::applicationFolders(scratch.path());
+    const quorril::AppUpdatePackage::Expectation expectation{identifier, version, QStringLiteral("0"), publicKey};
+    return folders.size() == 1 && !quorril::AppUpdatePackage::verifyApplication(folders.first(), expectation);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -32,19 +52,36 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot read an Ed25519 private key from %s\n", qPrintable(parser.value(key)));
         return 1;
     }
+    // "." or "../x" would name the zip's top folder "." or "..", which every client refuses.
+    const QString folder = QDir::cleanPath(QFileInfo(arguments[0]).absoluteFilePath());
+    const QString package = QFileInfo(arguments[1]).absoluteFilePath();
+    const QString top = QFileInfo(folder).fileName();
+    if (top.isEmpty() || !QFileInfo(folder).isDir()) {
+        std::fprintf(stderr, "%s is not an install folder\n", qPrintable(arguments[0]));
+        return 1;
+    }
+    const QString releaseVersion = parser.value(version);
+    static const QRegularExpression versionForm(QStringLiteral("^[0-9]+(\\.[0-9]+)*(-[0-9A-Za-z.-]+)?$"));
+    if (!versionForm.match(releaseVersion).hasMatch()) {
+        std::fprintf(stderr, "%s is not a version such as 1.2.0 or 1.2.0-rc1\n", qPrintable(releaseVersion));
+        return 2;
+    }
     QString error;
-    const QString folder = arguments[0];
-    if (!hushwend::packaging::writeSignedManifest(folder, parser.value(identifier), parser.value(version), privateKey,
+    if (!hushwend::packaging::writeSignedManifest(folder, parser.value(identifier), releaseVersion, privateKey,
                                                   &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    const QString top = QFileInfo(folder).fileName();
-    if (!hushwend::packaging::writeZip(arguments[1], hushwend::packaging::entriesOf(folder, top))) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(arguments[1]));
+    if (!hushwend::packaging::writeZip(package, hushwend::packaging::entriesOf(folder, top))) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(package));
         return 1;
     }
-    std::printf("%s: signed with public key %s\n", qPrintable(arguments[1]),
-                hushwend::packaging::publicKeyOf(privateKey).toHex().constData());
+    const QByteArray publicKey = hushwend::packaging::publicKeyOf(privateKey);
+    if (!verifiesAsAClientWould(package, parser.value(identifier), releaseVersion, publicKey)) {
+        QFile::remove(package);
+        std::fprintf(stderr, "%s did not verify as a client would check it; removed\n", qPrintable(package));
+        return 1;
+    }
+    std::printf("%s: signed with public key %s\n", qPrintable(package), publicKey.toHex().constData());
     return 0;
 }
