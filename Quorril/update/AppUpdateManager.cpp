@@ -251,7 +251,8 @@ QCoro::Task<> AppUpdateManager::runPeriodicChecks()
     Clock &clock = m_clock;
     const CancellationToken token = m_periodicChecks;
     for (;;) {
-        if (!co_await clock.sleep(periodicCheckInterval, token) || !self)
+        const bool slept = co_await clock.sleep(periodicCheckInterval, token);
+        if (!slept || !self)
             co_return;
         co_await self->checkForUpdates();
     }

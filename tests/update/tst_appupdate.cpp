@@ -6,6 +6,7 @@
 #include "foundation/Preferences.h"
 
 #include "LocalService.h"
+#include "ScriptedHttpServer.h"
 #include "TestSupport.h"
 #include "UpdatePackageFixture.h"
 #include "UpdateRoutes.h"
@@ -392,6 +393,41 @@ private Q_SLOTS:
         QCOMPARE(manager->phase(), AppUpdateManager::Phase::downloading);
         QTRY_COMPARE(f.presentations, 2);
         QCOMPARE(m_service.receivedRequests("/update/hushwend.zip").size(), 2);
+    }
+
+    void noVersionCheckWhileAnUpdateIsPreparedOrAwaitsConfirmation()
+    {
+        UpdateFixture f(m_service);
+        ScriptedHttpServer packages;
+        QVERIFY(packages.listen());
+        const QByteArray package = makePackage();
+        packages.setResponse("/p.zip", {200, package, true, std::nullopt, 100});
+        m_service.state().insert("version", release("2.0", false, packages.url("/p.zip").toString()));
+        // The installer keeps time of its own, so that six hours on the manager's clock do not end the download.
+        ManualClock installerClock;
+        auto manager = std::make_unique<AppUpdateManager>(
+            std::make_unique<AppUpdateAPIClient>(m_service.restBaseUrl()),
+            std::make_unique<AppUpdateInstaller>(f.configuration, installerClock), f.preferences, f.clock);
+        manager->onPresentationRequired = [&f] { ++f.presentations; };
+        await(manager->checkForUpdates());
+        manager->startPeriodicChecks();
+        QCOMPARE(m_service.receivedRequests(versionPath).size(), 1);
+
+        manager->prepareAvailableUpdate();
+        QTRY_COMPARE(packages.requestCount(), 1);
+        QCOMPARE(await(manager->checkForUpdates())->version, "2.0");
+        f.clock.advance(6h);
+        QCoreApplication::processEvents();
+        QCOMPARE(manager->phase(), AppUpdateManager::Phase::downloading);
+        QCOMPARE(m_service.receivedRequests(versionPath).size(), 1);
+
+        packages.releaseAll();
+        QTRY_COMPARE(f.presentations, 1);
+        QCOMPARE(await(manager->checkForUpdates())->version, "2.0");
+        f.clock.advance(6h);
+        QCoreApplication::processEvents();
+        QCOMPARE(manager->phase(), AppUpdateManager::Phase::readyToRestart);
+        QCOMPARE(m_service.receivedRequests(versionPath).size(), 1);
     }
 
     void confirmedUpdateReplacesTheProgramAndRelaunchesIt()
