@@ -1,12 +1,8 @@
 #include "UpdateBench.h"
 
-#include "update/AppUpdateManifest.h"
-
 #include <QDir>
-#include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -50,58 +46,6 @@ bool makeInstallLikeFolder(const QString &folder, int megabytes)
     return ok && QDir().mkpath(folder + "/bin") && program.open(QIODevice::WriteOnly)
         && program.write("#!/bin/sh\n[ \"${1-}\" = --version ] && echo Hushwend\nexit 0\n") > 0
         && program.setPermissions(executable);
-}
-
-SideBySide measureUpdateVerification(const QString &folder, int runs)
-{
-    QStringList files;
-    for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
-        files << QDir(folder).relativeFilePath(it.next());
-    const auto ours = [&folder] {
-        QElapsedTimer timer;
-        timer.start();
-        const bool done = quorril::AppUpdateManifest::describe(folder, QString(), QString()).has_value();
-        return done ? timer.nsecsElapsed() / 1e6 : -1.0;
-    };
-    const auto sha256sum = [&folder, &files] {
-        QProcess process;
-        process.setWorkingDirectory(folder);
-        process.setStandardOutputFile(QProcess::nullDevice());
-        QElapsedTimer timer;
-        timer.start();
-        process.start(QStringLiteral("sha256sum"), files);
-        const bool done = process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit
-            && process.exitCode() == 0;
-        return done ? timer.nsecsElapsed() / 1e6 : -1.0;
-    };
-    SideBySide figures;
-    if (ours() < 0 || sha256sum() < 0)
-        return figures;
-    for (int run = 0; run < runs; ++run) {
-        figures.program << ours();
-        figures.baseline << sha256sum();
-    }
-    return figures;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0
-           : values.size() % 2 ? values[values.size() / 2]
-                               : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
-}
-
-QString summary(QList<double> values, const QString &unit)
-{
-    if (values.isEmpty())
-        return QStringLiteral("-");
-    std::sort(values.begin(), values.end());
-    return QStringLiteral("%1 / %2 / %3 %4")
-        .arg(values.first(), 0, 'f', 1)
-        .arg(median(values), 0, 'f', 1)
-        .arg(values.last(), 0, 'f', 1)
-        .arg(unit);
 }
 
 } // namespace hushwend::bench
