@@ -137,6 +137,8 @@ QCoro::Task<void> AppUpdateInstaller::launchAsAdministrator(PreparedAppUpdate pr
                              *version});
     elevation->setStandardInputFile(QProcess::nullDevice());
     elevation->setProcessChannelMode(QProcess::ForwardedChannels);
+    // Nothing below the wait touches the installer, which may be gone by then.
+    const qint64 pid = processId();
     elevation->start();
     if (!elevation->waitForStarted())
         throw failWith(Kind::authorizationDenied);
@@ -148,7 +150,7 @@ QCoro::Task<void> AppUpdateInstaller::launchAsAdministrator(PreparedAppUpdate pr
                                                                       : Kind::installationFailed);
     AppUpdateWorkspaces::remove(workspace);
     const QStringList relaunch{QStringLiteral("-c"), QLatin1String(AppUpdateHandOver::relaunchScript),
-                               QStringLiteral("hushwend-relaunch"), QString::number(processId()),
+                               QStringLiteral("hushwend-relaunch"), QString::number(pid),
                                target + QLatin1Char('/') + program};
     // The new version is in place: even when this start fails, the next manual start runs it.
     QProcess relauncher;
