@@ -2,6 +2,7 @@
 
 #include "ServiceJson.h"
 #include "foundation/JsonCoding.h"
+#include "foundation/TextLimits.h"
 
 #include <QUuid>
 
@@ -32,8 +33,9 @@ std::optional<MeditationGuidance> MeditationGuidance::fromJson(const QJsonValue 
     MeditationGuidance guidance;
     guidance.id = *id;
     // The service writes "core_mechanism"; older replies spelt it "coreMechanism".
-    guidance.name = reader.lossyString(QStringLiteral("core_mechanism"))
-                        .value_or(reader.lossyString(QStringLiteral("coreMechanism")).value_or(QString()));
+    const QString name = reader.lossyString(QStringLiteral("core_mechanism"))
+                             .value_or(reader.lossyString(QStringLiteral("coreMechanism")).value_or(QString()));
+    guidance.name = TextLimits::cut(TextLimits::withoutDirectionalFormatting(name), maximumNameLength);
     guidance.duration = reader.integer(QStringLiteral("duration"));
     if (reader.failed())
         return std::nullopt;

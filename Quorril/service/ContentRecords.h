@@ -21,6 +21,9 @@ struct MeditationGuidanceRequest {
 };
 
 struct MeditationGuidance {
+    // Names are cut to this many characters, without directional formatting.
+    static constexpr qsizetype maximumNameLength = 200;
+
     QString id;
     QString name; // JSON key "core_mechanism", else "coreMechanism"
     std::optional<qint64> duration;

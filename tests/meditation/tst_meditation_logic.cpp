@@ -138,13 +138,22 @@ private Q_SLOTS:
                                             << "";
         QTest::newRow("text before an open bracket is dropped")
             << QStringList{"intro \u3016Open"} << QStringList{""} << "\u3016Open";
-        QTest::newRow("no bracket keeps everything") << QStringList{"a", "b"} << QStringList{"", ""} << "ab";
+        QTest::newRow("text without a bracket is not kept") << QStringList{"a", "b"} << QStringList{"", ""} << "";
         QTest::newRow("tab and newline collapse")
             << QStringList{"\u3016 Morning\t\nLight \u3017"} << QStringList{"Morning Light"} << "";
         QTest::newRow("first topic wins")
             << QStringList{"\u3016One\u3017", "\u3016Two\u3017"} << QStringList{"One", ""} << "";
         QTest::newRow("empty chunk leaves the buffer") << QStringList{"x\u3016a", ""} << QStringList{"", ""}
                                                        << "\u3016a";
+        QTest::newRow("a huge topic is cut")
+            << QStringList{"\u3016" + QString(300, 'w'), QString(9000, 'x'), "\u3017"}
+            << QStringList{"", "", QString(300, 'w').left(200)} << "";
+        QTest::newRow("open text is bounded") << QStringList{"\u3016" + QString(9000, 'x')} << QStringList{""}
+                                              << "\u3016" + QString(4096, 'x');
+        QTest::newRow("directional overrides go")
+            << QStringList{"\u3016\u202E \u2067Dawn\u2069 Walk\u202C\u3017"} << QStringList{"Dawn Walk"} << "";
+        QTest::newRow("only overrides is blank") << QStringList{"\u3016\u202E\u3017\u3016Dusk\u3017"}
+                                                  << QStringList{"Dusk"} << "";
     }
 
     void topicParser()

@@ -136,6 +136,14 @@ private Q_SLOTS:
         QTest::newRow("both: snake case wins") << R"({"id":"a","core_mechanism":"A","coreMechanism":"B"})" << "A";
         QTest::newRow("number") << R"({"id":"a","core_mechanism":12})" << "12";
         QTest::newRow("neither") << R"({"id":"a"})" << "";
+        const auto named = [](const QString &name) {
+            return QString::fromUtf8(QJsonDocument(QJsonObject{{"id", "a"}, {"core_mechanism", name}}).toJson());
+        };
+        QTest::newRow("cut to 200") << named(QString(5000, 'n')) << QString(200, 'n');
+        QTest::newRow("not inside a surrogate pair") << named(QString(199, 'n') + QString::fromUtf8("\xF0\x9F\x98\x8C"))
+                                                     << QString(199, 'n');
+        QTest::newRow("directional formatting removed")
+            << named(QString::fromUtf16(u"\u202ECalm\u202C \u2066Sea\u2069")) << "Calm Sea";
     }
 
     void meditationGuidanceName()
