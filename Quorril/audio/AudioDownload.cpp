@@ -43,7 +43,6 @@ QNetworkRequest makeRequest(const QUrl &url)
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
     request.setRawHeader("Cache-Control", "no-store");
     request.setRawHeader("Accept-Encoding", "identity");
-    request.setTransferTimeout(transferTimeoutMs);
     return request;
 }
 

@@ -24,7 +24,7 @@ QMetaObject::Connection ConversationAudioPlayer::onMeditationStateChanges(QObjec
     return connect(this, &ConversationAudioPlayer::aboutToChange, context, std::move(handler));
 }
 
-void ConversationAudioPlayer::startMemory(const QUuid &messageID, const QByteArray &pcm, bool isFinal)
+void ConversationAudioPlayer::startMemory(const QUuid &messageID, const GrowingPcm &pcm, bool isFinal)
 {
     stop();
     if (pcm.isEmpty())
@@ -32,7 +32,8 @@ void ConversationAudioPlayer::startMemory(const QUuid &messageID, const QByteArr
     publish(m_messageID, messageID);
     publish(m_duration, double(pcm.size()) / bytesPerSecond);
     m_isFinalData = isFinal;
-    scheduleNewBytes(pcm);
+    m_memory = pcm;
+    scheduleAhead();
     if (!m_output->start()) {
         stop();
         return;
@@ -42,16 +43,32 @@ void ConversationAudioPlayer::startMemory(const QUuid &messageID, const QByteArr
     startProgressTimer();
 }
 
-void ConversationAudioPlayer::scheduleNewBytes(const QByteArray &pcm)
+void ConversationAudioPlayer::loadMore(const GrowingPcm &pcm, bool isFinal)
 {
-    if (m_scheduledByteCount >= pcm.size())
+    publish(m_duration, double(pcm.size()) / bytesPerSecond);
+    m_isFinalData = isFinal;
+    m_memory = pcm;
+    scheduleAhead();
+}
+
+GrowingPcm ConversationAudioPlayer::extended(GrowingPcm pcm, const QByteArray &more)
+{
+    if (more.size() > pcm.size())
+        pcm.append(QByteArrayView(more).sliced(pcm.size()));
+    return pcm;
+}
+
+void ConversationAudioPlayer::scheduleAhead()
+{
+    if (m_filePlayer)
         return;
+    const qint64 room = scheduleAheadBytes - m_output->queuedBytes();
     // Only whole samples; a trailing odd byte waits for the next append.
-    const qint64 frames = (pcm.size() - m_scheduledByteCount) / 2;
-    if (frames < 1)
+    const qint64 n = std::min(room, m_memory.size() - m_scheduledByteCount) & ~qint64(1);
+    if (n < 2)
         return;
-    m_output->schedule(pcm.mid(m_scheduledByteCount, frames * 2));
-    m_scheduledByteCount += frames * 2;
+    m_output->schedule(m_memory.mid(m_scheduledByteCount, n));
+    m_scheduledByteCount += n;
 }
 
 bool ConversationAudioPlayer::isLoaded(const QUuid &messageID) const
@@ -72,19 +89,28 @@ bool ConversationAudioPlayer::pauseOrResumeLoaded(const QUuid &messageID)
     return true;
 }
 
-void ConversationAudioPlayer::toggleMemory(const QUuid &messageID, const QByteArray &pcmData, bool isFinal)
+void ConversationAudioPlayer::toggleMemory(const QUuid &messageID, const GrowingPcm &pcmData, bool isFinal)
 {
     if (!pauseOrResumeLoaded(messageID))
         startMemory(messageID, pcmData, isFinal);
 }
 
+void ConversationAudioPlayer::toggleMemory(const QUuid &messageID, const QByteArray &pcmData, bool isFinal)
+{
+    if (!pauseOrResumeLoaded(messageID))
+        startMemory(messageID, GrowingPcm::copyOf(pcmData), isFinal);
+}
+
+void ConversationAudioPlayer::appendMemory(const QUuid &messageID, const GrowingPcm &pcmData, bool isFinal)
+{
+    if (isLoaded(messageID) && !m_filePlayer)
+        loadMore(pcmData, isFinal);
+}
+
 void ConversationAudioPlayer::appendMemory(const QUuid &messageID, const QByteArray &pcmData, bool isFinal)
 {
-    if (!isLoaded(messageID) || m_filePlayer)
-        return;
-    publish(m_duration, double(pcmData.size()) / bytesPerSecond);
-    m_isFinalData = isFinal;
-    scheduleNewBytes(pcmData);
+    if (isLoaded(messageID) && !m_filePlayer)
+        loadMore(extended(m_memory, pcmData), isFinal);
 }
 
 void ConversationAudioPlayer::seekMemory(const QUuid &messageID, const QByteArray &pcmData, bool isFinal,
@@ -93,22 +119,22 @@ void ConversationAudioPlayer::seekMemory(const QUuid &messageID, const QByteArra
     if (pcmData.isEmpty())
         return;
     if (isLoaded(messageID) && !m_filePlayer) {
-        publish(m_duration, double(pcmData.size()) / bytesPerSecond);
-        m_isFinalData = isFinal;
+        m_memory = extended(m_memory, pcmData);
     } else {
         stop();
         publish(m_messageID, messageID);
-        publish(m_duration, double(pcmData.size()) / bytesPerSecond);
-        m_isFinalData = isFinal;
+        m_memory = GrowingPcm::copyOf(pcmData);
         publish(m_isPaused, true);
     }
+    publish(m_duration, double(m_memory.size()) / bytesPerSecond);
+    m_isFinalData = isFinal;
     const bool wasPlaying = m_isPlaying;
     m_output->reset();
     m_lastObservedSampleTime = 0;
     publish(m_progress, std::min(m_duration, std::max(seconds, 0.0)));
     const qint64 byte = qint64(m_progress * bytesPerSecond) & ~qint64(1);
-    m_scheduledByteCount = std::min<qint64>(pcmData.size(), byte);
-    scheduleNewBytes(pcmData);
+    m_scheduledByteCount = std::min<qint64>(m_memory.size() & ~qint64(1), byte);
+    scheduleAhead();
     if (wasPlaying) {
         m_output->play();
     } else {
@@ -179,7 +205,12 @@ void ConversationAudioPlayer::resume()
             stop();
             return;
         }
+        scheduleAhead();
         m_output->play();
+        if (!m_output->isRunning()) {
+            stop();
+            return;
+        }
         publish(m_isPlaying, true);
     }
     publish(m_isPaused, false);
@@ -206,6 +237,7 @@ void ConversationAudioPlayer::stop()
     publish(m_isPaused, false);
     publish(m_progress, 0.0);
     publish(m_duration, 0.0);
+    m_memory = {};
     m_lastObservedSampleTime = 0;
     m_scheduledByteCount = 0;
     m_isFinalData = false;
@@ -239,6 +271,8 @@ void ConversationAudioPlayer::updateProgress()
     updateMemoryProgress();
     if (m_isFinalData && m_progress >= std::max(m_duration - 0.05, 0.0))
         finishPlayback();
+    else
+        scheduleAhead();
 }
 
 void ConversationAudioPlayer::finishPlayback()

@@ -29,6 +29,9 @@ class ConversationAudioPlayer final : public QObject, public MeditationAudioPlay
     Q_PROPERTY(double duration READ duration NOTIFY stateChanged)
 public:
     static constexpr double bytesPerSecond = 48000;
+    // Speech handed to the output ahead of what has been heard; the rest stays
+    // in the caller's buffer, so a long reply is not held twice.
+    static constexpr qint64 scheduleAheadBytes = 10 * 48000;
 
     // Without an output the player plays through the default audio device.
     explicit ConversationAudioPlayer(std::unique_ptr<PcmOutput> output = {}, Clock *clock = nullptr,
@@ -43,8 +46,11 @@ public:
     double duration() const override { return m_duration; }
     QMetaObject::Connection onMeditationStateChanges(QObject *context, std::function<void()> handler) override;
 
-    void toggleMemory(const QUuid &messageID, const QByteArray &pcmData, bool isFinal) override;
-    void appendMemory(const QUuid &messageID, const QByteArray &pcmData, bool isFinal) override;
+    void toggleMemory(const QUuid &messageID, const GrowingPcm &pcmData, bool isFinal) override;
+    void appendMemory(const QUuid &messageID, const GrowingPcm &pcmData, bool isFinal) override;
+    // The same for speech held in a plain buffer, which the player copies as it arrives.
+    void toggleMemory(const QUuid &messageID, const QByteArray &pcmData, bool isFinal);
+    void appendMemory(const QUuid &messageID, const QByteArray &pcmData, bool isFinal);
     void seekMemory(const QUuid &messageID, const QByteArray &pcmData, bool isFinal, double seconds);
     void toggleFile(const QUuid &messageID, const QUrl &url);
     void seekFile(const QUuid &messageID, const QUrl &url, double seconds);
@@ -64,8 +70,12 @@ private:
     bool pauseOrResumeLoaded(const QUuid &messageID);
     void pause();
     void resume();
-    void startMemory(const QUuid &messageID, const QByteArray &pcm, bool isFinal);
-    void scheduleNewBytes(const QByteArray &pcm);
+    void startMemory(const QUuid &messageID, const GrowingPcm &pcm, bool isFinal);
+    void loadMore(const GrowingPcm &pcm, bool isFinal);
+    // Keeps the output's queue topped up to scheduleAheadBytes from the loaded speech.
+    void scheduleAhead();
+    // `pcm` grown by the bytes of `more` past its end.
+    static GrowingPcm extended(GrowingPcm pcm, const QByteArray &more);
     void startProgressTimer();
     void updateProgress();
     void updateMemoryProgress();
@@ -82,6 +92,7 @@ private:
 
     std::unique_ptr<PcmOutput> m_output;
     std::unique_ptr<PcmFilePlayer> m_filePlayer;
+    GrowingPcm m_memory;
     QUuid m_messageID;
     bool m_isPlaying = false;
     bool m_isPaused = false;

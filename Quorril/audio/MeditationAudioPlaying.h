@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QByteArray>
+#include "GrowingPcm.h"
+
 #include <QMetaObject>
 #include <QUuid>
 
@@ -22,8 +23,9 @@ public:
     // Calls `handler` each time the player is about to change any of the four values.
     virtual QMetaObject::Connection onMeditationStateChanges(QObject *context, std::function<void()> handler) = 0;
 
-    virtual void toggleMemory(const QUuid &messageID, const QByteArray &pcmData, bool isFinal) = 0;
-    virtual void appendMemory(const QUuid &messageID, const QByteArray &pcmData, bool isFinal) = 0;
+    // `pcmData` is the whole speech so far; the player shares it instead of copying it.
+    virtual void toggleMemory(const QUuid &messageID, const GrowingPcm &pcmData, bool isFinal) = 0;
+    virtual void appendMemory(const QUuid &messageID, const GrowingPcm &pcmData, bool isFinal) = 0;
     virtual void stop() = 0;
 };
 

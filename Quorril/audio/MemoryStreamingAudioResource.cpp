@@ -1,10 +1,9 @@
 #include "MemoryStreamingAudioResource.h"
 
 #include "AudioDownload.h"
+#include "AudioTransfer.h"
 #include "WavEncoder.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QUuid>
 
 namespace quorril {
@@ -27,10 +26,7 @@ MemoryStreamingAudioResource::MemoryStreamingAudioResource(const QUrl &sourceURL
 
 MemoryStreamingAudioResource::~MemoryStreamingAudioResource()
 {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-    }
+    dropTransfer();
 }
 
 QUrl MemoryStreamingAudioResource::assetURL() const
@@ -42,11 +38,12 @@ QUrl MemoryStreamingAudioResource::assetURL() const
 
 void MemoryStreamingAudioResource::start()
 {
-    if (m_reply || m_downloadFinished)
+    if (m_transfer || m_downloadFinished)
         return;
     const auto &f = m_format;
+    const bool mp3 = f.kind == MemoryStreamingAudioFormat::Kind::mp3;
     // PCM is served behind a WAVE header, so its format has to fit one.
-    const bool pcmFits = f.kind == MemoryStreamingAudioFormat::Kind::mp3
+    const bool pcmFits = mp3
                          || (f.sampleRate > 0 && f.channels > 0 && f.bitsPerSample > 0
                              && !WavEncoder::header(0, uint32_t(f.sampleRate), uint32_t(f.channels),
                                                     uint32_t(f.bitsPerSample))
@@ -58,96 +55,92 @@ void MemoryStreamingAudioResource::start()
         finishAllRequests(*m_streamError);
         return;
     }
-    m_network = AudioDownload::makeNetworkManager(this);
-    m_reply = m_network->get(AudioDownload::makeRequest(m_sourceURL));
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, &MemoryStreamingAudioResource::checkResponse);
-    connect(m_reply, &QNetworkReply::readyRead, this, &MemoryStreamingAudioResource::receiveData);
-    connect(m_reply, &QNetworkReply::finished, this, &MemoryStreamingAudioResource::complete);
+    const qint64 maximum = mp3 ? AudioDownload::maximumTrackBytes
+                               : std::min(largestPcmByteCount, AudioDownload::maximumRecitationBytes);
+    m_transfer = new AudioTransfer(m_sourceURL, maximum, this);
+    connect(m_transfer, &AudioTransfer::accepted, this, &MemoryStreamingAudioResource::accept);
+    connect(m_transfer, &AudioTransfer::readyRead, this, &MemoryStreamingAudioResource::pull);
+    connect(m_transfer, &AudioTransfer::finished, this, &MemoryStreamingAudioResource::complete);
+    m_transfer->start();
 }
 
-void MemoryStreamingAudioResource::checkResponse()
+void MemoryStreamingAudioResource::accept(qint64 length)
 {
-    if (m_responseReceived || m_downloadFinished || !m_reply || AudioDownload::isRedirect(m_reply))
-        return;
-    const std::optional<qint64> length = AudioDownload::acceptedLength(m_reply);
-    if (!length) {
-        reject(AudioStreamError::Kind::invalidResponse);
-        return;
-    }
     if (m_format.kind == MemoryStreamingAudioFormat::Kind::mp3) {
-        if (*length > AudioDownload::maximumBytes) {
-            reject(AudioStreamError::Kind::audioTooLarge);
-            return;
-        }
-        m_contentLength = *length;
+        m_contentLength = length;
         m_contentType = mp3Type;
     } else {
-        if (*length > largestPcmByteCount || *length > AudioDownload::maximumBytes) {
-            reject(AudioStreamError::Kind::audioTooLarge);
-            return;
-        }
-        const QByteArray header = WavEncoder::header(*length, uint32_t(m_format.sampleRate),
+        const QByteArray header = WavEncoder::header(length, uint32_t(m_format.sampleRate),
                                                      uint32_t(m_format.channels), uint32_t(m_format.bitsPerSample));
         m_pcmHeaderByteCount = header.size();
-        m_bufferedData.append(header);
-        m_contentLength = header.size() + *length;
+        m_window.append(header);
+        m_contentLength = header.size() + length;
         m_contentType = wavType;
     }
     m_responseReceived = true;
     serviceRequests();
 }
 
-void MemoryStreamingAudioResource::reject(const AudioStreamError &error)
+qint64 MemoryStreamingAudioResource::lowestWantedOffset() const
 {
-    m_streamError = error;
-    m_downloadFinished = true;
-    finishAllRequests(error);
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
+    qint64 lowest = m_handedOutEnd;
+    bool any = false;
+    for (const QPointer<MediaLoadingRequest> &request : m_loadingRequests) {
+        if (!request || request->isFinished() || !request->hasDataRequest())
+            continue;
+        const auto &data = request->dataRequest();
+        const qint64 wanted = std::max(data.currentOffset, data.requestedOffset);
+        lowest = any ? std::min(lowest, wanted) : wanted;
+        any = true;
+    }
+    return lowest;
+}
+
+void MemoryStreamingAudioResource::pull()
+{
+    // Serving a request can bring the next one, which pulls in turn.
+    if (m_pulling)
+        return;
+    m_pulling = true;
+    const QPointer<MemoryStreamingAudioResource> self(this);
+    while (self && m_transfer) {
+        const qint64 ahead = bufferedEnd() - std::clamp(lowestWantedOffset(), m_windowStart, bufferedEnd());
+        const qint64 room = m_windowBytes - ahead;
+        const qint64 available = m_transfer->bytesAvailable();
+        m_transfer->setHeld(room <= 0);
+        if (room <= 0 || available == 0)
+            break;
+        append(m_transfer->read(std::min(room, available)));
+        serviceRequests();
+    }
+    if (self)
+        m_pulling = false;
+}
+
+void MemoryStreamingAudioResource::append(const QByteArray &data)
+{
+    if (data.isEmpty())
+        return;
+    if (m_format.kind == MemoryStreamingAudioFormat::Kind::mp3 && m_head.size() < 131072)
+        m_head.append(data.left(131072 - m_head.size()));
+    m_receivedBodyBytes += data.size();
+    m_window.append(data);
+    // A file within the window stays whole; beyond it, what every request
+    // has moved past goes, a good share at a time.
+    const qint64 behind = std::clamp(lowestWantedOffset(), m_windowStart, bufferedEnd()) - m_windowStart;
+    if (m_window.size() > m_windowBytes && behind >= std::min<qint64>(m_windowBytes / 4, 1 << 20)) {
+        m_window.remove(0, behind);
+        m_windowStart += behind;
     }
 }
 
-void MemoryStreamingAudioResource::receiveData()
+void MemoryStreamingAudioResource::complete(const std::optional<AudioStreamError> &error)
 {
-    if (!m_reply)
-        return;
-    if (!m_responseReceived)
-        checkResponse();
-    if (!m_responseReceived || !m_reply)
-        return;
-    const QByteArray data = m_reply->readAll();
-    if (m_bufferedData.size() - m_pcmHeaderByteCount + data.size() > AudioDownload::maximumBytes) {
-        // The server sends far more than it announced.
-        reject(AudioStreamError::Kind::audioTooLarge);
-        return;
-    }
-    m_bufferedData.append(data);
-    serviceRequests();
-}
-
-void MemoryStreamingAudioResource::complete()
-{
-    if (!m_reply)
-        return;
-    if (!m_responseReceived && !m_downloadFinished)
-        checkResponse();
-    if (!m_reply)
-        return; // rejected just now
-    if (m_responseReceived)
-        receiveData();
-    if (!m_reply)
-        return;
-    const QNetworkReply::NetworkError error = m_reply->error();
-    // cancel() and reject() disconnect before aborting, so a cancellation
-    // seen here is the transfer timeout: a transport failure.
-    if (error != QNetworkReply::NoError)
-        m_streamError = AudioStreamError(AudioStreamError::Kind::transport, m_reply->errorString());
-    m_reply->deleteLater();
-    m_reply = nullptr;
+    dropTransfer();
     // A broken download must not look like a short file: requests get what
     // arrived, then fail, instead of finishing as if the file ended there.
+    if (error && !m_streamError)
+        m_streamError = error;
     if (m_streamError)
         serviceRequests();
     m_downloadFinished = true;
@@ -157,18 +150,20 @@ void MemoryStreamingAudioResource::complete()
         serviceRequests();
 }
 
+void MemoryStreamingAudioResource::dropTransfer()
+{
+    AudioTransfer::discard(m_transfer);
+}
+
 void MemoryStreamingAudioResource::cancel()
 {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-        m_reply = nullptr;
-    }
+    dropTransfer();
     m_streamError = AudioStreamError(AudioStreamError::Kind::cancelled);
     m_downloadFinished = true;
     finishAllRequests(*m_streamError);
-    m_bufferedData.clear();
+    m_window = {};
+    m_head = {};
+    m_receivedBodyBytes = 0;
 }
 
 bool MemoryStreamingAudioResource::shouldWaitForLoadingOfRequestedResource(MediaLoadingRequest *request)
@@ -190,9 +185,11 @@ void MemoryStreamingAudioResource::serviceRequests()
 {
     if (!m_responseReceived)
         return;
-    const qint64 buffered = m_bufferedData.size();
+    const qint64 buffered = bufferedEnd();
+    // Answering a request can bring another one: this pass serves those there were.
+    const QList<QPointer<MediaLoadingRequest>> requests = m_loadingRequests;
     QList<MediaLoadingRequest *> done;
-    for (const QPointer<MediaLoadingRequest> &pointer : std::as_const(m_loadingRequests)) {
+    for (const QPointer<MediaLoadingRequest> &pointer : requests) {
         MediaLoadingRequest *request = pointer.data();
         if (!request || request->isFinished()) {
             done << request;
@@ -207,13 +204,22 @@ void MemoryStreamingAudioResource::serviceRequests()
         }
         const auto &data = request->dataRequest();
         const qint64 start = std::max(data.currentOffset, data.requestedOffset);
+        if (start < m_windowStart) {
+            request->finishLoading(AudioStreamError(AudioStreamError::Kind::rangeReleased));
+            done << request;
+            continue;
+        }
         if (start < buffered) {
             const qint64 end = data.requestsAllDataToEndOfResource ? m_contentLength
                                                                    : data.requestedOffset + data.requestedLength;
             const qint64 upTo = std::min(end, buffered);
-            if (start < upTo)
-                request->respond(m_bufferedData.mid(start, upTo - start));
+            if (start < upTo) {
+                m_handedOutEnd = std::max(m_handedOutEnd, upTo);
+                request->respond(m_window.mid(start - m_windowStart, upTo - start));
+            }
         }
+        if (!pointer)
+            continue; // its requester let it go while taking the bytes
         const qint64 current = request->dataRequest().currentOffset;
         const bool complete = data.requestsAllDataToEndOfResource
                                   ? m_downloadFinished && (current >= m_contentLength || current >= buffered)
@@ -227,6 +233,9 @@ void MemoryStreamingAudioResource::serviceRequests()
     m_loadingRequests.removeIf([&done](const QPointer<MediaLoadingRequest> &r) {
         return !r || done.contains(r.data());
     });
+    // Requests that moved on may leave room for more of the download.
+    if (m_transfer && !m_pulling)
+        QMetaObject::invokeMethod(this, &MemoryStreamingAudioResource::pull, Qt::QueuedConnection);
 }
 
 void MemoryStreamingAudioResource::finishAllRequests(const AudioStreamError &error)
@@ -241,17 +250,17 @@ void MemoryStreamingAudioResource::finishAllRequests(const AudioStreamError &err
 double MemoryStreamingAudioResource::estimatedBufferedDuration() const
 {
     if (m_format.kind == MemoryStreamingAudioFormat::Kind::mp3) {
-        const auto info = mp3AudioInfo(m_bufferedData);
+        const auto info = mp3AudioInfo(m_head);
         if (!info || info->bitrateKbps < 1)
             return 0;
-        return double(std::max<qint64>(m_bufferedData.size() - info->firstFrameOffset, 0)) * 8
+        return double(std::max<qint64>(m_receivedBodyBytes - info->firstFrameOffset, 0)) * 8
                / (double(info->bitrateKbps) * 1000);
     }
     const qint64 product = qint64(m_format.sampleRate) * m_format.channels * m_format.bitsPerSample;
     if (product < 8)
         return 0;
     const qint64 bytesPerSecond = product / 8;
-    return double(std::max<qint64>(m_bufferedData.size() - m_pcmHeaderByteCount, 0)) / double(bytesPerSecond);
+    return double(m_receivedBodyBytes) / double(bytesPerSecond);
 }
 
 std::optional<MemoryStreamingAudioResource::Mp3AudioInfo> MemoryStreamingAudioResource::mp3AudioInfo(

@@ -1,9 +1,7 @@
 #include "PCMStreamDownloader.h"
 
 #include "AudioDownload.h"
-
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include "AudioTransfer.h"
 
 namespace quorril {
 
@@ -26,82 +24,45 @@ PCMStreamDownloader::~PCMStreamDownloader()
 
 void PCMStreamDownloader::start()
 {
-    if (!AudioDownload::isPlayableAddress(m_sourceURL)) {
-        // Reported like every other end: on the next turn of the event loop.
-        QMetaObject::invokeMethod(
-            this, [this] { end(AudioStreamError(AudioStreamError::Kind::unsupportedAddress)); },
-            Qt::QueuedConnection);
+    if (m_transfer)
         return;
-    }
-    m_network = AudioDownload::makeNetworkManager(this);
-    m_reply = m_network->get(AudioDownload::makeRequest(m_sourceURL));
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, &PCMStreamDownloader::checkResponse);
-    connect(m_reply, &QNetworkReply::readyRead, this, &PCMStreamDownloader::receiveData);
-    connect(m_reply, &QNetworkReply::finished, this, &PCMStreamDownloader::complete);
+    m_transfer = new AudioTransfer(m_sourceURL, AudioDownload::maximumRecitationBytes, this);
+    connect(m_transfer, &AudioTransfer::accepted, this, [this](qint64 length) {
+        if (m_onResponse)
+            m_onResponse(length);
+    });
+    connect(m_transfer, &AudioTransfer::readyRead, this, &PCMStreamDownloader::deliver);
+    connect(m_transfer, &AudioTransfer::finished, this, [this](const std::optional<AudioStreamError> &error) {
+        if (m_onCompletion)
+            m_onCompletion(error);
+    });
+    m_transfer->start();
 }
 
 void PCMStreamDownloader::cancel()
 {
-    if (!m_reply)
-        return;
-    m_reply->disconnect(this);
-    m_reply->abort();
-    m_reply->deleteLater();
-    m_reply = nullptr;
+    AudioTransfer::discard(m_transfer);
 }
 
-void PCMStreamDownloader::checkResponse()
+void PCMStreamDownloader::setHeld(bool held)
 {
-    if (m_responseIsValid || !m_reply || AudioDownload::isRedirect(m_reply))
+    m_held = held;
+    if (!m_transfer)
         return;
-    const std::optional<qint64> length = AudioDownload::acceptedLength(m_reply);
-    if (!length) {
-        cancel();
-        end(AudioStreamError(AudioStreamError::Kind::invalidResponse));
-        return;
+    m_transfer->setHeld(held);
+    if (!held)
+        deliver();
+}
+
+void PCMStreamDownloader::deliver()
+{
+    // The owner may hold, cancel or drop the download from inside onData.
+    const QPointer<PCMStreamDownloader> self(this);
+    while (self && m_transfer && !m_held && m_transfer->bytesAvailable() > 0) {
+        const QByteArray data = m_transfer->read(m_transfer->bytesAvailable());
+        if (!data.isEmpty() && m_onData)
+            m_onData(data);
     }
-    if (*length > AudioDownload::maximumBytes) {
-        cancel();
-        end(AudioStreamError(AudioStreamError::Kind::audioTooLarge));
-        return;
-    }
-    m_responseIsValid = true;
-    if (m_onResponse)
-        m_onResponse(*length);
-}
-
-void PCMStreamDownloader::receiveData()
-{
-    if (!m_responseIsValid)
-        checkResponse();
-    if (!m_responseIsValid || !m_reply)
-        return;
-    const QByteArray data = m_reply->readAll();
-    if (!data.isEmpty() && m_onData)
-        m_onData(data);
-}
-
-void PCMStreamDownloader::complete()
-{
-    if (!m_reply)
-        return;
-    receiveData();
-    if (!m_reply)
-        return;
-    // Our own cancel() disconnects first, so a cancellation seen here is the
-    // transfer timeout aborting the reply: a transport failure.
-    std::optional<AudioStreamError> error;
-    if (m_reply->error() != QNetworkReply::NoError)
-        error = AudioStreamError(AudioStreamError::Kind::transport, m_reply->errorString());
-    m_reply->deleteLater();
-    m_reply = nullptr;
-    end(error);
-}
-
-void PCMStreamDownloader::end(std::optional<AudioStreamError> error)
-{
-    if (m_onCompletion)
-        m_onCompletion(std::move(error));
 }
 
 } // namespace quorril

@@ -9,14 +9,14 @@
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 namespace quorril {
+
+class AudioTransfer;
 
 // Downloads headerless PCM and hands each event to its owner: the accepted
 // response's length, each piece of the body, and the end (with an error
-// unless it succeeded). A cancelled download reports nothing.
+// unless it succeeded). A cancelled download reports nothing. While held, no
+// more of the body is handed over and the server waits.
 class PCMStreamDownloader final : public QObject {
     Q_OBJECT
 public:
@@ -27,20 +27,18 @@ public:
 
     void start();
     void cancel();
+    void setHeld(bool held);
+    bool isHeld() const { return m_held; }
 
 private:
-    void checkResponse();
-    void receiveData();
-    void complete();
-    void end(std::optional<AudioStreamError> error);
+    void deliver();
 
     QUrl m_sourceURL;
     std::function<void(qint64)> m_onResponse;
     std::function<void(const QByteArray &)> m_onData;
     std::function<void(std::optional<AudioStreamError>)> m_onCompletion;
-    QNetworkAccessManager *m_network = nullptr;
-    QPointer<QNetworkReply> m_reply;
-    bool m_responseIsValid = false;
+    QPointer<AudioTransfer> m_transfer;
+    bool m_held = false;
 };
 
 } // namespace quorril

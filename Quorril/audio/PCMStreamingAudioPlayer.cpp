@@ -86,6 +86,18 @@ void PCMStreamingAudioPlayer::receive(const QByteArray &data, const QUuid &strea
         schedulePendingData(false);
     else if (m_receivedByteCount >= startThresholdBytes)
         startPlayback();
+    regulateDownload();
+}
+
+void PCMStreamingAudioPlayer::regulateDownload()
+{
+    if (!m_downloader)
+        return;
+    const qint64 ahead = m_pendingPCMData.size() + m_output->queuedBytes();
+    if (!m_downloader->isHeld() && ahead >= bufferAheadBytes)
+        m_downloader->setHeld(true);
+    else if (m_downloader->isHeld() && ahead < bufferAheadBytes / 2)
+        m_downloader->setHeld(false);
 }
 
 void PCMStreamingAudioPlayer::completeDownload(std::optional<AudioStreamError> error, const QUuid &streamID)
@@ -168,6 +180,8 @@ void PCMStreamingAudioPlayer::updateProgress()
     m_lastObservedSampleTime = s;
     if (m_isDownloadFinished && m_duration > 0 && m_progress >= m_duration - 0.05)
         finishPlayback();
+    else
+        regulateDownload();
 }
 
 void PCMStreamingAudioPlayer::finishPlayback()

@@ -28,6 +28,8 @@ public:
     static constexpr qint64 bytesPerSecond = 48000;
     static constexpr qint64 startThresholdBytes = 30 * bytesPerSecond;
     static constexpr qint64 scheduleGranuleBytes = 24000; // half a second
+    // Downloaded and not yet heard: past this the download waits.
+    static constexpr qint64 bufferAheadBytes = 60 * bytesPerSecond;
 
     // Without an output the player plays through the default audio device.
     explicit PCMStreamingAudioPlayer(float outputVolume = 1.0f, std::unique_ptr<PcmOutput> output = {},
@@ -40,6 +42,8 @@ public:
     void pause();
     bool resume();
     void stop();
+    // Ends the stream as a failure would: a waiting start() throws `reason`.
+    void abandon(const AudioStreamError &reason) { fail(reason); }
 
     bool isPlaying() const { return m_isPlaying; }
     bool isPaused() const { return m_isPaused; }
@@ -67,6 +71,8 @@ private:
     void startPlayback();
     void trimLeadingSilence();
     void schedulePendingData(bool flushAll);
+    // Holds the download while a minute is buffered ahead, lets it go on below half that.
+    void regulateDownload();
     void startProgressTimer();
     void updateProgress();
     void finishPlayback();

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QByteArray>
+#include "GrowingPcm.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QUuid>
@@ -16,7 +17,7 @@ struct TtsPcmStreamSession {
 
     QUuid messageID;
     QDateTime createdAt;
-    QByteArray pcmData;
+    GrowingPcm pcmData;
     std::optional<QString> chatItemID;
     bool isFinished = false;
 
@@ -25,11 +26,7 @@ struct TtsPcmStreamSession {
     {
         return !pcmData.isEmpty() && (pcmData.size() >= playableByteCount || isFinished);
     }
-    void append(const QByteArray &chunk)
-    {
-        if (!chunk.isEmpty())
-            pcmData.append(chunk);
-    }
+    void append(QByteArrayView chunk) { pcmData.append(chunk); }
 };
 
 } // namespace quorril

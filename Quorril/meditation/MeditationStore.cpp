@@ -7,6 +7,8 @@
 #include "foundation/AppNotificationCenter.h"
 #include "foundation/Clock.h"
 
+#include <algorithm>
+
 
 namespace quorril {
 
@@ -22,9 +24,15 @@ MeditationStore::MeditationStore(std::shared_ptr<TextChatServing> textChatClient
     , m_clock(environment.clock ? *environment.clock : Clock::system())
     , m_center(environment.center ? *environment.center : AppNotificationCenter::defaultCenter())
     , m_activity(environment.activity ? *environment.activity : MeditationActivityState::shared())
+    , m_audioByteLimit(std::max<qint64>(environment.audioByteLimit, playbackThresholdBytes))
     , m_cache(environment.cacheByteLimit)
 {
     m_audioPlayerObservation = m_audioPlayer->onMeditationStateChanges(this, [this] { announcePlayerChange(); });
+    m_playerChangeTimer.setSingleShot(true);
+    connect(&m_playerChangeTimer, &QTimer::timeout, this, [this] {
+        m_sincePlayerChange.start();
+        Q_EMIT changed();
+    });
 }
 
 MeditationStore::~MeditationStore()
@@ -35,19 +43,15 @@ MeditationStore::~MeditationStore()
         m_requestTask->token.cancel();
 }
 
-// The player announces a change before it makes it; views re-read it after.
+// The player announces a change before it makes it; views re-read it after,
+// on the next turn and then at most four times a second.
 void MeditationStore::announcePlayerChange()
 {
-    if (m_playerChangePending)
+    if (m_playerChangeTimer.isActive())
         return;
-    m_playerChangePending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_playerChangePending = false;
-            Q_EMIT changed();
-        },
-        Qt::QueuedConnection);
+    constexpr qint64 interval = 250;
+    const qint64 since = m_sincePlayerChange.isValid() ? m_sincePlayerChange.elapsed() : interval;
+    m_playerChangeTimer.start(int(std::clamp<qint64>(interval - since, 0, interval)));
 }
 
 std::optional<MeditationGuidance> MeditationStore::selectedGuidance() const

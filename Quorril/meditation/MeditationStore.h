@@ -11,7 +11,9 @@
 #include "service/MeditationGuidanceServing.h"
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 #include <QPointer>
 #include <QUuid>
 #include <QtQml/qqmlregistration.h>
@@ -43,6 +45,9 @@ struct MeditationStoreEnvironment {
     AppNotificationCenter *center = nullptr;     // default: the default centre
     MeditationActivityState *activity = nullptr; // default: the shared state
     qint64 cacheByteLimit = MeditationCache::defaultByteLimit;
+    // Speech kept of one meditation: 60 minutes. A reply that goes on is cut
+    // there and plays as a finished one.
+    qint64 audioByteLimit = 60 * 60 * 48000;
 };
 
 // The guided-meditation engine: the theme list and the user's choice, a
@@ -80,6 +85,9 @@ public:
     static constexpr qint64 playbackThresholdBytes = 1'440'000; // 30 s
     static constexpr std::chrono::milliseconds retryDelay{1000};
     static constexpr std::chrono::milliseconds socketWindDown{2000};
+    // An attempt that has not buffered 30 s by then fails: speech that slow
+    // could not keep a meditation playing.
+    static constexpr std::chrono::seconds bufferingDeadline{90};
 
     MeditationStore(std::shared_ptr<TextChatServing> textChatClient, TextChatIdentityProviding *identityProvider,
                     std::shared_ptr<MeditationAudioPlaying> audioPlayer, MeditationGuidanceServing *guidanceService,
@@ -155,6 +163,8 @@ private:
     QCoro::Task<bool> applyRetryRule(MeditationTask task, const Request &request, int shortAudioRetryCount);
     void consume(const TextChatSocketEvent &event, const QUuid &requestID);
     void receiveAudio(const QByteArray &data, const QUuid &requestID);
+    void endAtAudioLimit();
+    void timeOutBuffering(const QUuid &requestID);
     void finishAudioStream();
     void prepareForShortAudioRetry(const MeditationGuidance &guidance);
     void fail(const QUuid &requestID, L10nKey key);
@@ -173,6 +183,7 @@ private:
     Clock &m_clock;
     AppNotificationCenter &m_center;
     MeditationActivityState &m_activity;
+    const qint64 m_audioByteLimit;
 
     Phase m_phase;
     std::optional<QString> m_topic;
@@ -183,11 +194,14 @@ private:
     std::optional<L10nKey> m_guidanceFailureKey;
 
     QMetaObject::Connection m_audioPlayerObservation;
-    bool m_playerChangePending = false;
+    // Speech and progress announce themselves a few times a second, not per chunk or tick.
+    QTimer m_playerChangeTimer;
+    QElapsedTimer m_sincePlayerChange;
     MeditationTask m_requestTask;
     MeditationTask m_shutdownTask;
     std::optional<QUuid> m_activeRequestID;
     bool m_isReceivingResponse = false;
+    int m_exchangeAttempt = 0;
     std::optional<TtsPcmStreamSession> m_audioSession;
     MeditationTopicParser m_topicParser;
     bool m_hasStartedPlayback = false;

@@ -71,7 +71,8 @@ QCoro::Task<void> MeditationStore::runReplacing(MeditationTask task, Request req
         co_await waitUntilFinished(previous);
         if (!self)
             co_return;
-        if (!co_await clock.sleep(socketWindDown, task->token))
+        const bool waited = co_await clock.sleep(socketWindDown, task->token);
+        if (!waited)
             co_return;
     }
     if (self && isCurrent(task, request.id))
@@ -114,6 +115,11 @@ QCoro::Task<void> MeditationStore::runRequest(MeditationTask task, Request reque
     if (!isCurrent(task, id))
         co_return;
     setReceivingResponse(true);
+    const int attempt = ++m_exchangeAttempt;
+    m_clock.singleShot(bufferingDeadline, this, [this, id, attempt] {
+        if (m_activeRequestID == id && m_exchangeAttempt == attempt && !m_hasStartedPlayback)
+            timeOutBuffering(id);
+    });
 
     const QString text = request.guidance
         ? L10n::format(request.themedRequestCommandFormatKey, request.language, {request.guidance->name})
@@ -147,7 +153,8 @@ QCoro::Task<void> MeditationStore::runRequest(MeditationTask task, Request reque
             m_requestTask.reset();
         co_return;
     }
-    if (co_await applyRetryRule(task, request, shortAudioRetryCount))
+    const bool retried = co_await applyRetryRule(task, request, shortAudioRetryCount);
+    if (retried)
         co_return;
     if (self)
         fail(id, outcome == Outcome::returned ? L10nKey::meditationAudioTooShort : L10nKey::meditationConnectionError);
@@ -164,7 +171,8 @@ QCoro::Task<bool> MeditationStore::applyRetryRule(MeditationTask task, const Req
     m_textChatClient->cancelActiveRequest();
     prepareForShortAudioRetry(*retry.guidance);
     qCInfo(lcMeditation) << "the themed meditation ended early; asking once more";
-    if (!co_await clock.sleep(retryDelay, task->token) || !self)
+    const bool waited = co_await clock.sleep(retryDelay, task->token);
+    if (!waited || !self)
         co_return true;
     if (isCurrent(task, retry.id))
         co_await runRequest(task, retry, 1);
@@ -201,8 +209,10 @@ void MeditationStore::receiveAudio(const QByteArray &data, const QUuid &requestI
         m_audioSession = TtsPcmStreamSession{requestID, m_clock.now(), {}, std::nullopt, false};
     if (m_audioSession->messageID != requestID)
         return;
-    m_audioSession->append(data);
-    const QByteArray &pcm = m_audioSession->pcmData;
+    const qint64 room = m_audioByteLimit - m_audioSession->pcmData.size();
+    const bool reachesLimit = data.size() >= room;
+    m_audioSession->append(reachesLimit ? QByteArrayView(data).first(room) : QByteArrayView(data));
+    const GrowingPcm &pcm = m_audioSession->pcmData;
     m_bufferedDuration = double(pcm.size()) / bytesPerSecond;
     if (m_hasStartedPlayback) {
         m_audioPlayer->appendMemory(requestID, pcm, m_audioSession->isFinished);
@@ -215,8 +225,39 @@ void MeditationStore::receiveAudio(const QByteArray &data, const QUuid &requestI
         else
             fail(requestID, L10nKey::meditationPlaybackFailed);
     }
+    if (reachesLimit && m_activeRequestID == requestID)
+        endAtAudioLimit();
     // Speech arrives in many small chunks; views catch up once per turn.
     announcePlayerChange();
+}
+
+// A reply that would go on for ever: what has arrived plays as a finished
+// meditation, and the service is asked to stop.
+void MeditationStore::endAtAudioLimit()
+{
+    qCWarning(lcMeditation) << "the meditation reply reached" << m_audioByteLimit / qint64(bytesPerSecond)
+                            << "seconds of speech; the rest is left out";
+    const bool wasReceiving = m_isReceivingResponse;
+    const MeditationTask requestTask = m_requestTask;
+    setActiveRequestID(std::nullopt);
+    setReceivingResponse(false);
+    m_requestTask.reset();
+    finishAudioStream();
+    if (!m_shutdownTask)
+        m_shutdownTask = startShutdownTask(wasReceiving, requestTask);
+    else if (requestTask)
+        requestTask->token.cancel();
+}
+
+void MeditationStore::timeOutBuffering(const QUuid &requestID)
+{
+    qCWarning(lcMeditation) << "30 s of the meditation were not buffered within" << bufferingDeadline.count() << "s";
+    const bool wasReceiving = m_isReceivingResponse;
+    const MeditationTask requestTask = m_requestTask;
+    setReceivingResponse(false);
+    fail(requestID, L10nKey::chatResponseTimeout);
+    if (!m_shutdownTask)
+        m_shutdownTask = startShutdownTask(wasReceiving, requestTask);
 }
 
 void MeditationStore::finishAudioStream()

@@ -192,6 +192,7 @@ L10nKey MeditationViewState::failureTextKey(L10nKey failure) const
     case L10nKey::meditationCharacterUnavailable: return copy().characterUnavailableKey;
     case L10nKey::meditationAudioTooShort: return copy().audioTooShortKey;
     case L10nKey::meditationPlaybackFailed: return copy().playbackFailedKey;
+    case L10nKey::chatResponseTimeout: return L10nKey::chatResponseTimeout;
     default: return copy().connectionErrorKey;
     }
 }

@@ -265,6 +265,7 @@ QCoro::Task<> MusicPlayerStore::startBufferedPlayback(QString address, QUuid loa
     QPointer<StreamedTrack> weakTrack(track);
     Clock &clock = m_clock;
     const CancellationToken lifetime = m_lifetime;
+    const QDateTime deadline = clock.now().addSecs(bufferingDeadline.count());
     while (true) {
         if (!self || !weakTrack || !isCurrentLoad(loadID, type))
             co_return;
@@ -281,6 +282,10 @@ QCoro::Task<> MusicPlayerStore::startBufferedPlayback(QString address, QUuid loa
             player->play();
             setPhase(Phase::playing);
             co_return;
+        }
+        if (clock.now() >= deadline) {
+            track->resource->cancel();
+            throw AudioStreamError(AudioStreamError::Kind::bufferingTimedOut);
         }
         const bool slept = co_await clock.sleep(200ms, lifetime);
         if (!slept)

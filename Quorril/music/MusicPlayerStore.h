@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,6 +57,9 @@ public:
     using Options = MusicPlayerStoreOptions;
 
     static constexpr char selectedTypeKey[] = "quorril.musicPlayer.selectedType";
+    // A streamed track that has not buffered 30 s (or ended) by then fails:
+    // a server that slow could not keep a track playing anyway.
+    static constexpr std::chrono::seconds bufferingDeadline{60};
 
     MusicPlayerStore(MusicPlayerServing &service, Preferences &defaults, Options options = {},
                      QObject *parent = nullptr);

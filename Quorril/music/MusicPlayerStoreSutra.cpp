@@ -7,6 +7,7 @@
 #include "MusicPlayerStoreParts.h"
 #include "audio/AudioDownload.h"
 #include "audio/PCMStreamingAudioPlayer.h"
+#include "foundation/Clock.h"
 #include "service/MusicPlayerServing.h"
 
 #include <QCoro/QCoroSignal>
@@ -207,6 +208,11 @@ QCoro::Task<> MusicPlayerStore::loadSutraTrack(QUuid loadID, SutraNavigation nav
         self->setPhase(Phase::failed);
     };
     const QString id = track->id;
+    m_clock.singleShot(bufferingDeadline, player, [self, weakPlayer, loadID] {
+        if (self && weakPlayer && self->m_sutraPlayer == weakPlayer && self->m_phase == Phase::loading
+            && self->isCurrentLoad(loadID, MusicPlaybackType::sutraRecitation))
+            weakPlayer->abandon(AudioStreamError(AudioStreamError::Kind::bufferingTimedOut));
+    });
     co_await player->start(QUrl(track->url));
     if (!self)
         co_return;

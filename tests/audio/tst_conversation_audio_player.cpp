@@ -66,7 +66,7 @@ private Q_SLOTS:
         QFETCH(int, bytes);
         QFETCH(bool, finished);
         QFETCH(bool, playable);
-        TtsPcmStreamSession session{QUuid::createUuid(), {}, QByteArray(bytes, '\1'), {}, finished};
+        TtsPcmStreamSession session{QUuid::createUuid(), {}, GrowingPcm::copyOf(QByteArray(bytes, '\1')), {}, finished};
         QCOMPARE(session.isPlayable(), playable);
         session.append({});
         QCOMPARE(session.pcmData.size(), bytes);
@@ -129,6 +129,44 @@ private Q_SLOTS:
         QCOMPARE(output->scheduledChunks, QList<QByteArray>{full});
     }
 
+    void growingPcmCopiesShareTheirBytesUntilTheyDiverge()
+    {
+        const QByteArray block(GrowingPcm::blockBytes, 'b');
+        GrowingPcm owner = GrowingPcm::copyOf(block + "abcd");
+        const GrowingPcm handedOut = owner;
+        owner.append("ef");
+        QVERIFY(owner.sharesBytesWith(handedOut)); // grown in place, not copied
+        QCOMPARE(handedOut.toByteArray(), block + "abcd");
+        QCOMPARE(owner.mid(GrowingPcm::blockBytes - 2, 10), QByteArray("bbabcdef"));
+        GrowingPcm branch = handedOut;
+        branch.append("XY");
+        QVERIFY(!branch.sharesBytesWith(owner));
+        QCOMPARE(branch.toByteArray(), block + "abcdXY");
+        QCOMPARE(owner.toByteArray(), block + "abcdef");
+        QCOMPARE(handedOut.toByteArray(), block + "abcd");
+    }
+
+    void longSpeechIsQueuedOnlyAFewSecondsAheadAndPlaysWhole()
+    {
+        const QUuid id = QUuid::createUuid();
+        const QByteArray whole = speech(40.0);
+        GrowingPcm pcm = GrowingPcm::copyOf(QByteArrayView(whole).first(30 * 48000));
+        player->toggleMemory(id, pcm, false);
+        QCOMPARE(output->queuedBytes(), ConversationAudioPlayer::scheduleAheadBytes);
+        pcm.append(QByteArrayView(whole).sliced(30 * 48000));
+        player->appendMemory(id, pcm, true);
+        QCOMPARE(player->duration(), 40.0);
+        for (int i = 0; i < 500 && player->isPlaying(); ++i) {
+            play(0.1);
+            QVERIFY(output->queuedBytes() <= ConversationAudioPlayer::scheduleAheadBytes);
+        }
+        QVERIFY(!player->isPlaying());
+        QCOMPARE(player->progress(), 40.0);
+        // Gapless to the end rule's last 0.05 s.
+        QVERIFY(output->rendered.size() >= whole.size() - 2400);
+        QCOMPARE(output->rendered, whole.left(output->rendered.size()));
+    }
+
     void oddByteCountsStayAlignedOnWholeSamples()
     {
         const QUuid id = QUuid::createUuid();
@@ -155,7 +193,7 @@ private Q_SLOTS:
     void emptySpeechOrFailingDeviceLeavesThePlayerIdle()
     {
         player->toggleMemory(QUuid::createUuid(), speech(1), false);
-        player->toggleMemory(QUuid::createUuid(), {}, false);
+        player->toggleMemory(QUuid::createUuid(), QByteArray(), false);
         QVERIFY(player->messageID().isNull());
         QVERIFY(!player->isPlaying());
         QVERIFY(!output->isRunning());

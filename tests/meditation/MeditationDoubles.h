@@ -22,7 +22,7 @@ public:
     {
         return connect(this, &FakeMeditationAudioPlayer::aboutToChange, context, std::move(handler));
     }
-    void toggleMemory(const QUuid &id, const QByteArray &pcm, bool) override
+    void toggleMemory(const QUuid &id, const quorril::GrowingPcm &pcm, bool) override
     {
         Q_EMIT aboutToChange();
         if (id == loaded && playing) {
@@ -39,7 +39,7 @@ public:
             length = playing ? pcm.size() / 48000.0 : 0;
         }
     }
-    void appendMemory(const QUuid &id, const QByteArray &pcm, bool) override
+    void appendMemory(const QUuid &id, const quorril::GrowingPcm &pcm, bool) override
     {
         if (id == loaded)
             length = pcm.size() / 48000.0;

@@ -57,7 +57,7 @@ public:
     }
 
     // A fresh store, as the program builds it, scoped to the selected character's device.
-    void makeStore()
+    void makeStore(qint64 audioByteLimit = quorril::MeditationStore::Environment().audioByteLimit)
     {
         store.reset();
         auto client = std::make_shared<quorril::TextChatWebSocketClient>(
@@ -67,8 +67,9 @@ public:
         output = pcm.get();
         player = std::make_shared<quorril::ConversationAudioPlayer>(std::move(pcm), &account.clock);
         chatClient = client;
-        store = std::make_unique<quorril::MeditationStore>(client, identity.get(), player, manager.get(),
-                                                           quorril::MeditationStore::Environment{&account.clock, &center, &activity});
+        quorril::MeditationStore::Environment environment{&account.clock, &center, &activity};
+        environment.audioByteLimit = audioByteLimit;
+        store = std::make_unique<quorril::MeditationStore>(client, identity.get(), player, manager.get(), environment);
         store->setDeviceIMEI(QString::fromLatin1(local::Account::corwinThaleIMEI));
         playbackPosts = 0;
         center.addObserver(QStringLiteral("quorril.meditationWillBeginPlayback"), store.get(),

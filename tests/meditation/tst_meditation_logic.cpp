@@ -198,7 +198,7 @@ private Q_SLOTS:
     void cacheDropsTheLeastRecentlyUsedBeyondItsBytes()
     {
         auto entry = [](int bytes) {
-            return MeditationCache::Entry{QStringLiteral("t"), {QUuid::createUuid(), {}, QByteArray(bytes, 'x'), {}, true}};
+            return MeditationCache::Entry{QStringLiteral("t"), {QUuid::createUuid(), {}, GrowingPcm::copyOf(QByteArray(bytes, 'x')), {}, true}};
         };
         MeditationCache cache(100);
         cache.insert("d1", "a", entry(40));

@@ -1,8 +1,10 @@
 // The meditation store against the local service: the real chat client, the
 // real account, a player on a fake output, time on a manual clock.
 #include "MeditationServiceFixture.h"
+#include "RestTypes.h"
 #include "foundation/Preferences.h"
 
+#include <QJsonArray>
 #include <QTest>
 
 using namespace quorril;
@@ -67,6 +69,36 @@ private Q_SLOTS:
 
     void cleanupTestCase() { m_fixture.reset(); }
 
+    void themeListLeavesOutBlankNamesAndDropsAStaleLoad()
+    {
+        const auto page = [](const QJsonArray &themes, int delayMs) {
+            auto reply = hushwend::local::RestReply::success(QJsonObject{{"guidances", themes},
+                                                                         {"totalCount", themes.size()},
+                                                                         {"currentPage", 1},
+                                                                         {"pageSize", 200},
+                                                                         {"guidanceMeditationType", 101}});
+            reply.delayMs = delayMs;
+            return reply;
+        };
+        const QString path = QStringLiteral("/ai/agent/listMeditationGuidancesByMeditationType");
+        f().service().scriptReply("POST", path, page({QJsonObject{{"id", "late"}, {"core_mechanism", "Late"}}}, 300));
+        f().service().scriptReply("POST", path,
+                                  page({QJsonObject{{"id", "blank"}, {"core_mechanism", " \n\t"}},
+                                        QJsonObject{{"id", "empty"}, {"core_mechanism", ""}},
+                                        QJsonObject{{"id", "calm"}, {"core_mechanism", "  Calm Sea "}}},
+                                       0));
+        selectTheme(0);
+        store().loadGuidances(AppLanguage::english); // answered last, after a newer load began
+        QTest::qWait(50);
+        awaitResult(store().loadGuidances(AppLanguage::english));
+        QVERIFY(!store().selectedGuidanceID()); // the chosen theme is no longer offered
+        QTest::qWait(400);
+        QCOMPARE(store().guidances().size(), 1);
+        QCOMPARE(store().guidances().first().id, QStringLiteral("calm"));
+        QCOMPARE(store().guidances().first().name, QStringLiteral("  Calm Sea ")); // kept untrimmed
+        QVERIFY(!store().isLoadingGuidances());
+    }
+
     void themedMeditationStartsOnceThirtySecondsAreBuffered()
     {
         // 1,499 packets are 1,439,040 bytes: one short of 30 s.
@@ -99,6 +131,31 @@ private Q_SLOTS:
         QCOMPARE(f().player->duration(), 2000 * 960 / 48000.0);
         QVERIFY(f().store->cache().contains("860000000000108", store().guidances().at(0).id));
         QCOMPARE(f().playbackPosts, 1);
+    }
+
+    void replyThatGoesOnIsCutAtTheLimitAndPlaysAsFinished()
+    {
+        f().makeStore(35 * 48000);
+        awaitResult(store().loadGuidances(AppLanguage::english));
+        f().chat().scriptReply(MeditationServiceFixture::packets(2500)); // 50 s, never stopping
+        selectTheme(0);
+        primary();
+        QVERIFY(MeditationServiceFixture::waitUntil([&] { return isFinished(); }));
+        QCOMPARE(store().bufferedDuration(), 35.0);
+        QCOMPARE(store().phaseKind(), PhaseKind::playable);
+        QVERIFY(!f().activity.isUsingWebSocket());
+        QCOMPARE(f().player->duration(), 35.0);
+        QVERIFY(store().cache().contains("860000000000108", store().guidances().at(0).id));
+        const int connection = int(f().chat().connections().size()) - 1;
+        QVERIFY(MeditationServiceFixture::waitUntil(
+            [&] { return f().chat().connections().at(connection).closeCode == 1001; }));
+        const auto &frames = f().chat().connections().at(connection).received;
+        QVERIFY(std::any_of(frames.begin(), frames.end(),
+                            [](const auto &frame) { return frame.payload.contains("\"abort\""); }));
+        f().settle([] { return false; }, 100, 30);
+        QCOMPARE(store().bufferedDuration(), 35.0);
+        QCOMPARE(store().phaseKind(), PhaseKind::playable);
+        store().stop();
     }
 
     void pauseResumePlayAgainAndReplayFromMemory()

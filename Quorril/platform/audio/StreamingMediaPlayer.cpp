@@ -39,18 +39,13 @@ StreamingMediaPlayer::StreamingMediaPlayer(MediaResourceLoading &loader, OutputF
     m_pump.setInterval(50);
     connect(&m_pump, &QTimer::timeout, this, &StreamingMediaPlayer::pump);
 
-    m_request = new MediaLoadingRequest(true, MediaLoadingRequest::DataRequest{0, 0, true, 0}, this);
-    connect(m_request, &MediaLoadingRequest::contentInformationChanged, this,
-            [this] { m_contentLength = m_request->contentInformation().contentLength; });
-    connect(m_request, &MediaLoadingRequest::dataReceived, this, &StreamingMediaPlayer::receive);
-    connect(m_request, &MediaLoadingRequest::finished, this, &StreamingMediaPlayer::requestFinished);
     if (!m_decoder) {
         QMetaObject::invokeMethod(
             this, [this] { fail(AudioStreamError(AudioStreamError::Kind::invalidMediaData, "no MP3 decoder")); },
             Qt::QueuedConnection);
         return;
     }
-    m_loader.shouldWaitForLoadingOfRequestedResource(m_request);
+    requestMore();
 }
 
 StreamingMediaPlayer::~StreamingMediaPlayer()
@@ -63,6 +58,26 @@ StreamingMediaPlayer::~StreamingMediaPlayer()
         m_mpg123->mpg123_delete(m_decoder);
 }
 
+// One piece at a time, from where the last one ended: the decoder holds only
+// what it has not decoded yet, and the resource can let go of the rest.
+void StreamingMediaPlayer::requestMore()
+{
+    m_moreRequested = false;
+    if (m_request || m_downloadFinished || m_status == Status::failed)
+        return;
+    const bool first = m_nextOffset == 0;
+    auto *request = new MediaLoadingRequest(first, MediaLoadingRequest::DataRequest{m_nextOffset, pieceBytes, false, 0},
+                                            this);
+    m_request = request;
+    if (first) {
+        connect(request, &MediaLoadingRequest::contentInformationChanged, this,
+                [this, request] { m_contentLength = request->contentInformation().contentLength; });
+    }
+    connect(request, &MediaLoadingRequest::dataReceived, this, &StreamingMediaPlayer::receive);
+    connect(request, &MediaLoadingRequest::finished, this, &StreamingMediaPlayer::requestFinished);
+    m_loader.shouldWaitForLoadingOfRequestedResource(request);
+}
+
 void StreamingMediaPlayer::receive(const QByteArray &data)
 {
     if (m_status == Status::failed || !m_decoder)
@@ -70,17 +85,27 @@ void StreamingMediaPlayer::receive(const QByteArray &data)
     if (m_contentLength > 0 && m_sampleRate == 0)
         m_mpg123->mpg123_set_filesize(m_decoder, off_t(m_contentLength));
     m_mpg123->mpg123_feed(m_decoder, reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()));
+    m_nextOffset += data.size();
     m_decoderDrained = false;
     pump();
 }
 
 void StreamingMediaPlayer::requestFinished()
 {
-    if (m_request->error()) {
-        fail(*m_request->error());
+    MediaLoadingRequest *request = m_request;
+    if (!request || sender() != request)
+        return;
+    m_request = nullptr;
+    request->deleteLater();
+    if (request->error()) {
+        fail(*request->error());
         return;
     }
-    m_downloadFinished = true;
+    // A piece cut short is the end of the file.
+    const auto &data = request->dataRequest();
+    if (data.currentOffset < data.requestedOffset + data.requestedLength
+        || (m_contentLength > 0 && m_nextOffset >= m_contentLength))
+        m_downloadFinished = true;
     pump();
 }
 
@@ -137,6 +162,11 @@ void StreamingMediaPlayer::pump()
     }
     if (m_status == Status::failed)
         return;
+    // Asked for on the next turn: a resource that has the bytes answers at once.
+    if (m_decoderDrained && !m_downloadFinished && !m_request && !m_moreRequested && ahead()) {
+        m_moreRequested = true;
+        QMetaObject::invokeMethod(this, &StreamingMediaPlayer::requestMore, Qt::QueuedConnection);
+    }
     if (m_downloadFinished && m_decoderDrained && m_sampleRate == 0) {
         fail(AudioStreamError(AudioStreamError::Kind::invalidMediaData, "no MPEG audio frame"));
         return;

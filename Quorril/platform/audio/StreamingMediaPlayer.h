@@ -19,12 +19,15 @@ namespace quorril {
 struct LibMpg123;
 
 // Plays an MP3 that is still downloading: asks a resource loader for the
-// bytes, decodes them with libmpg123 (mixed to mono) and plays them through a
+// bytes a piece at a time as the decoder needs them, decodes them with
+// libmpg123 (mixed to mono) a few seconds ahead and plays them through a
 // PcmOutput opened at the stream's rate. Main thread only.
 class StreamingMediaPlayer final : public QObject {
     Q_OBJECT
 public:
     enum class Status { unknown, readyToPlay, failed };
+    // Bytes of the file asked for at a time.
+    static constexpr qint64 pieceBytes = 64 * 1024;
     using OutputFactory = std::function<std::unique_ptr<PcmOutput>(int sampleRate)>;
 
     // Without a factory the player plays through the default audio device.
@@ -51,6 +54,7 @@ Q_SIGNALS:
     void failed(const quorril::AudioStreamError &error);
 
 private:
+    void requestMore();
     void receive(const QByteArray &data);
     void requestFinished();
     void pump();
@@ -60,7 +64,9 @@ private:
 
     MediaResourceLoading &m_loader;
     OutputFactory m_outputFactory;
-    MediaLoadingRequest *m_request = nullptr;
+    QPointer<MediaLoadingRequest> m_request;
+    qint64 m_nextOffset = 0;
+    bool m_moreRequested = false;
     const LibMpg123 *m_mpg123; // null when libmpg123 is missing
     mpg123_handle_struct *m_decoder = nullptr;
     std::unique_ptr<PcmOutput> m_output;
