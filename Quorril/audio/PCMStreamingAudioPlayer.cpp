@@ -223,6 +223,10 @@ bool PCMStreamingAudioPlayer::resume()
         return false;
     }
     m_output->play();
+    if (!m_output->isRunning()) {
+        fail(AudioStreamError(AudioStreamError::Kind::outputFailed, m_output->errorString()));
+        return false;
+    }
     m_isPlaying = true;
     m_isPaused = false;
     startProgressTimer();

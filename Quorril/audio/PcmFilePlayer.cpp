@@ -46,8 +46,8 @@ bool PcmFilePlayer::play()
         m_scheduled = true;
     }
     m_output.play();
-    m_playing = true;
-    return true;
+    m_playing = m_output.isRunning();
+    return m_playing;
 }
 
 void PcmFilePlayer::pause()

@@ -81,6 +81,32 @@ private Q_SLOTS:
         QVERIFY2(std::abs(span - 48000) < 1200, qPrintable(QStringLiteral("heard %1 samples").arg(span)));
     }
 
+    void pausingInTheMiddleLosesAndRepeatsNothing()
+    {
+        monitor.readAllStandardOutput();
+        QtPcmOutput output(24000);
+        QVERIFY2(output.start(), qPrintable(output.errorString()));
+        // Two seconds at one loud level: a pause that lost or repeated what the
+        // server held (about 3,500 samples) would be heard.
+        output.schedule(QByteArray(48000 * 2, '\x10'));
+        output.play();
+        QTRY_VERIFY_WITH_TIMEOUT(output.sampleTime().value_or(0) >= 24000, 6000);
+        output.pause();
+        const qint64 pausedAt = *output.sampleTime();
+        QTest::qWait(300);
+        QCOMPARE(*output.sampleTime(), pausedAt);
+        QVERIFY(output.isRunning());
+        output.play();
+        QTRY_VERIFY_WITH_TIMEOUT(output.sampleTime().value_or(0) >= 48000 + 2400, 6000);
+        QTest::qWait(500);
+        output.stop();
+        const QByteArray captured = monitor.readAllStandardOutput();
+        qsizetype loud = 0;
+        for (qsizetype i = 0; i + 1 < captured.size(); i += 2)
+            loud += qFromLittleEndian<qint16>(captured.constData() + i) > 2000;
+        QVERIFY2(std::abs(loud - 48000) < 1200, qPrintable(QStringLiteral("heard %1 samples").arg(loud)));
+    }
+
     void recordingFromTheSourceGivesAValidMp3()
     {
         // The source records the sink's monitor: play a tone while recording.

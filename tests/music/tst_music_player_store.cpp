@@ -115,6 +115,25 @@ private Q_SLOTS:
         QVERIFY(f->advanceUntil([&] { return store.phase() == Phase::playing; }));
     }
 
+    void trackThatStallsAtItsEndWithoutTheEndSignalAdvances()
+    {
+        MusicPlayerStore &store = f->makeStore();
+        startPlaying(store);
+        f->media().releaseAll();
+        // Play to 0.3 s before the end, then the output stops with those samples unplayed.
+        const double nearEnd = 1 - 0.3 / 36;
+        for (int i = 0; i < 800 && store.selectedTypePlaybackProgress() < nearEnd; ++i) {
+            f->lastOutput()->renderSeconds(store.selectedTypePlaybackProgress() < 0.9 ? 0.5 : 0.02);
+            QTest::qWait(10);
+        }
+        QVERIFY(store.selectedTypePlaybackProgress() >= nearEnd && store.selectedTypePlaybackProgress() < 1 - 0.1 / 36);
+        f->lastOutput()->stopByItself();
+        QTest::qWait(100);
+        QCOMPARE(f->musicRequests(), 1); // no end signal
+        QVERIFY(f->advanceUntil([&] { return f->musicRequests() == 2; }, 3));
+        QCOMPARE(store.phase(), Phase::loading);
+    }
+
     void nextSkipsAndCloseStops()
     {
         MusicPlayerStore &store = f->makeStore();

@@ -36,6 +36,8 @@ public:
     // runs dry), nothing while paused or stopped.
     void render(qint64 frames);
     void renderSeconds(double seconds) { render(qint64(seconds * m_sampleRate)); }
+    // As when the sound server goes away: the device stops, what it held stays queued.
+    void stopByItself() { m_running = false; }
 
 private:
     int m_sampleRate;

@@ -15,11 +15,10 @@ namespace quorril {
 class AudioStream {
 public:
     virtual ~AudioStream() = default;
-    // Stopped by itself (the server went away) or never started.
+    // Stopped by itself (the server went away) or never started. There is no
+    // pausing a stream: with the server gone, Qt 6.4 aborts in libpulse when
+    // it corks or uncorks one; owners close and reopen streams instead.
     virtual bool isStopped() const = 0;
-    virtual bool isSuspended() const = 0;
-    virtual void suspend() = 0;
-    virtual void resume() = 0;
     // Output: bytes pulled from our device and not yet heard.
     virtual qint64 heldBytes() const = 0;
     virtual void setVolume(float volume) = 0;

@@ -28,6 +28,8 @@ public:
 
     // Appends whole samples after those already queued.
     virtual void schedule(const QByteArray &pcm) = 0;
+    // Playing after a pause may have to open the device again; when that
+    // fails, isRunning() is false afterwards.
     virtual void play() = 0;
     virtual void pause() = 0;
     // Empties the queue and restarts the sample clock at 0; the queue is stopped.

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QIODevice>
 
+#include <deque>
 #include <mutex>
 
 namespace quorril {
@@ -21,6 +22,10 @@ public:
     void clear();
     qint64 queuedBytes() const;
     qint64 framesHandedOut() const;
+    // Takes back the last `bytes` handed out, which the server held unplayed
+    // when its stream was closed: their samples play again, their frames no
+    // longer count.
+    void takeBack(qint64 bytes);
 
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override { return 1 << 20; }
@@ -30,11 +35,20 @@ protected:
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
+    // One read by the server: samples from the queue, then silence.
+    struct HandOut {
+        qint64 samples = 0;
+        qint64 silence = 0;
+        bool counted = false;
+    };
+
     mutable std::mutex m_lock;
     QByteArray m_pending;
     qsizetype m_readOffset = 0;
     bool m_playing = false;
     qint64 m_frames = 0;
+    std::deque<HandOut> m_recent; // newest last, covering more than the server holds
+    qint64 m_recentBytes = 0;
 };
 
 } // namespace quorril

@@ -33,11 +33,25 @@ bool QtPcmOutput::openSink()
 void QtPcmOutput::closeSink()
 {
     m_stream.reset();
+    m_closedForPause = false;
+}
+
+void QtPcmOutput::closeForPause()
+{
+    if (!m_stream)
+        return;
+    const qint64 held = m_stream->heldBytes();
+    closeSink();
+    m_queue->takeBack(held);
+    m_closedForPause = true;
 }
 
 bool QtPcmOutput::start()
 {
-    return isRunning() || openSink();
+    if (isRunning())
+        return true;
+    closeSink();
+    return openSink();
 }
 
 void QtPcmOutput::stop()
@@ -48,7 +62,8 @@ void QtPcmOutput::stop()
 
 bool QtPcmOutput::isRunning() const
 {
-    return m_stream && !m_stream->isStopped();
+    // Paused, the device is closed but counts as running: play() opens it again.
+    return m_closedForPause || (m_stream && !m_stream->isStopped());
 }
 
 void QtPcmOutput::schedule(const QByteArray &pcm)
@@ -59,22 +74,22 @@ void QtPcmOutput::schedule(const QByteArray &pcm)
 void QtPcmOutput::play()
 {
     m_queue->setPlaying(true);
-    if (m_stream && m_stream->isSuspended())
-        m_stream->resume();
+    if (m_closedForPause) {
+        m_closedForPause = false;
+        openSink();
+    }
 }
 
 void QtPcmOutput::pause()
 {
-    // Suspending keeps what the server already holds, so the clock stays exact.
     m_queue->setPlaying(false);
-    if (m_stream && !m_stream->isStopped())
-        m_stream->suspend();
+    closeForPause();
 }
 
 void QtPcmOutput::reset()
 {
     m_queue->clear();
-    if (isRunning()) {
+    if (m_stream && !m_stream->isStopped()) {
         // Reopening the output drops the samples the server still holds.
         closeSink();
         openSink();
@@ -93,6 +108,8 @@ qint64 QtPcmOutput::queuedBytes() const
 
 std::optional<qint64> QtPcmOutput::sampleTime() const
 {
+    if (m_closedForPause)
+        return m_queue->framesHandedOut();
     if (!isRunning())
         return std::nullopt;
     const qint64 handedOut = m_queue->framesHandedOut();

@@ -15,7 +15,8 @@ class PcmQueueDevice;
 // PcmOutput on the sound server's default output, opened through
 // AudioDeviceBackend in pull mode. The server's own buffer is short (about
 // 145 ms with PulseAudio), so the queue lives here and the output pulls from
-// it, getting silence when the queue is empty or stopped.
+// it, getting silence when the queue is empty or stopped. Pausing closes the
+// stream and takes back what the server held unplayed; playing opens it again.
 class QtPcmOutput final : public PcmOutput {
     Q_OBJECT
 public:
@@ -39,12 +40,14 @@ public:
 private:
     bool openSink();
     void closeSink();
+    void closeForPause();
 
     int m_sampleRate;
     float m_volume = 1.0f;
     QString m_error;
     std::unique_ptr<AudioStream> m_stream;
     std::unique_ptr<PcmQueueDevice> m_queue;
+    bool m_closedForPause = false;
 };
 
 } // namespace quorril

@@ -182,11 +182,12 @@ void StreamingMediaPlayer::pump()
 
 void StreamingMediaPlayer::startOutput()
 {
-    if (!m_output->start()) {
+    if (m_output->start())
+        m_output->play();
+    if (!m_output->isRunning()) {
         fail(AudioStreamError(AudioStreamError::Kind::outputFailed, m_output->errorString()));
         return;
     }
-    m_output->play();
     m_pump.start();
 }
 

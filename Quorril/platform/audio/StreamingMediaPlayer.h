@@ -37,8 +37,9 @@ public:
 
     void play();
     void pause();
-    // True from play() until pause() or the end.
-    bool isPlaying() const { return m_wantsToPlay && !m_ended; }
+    // True while the output plays the track: from play() until pause(), the
+    // end, or the output stopping by itself (the sound server went away).
+    bool isPlaying() const { return m_wantsToPlay && !m_ended && m_output && m_output->isRunning(); }
     bool hasEnded() const { return m_ended; }
     // Seconds played.
     double currentTime() const;

@@ -9,6 +9,8 @@
 #include <QMediaDevices>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace quorril {
 
 namespace {
@@ -31,14 +33,20 @@ public:
     Device &device() { return m_device; }
     bool failedToStart() const { return m_device.error() != QAudio::NoError || isStopped(); }
 
-    bool isStopped() const override { return m_device.state() == QAudio::StoppedState; }
-    bool isSuspended() const override { return m_device.state() == QAudio::SuspendedState; }
-    void suspend() override { m_device.suspend(); }
-    void resume() override { m_device.resume(); }
+    bool isStopped() const override
+    {
+        if (m_device.state() == QAudio::StoppedState)
+            return true;
+        // Qt hears of a lost server only on a later turn of the event loop; the
+        // stream itself knows at once (no writable size).
+        if constexpr (std::is_same_v<Device, QAudioSink>)
+            return m_device.bytesFree() < 0;
+        return false;
+    }
     qint64 heldBytes() const override
     {
         if constexpr (std::is_same_v<Device, QAudioSink>)
-            return std::max<qint64>(0, m_device.bufferSize() - m_device.bytesFree());
+            return std::clamp<qint64>(m_device.bufferSize() - m_device.bytesFree(), 0, m_device.bufferSize());
         return 0;
     }
     void setVolume(float volume) override { m_device.setVolume(volume); }
