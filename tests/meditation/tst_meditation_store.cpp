@@ -158,6 +158,33 @@ private Q_SLOTS:
         store().stop();
     }
 
+    void replyThatDoesNotBufferInTimeFailsWithoutRetry()
+    {
+        f().chat().scriptReply(MeditationServiceFixture::packets(100)); // 2 s of speech, then only text
+        selectTheme(0);
+        primary();
+        QVERIFY(MeditationServiceFixture::waitUntil([&] { return store().bufferedDuration() > 1.9; }));
+        const int connection = int(f().chat().connections().size()) - 1;
+        f().account.clock.advance(10s);
+        f().chat().play(connection, {hushwend::local::ChatEndpoint::Step::text(
+                                        hushwend::local::ChatEndpoint::ttsMessage("sentence_start", "Breathe."))});
+        QTest::qWait(100);
+        f().account.clock.advance(79s);
+        QTest::qWait(50);
+        QCOMPARE(store().phaseKind(), PhaseKind::buffering);
+        f().account.clock.advance(1200ms);
+        QVERIFY(MeditationServiceFixture::waitUntil([&] { return store().phaseKind() == PhaseKind::failed; }));
+        QCOMPARE(store().phase().failureKey, L10nKey::chatResponseTimeout);
+        QVERIFY(!f().activity.isUsingWebSocket());
+        QVERIFY(MeditationServiceFixture::waitUntil(
+            [&] { return f().chat().connections().at(connection).closeCode == 1001; }));
+        f().settle([] { return false; }, 100, 30);
+        QCOMPARE(m_questions.size(), 1); // not retried
+        primary(); // and it can be asked again
+        QCOMPARE(store().phaseKind(), PhaseKind::buffering);
+        store().stop();
+    }
+
     void pauseResumePlayAgainAndReplayFromMemory()
     {
         selectTheme(1);

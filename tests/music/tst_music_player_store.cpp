@@ -134,6 +134,38 @@ private Q_SLOTS:
         QCOMPARE(store.phase(), Phase::loading);
     }
 
+    void loadThatDoesNotBufferInTimeFailsAndPlayRetries_data()
+    {
+        QTest::addColumn<bool>("recitation");
+        QTest::newRow("streamed track") << false;
+        QTest::newRow("recitation") << true;
+    }
+    void loadThatDoesNotBufferInTimeFailsAndPlayRetries()
+    {
+        QFETCH(bool, recitation);
+        if (recitation) {
+            f->options.restorableTypes = {MusicPlaybackType::healing, MusicPlaybackType::sutraRecitation};
+            f->defaults.setString(QStringLiteral("quorril.musicPlayer.selectedType.imei.") + MusicStoreFixture::imei(),
+                                  "sutraRecitation");
+        }
+        MusicPlayerStore &store = f->makeStore();
+        hushwend::test::LogCapture log("hushwend.music");
+        store.togglePlayback(f->character);
+        QTRY_COMPARE(f->media().openDownloads(), 1);
+        f->media().releaseSeconds(10); // and then nothing more
+        QVERIFY(!f->advanceUntil([&] { return store.phase() != Phase::loading; }, 285));
+        QVERIFY(f->advanceUntil([&] { return store.phase() == Phase::failed; }, 15));
+        QVERIFY2(log.text().contains("error=bufferingTimedOut"), qPrintable(log.text()));
+        QVERIFY(store.canNavigateSelectedType());
+        QTRY_COMPARE(f->media().openDownloads(), 0); // the slow download is let go
+
+        store.togglePlayback(f->character);
+        QCOMPARE(store.phase(), Phase::loading);
+        QTRY_COMPARE(f->media().openDownloads(), 1);
+        f->media().releaseSeconds(31);
+        QTRY_VERIFY(f->advanceUntil([&] { return store.phase() == Phase::playing; }, 5));
+    }
+
     void nextSkipsAndCloseStops()
     {
         MusicPlayerStore &store = f->makeStore();
