@@ -32,6 +32,7 @@ enum class Setup {
     failedConnection,
     failedUnavailable,
     failedTooShort,
+    failedTimedOut,
 };
 
 QByteArray seconds(double value) { return QByteArray(qsizetype(value * 48000) & ~qsizetype(1), '\0'); }
@@ -98,6 +99,13 @@ class TestMeditationViewState : public QObject {
             w.settle();
             w.client->deliver({TextChatSocketEvent::pcm(seconds(10))});
             w.client->drain();
+            w.settle();
+            return;
+        case Setup::failedTimedOut:
+            w.primary();
+            w.settle();
+            w.client->deliver({TextChatSocketEvent::pcm(seconds(10))});
+            w.clock.advance(MeditationStore::bufferingDeadline);
             w.settle();
             return;
         default: break;
@@ -176,6 +184,10 @@ private Q_SLOTS:
                                          << "A calming theme will appear here"
                                          << "The meditation audio ended before 30 seconds were ready."
                                          << "Try Again" << "play.fill" << true << false;
+        QTest::newRow("not buffered in time") << int(Setup::failedTimedOut) << hexagon << 0.018 << false
+                                              << "A calming theme will appear here"
+                                              << "The response took too long. Please try again." << "Try Again"
+                                              << "play.fill" << true << false;
     }
 
     void column()
