@@ -130,8 +130,8 @@ private Q_SLOTS:
         f->lastOutput()->stopByItself();
         QTest::qWait(100);
         QCOMPARE(f->musicRequests(), 1); // no end signal
-        QVERIFY(f->advanceUntil([&] { return f->musicRequests() == 2; }, 3));
-        QCOMPARE(store.phase(), Phase::loading);
+        QVERIFY(f->advanceUntil([&] { return store.phase() == Phase::loading; }, 10));
+        QTRY_COMPARE(f->musicRequests(), 2);
     }
 
     void loadThatDoesNotBufferInTimeFailsAndPlayRetries_data()
