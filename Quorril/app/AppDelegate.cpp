@@ -1,8 +1,11 @@
 #include "AppDelegate.h"
 
+#include "AppLog.h"
+
 #include "kit/AppFeatureActivity.h"
 #include "kit/AppNotificationNames.h"
 #include "foundation/AppNotificationCenter.h"
+#include "foundation/BackgroundTask.h"
 #include "update/AppUpdateManager.h"
 
 #include <QApplication>
@@ -89,18 +92,14 @@ void AppDelegate::applicationDidFinishLaunching()
             if (self && self->m_loginWindowController)
                 self->m_loginWindowController->show();
         });
+        // A failed refresh keeps the stored characters; the account signs out
+        // by itself when the session is invalid.
         if (m_authentication->isAuthenticated())
-            refreshCharacterInfosInBackground();
+            runInBackground(m_authentication->refreshCharacterInfos(), lcApp, "Refreshing the characters");
     }
 
     observePetRequests();
-    runLaunchUpdateTask(std::move(versionCheck));
-}
-
-QCoro::Task<> AppDelegate::refreshCharacterInfosInBackground()
-{
-    // A failed refresh is ignored; the account signs out itself when the session is invalid.
-    co_await m_authentication->refreshCharacterInfos();
+    runInBackground(runLaunchUpdateTask(std::move(versionCheck)), lcApp, "The launch update task");
 }
 
 void AppDelegate::applyAccountScope()

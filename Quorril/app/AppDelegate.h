@@ -72,7 +72,6 @@ private:
     void setUseBlockedByUpdate(bool blocked);
     void setUpdateConfirmationRequired(bool required);
     QCoro::Task<> runLaunchUpdateTask(QCoro::Task<std::optional<AppUpdateInfo>> versionCheck);
-    QCoro::Task<> refreshCharacterInfosInBackground();
 
     AppFeatureFactory &m_factory;
     AppUpdateManager &m_appUpdateManager;

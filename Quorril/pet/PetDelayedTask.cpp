@@ -1,5 +1,7 @@
 #include "PetDelayedTask.h"
 
+#include "PetLog.h"
+#include "foundation/BackgroundTask.h"
 #include "foundation/Clock.h"
 
 namespace quorril {
@@ -23,7 +25,8 @@ CancellationToken PetDelayedTask::restart()
 void PetDelayedTask::start(Clock *clock, QObject *guard, std::chrono::milliseconds delay, std::function<void()> work)
 {
     const CancellationToken token = restart();
-    run(this, clock, QPointer<QObject>(guard), delay, token, std::move(work));
+    runInBackground(run(this, clock, QPointer<QObject>(guard), delay, token, std::move(work)), lcPet,
+                    "A delayed pet action");
 }
 
 QCoro::Task<> PetDelayedTask::run(PetDelayedTask *task, Clock *clock, QPointer<QObject> guard,

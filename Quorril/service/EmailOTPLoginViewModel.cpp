@@ -3,7 +3,9 @@
 #include "AppAPIError.h"
 #include "AuthenticationManager.h"
 #include "LoginFocusCoordinator.h"
+#include "ServiceLog.h"
 #include "l10n/L10n.h"
+#include "foundation/BackgroundTask.h"
 #include "foundation/Clock.h"
 #include "foundation/Preferences.h"
 
@@ -187,7 +189,7 @@ void EmailOTPLoginViewModel::setOtp(const QString &text)
     if (m_otp.toUcs4().size() == kCodeLength && !m_isLoggingIn) {
         if (isExpired())
             return; // the next tick shows the expiry
-        submitLogin();
+        runInBackground(submitLogin(), lcService, "Signing in");
     }
 }
 
@@ -233,7 +235,7 @@ void EmailOTPLoginViewModel::focusEmailInput()
 
 void EmailOTPLoginViewModel::requestCode(bool isResend)
 {
-    sendCode(isResend);
+    runInBackground(sendCode(isResend), lcService, "Sending the code");
 }
 
 QCoro::Task<void> EmailOTPLoginViewModel::sendCode(bool isResend)

@@ -1,4 +1,6 @@
 #include "foundation/AppNotificationCenter.h"
+#include "foundation/BackgroundTask.h"
+#include "foundation/FoundationLog.h"
 #include "foundation/CancellationToken.h"
 #include "foundation/JsonCoding.h"
 #include "foundation/ManualClock.h"
@@ -7,9 +9,11 @@
 #include "foundation/ServiceEndpoints.h"
 #include "foundation/SignalWait.h"
 
+#include "LogCapture.h"
 #include "TestSupport.h"
 
 #include <QDir>
+#include <stdexcept>
 #include <QFile>
 #include <QJsonDocument>
 #include <cmath>
@@ -91,6 +95,30 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents();
         QCOMPARE(result, std::optional<bool>(false));
         QVERIFY(!hushwend::test::await(clock.sleep(1s, token)));
+    }
+
+    void backgroundTasksLogTheirFailureOnce()
+    {
+        ManualClock clock;
+        hushwend::test::LogCapture log("hushwend.foundation");
+        auto failing = [&](bool fails) -> QCoro::Task<int> {
+            co_await clock.sleep(1s);
+            if (fails)
+                throw std::runtime_error("disk full");
+            co_return 1;
+        };
+        auto throwingOther = [&]() -> QCoro::Task<> {
+            co_await clock.sleep(2s);
+            throw 7;
+        };
+        runInBackground(failing(true), lcFoundation, "Saving the notes");
+        runInBackground(failing(false), lcFoundation, "Reading the notes");
+        runInBackground(throwingOther(), lcFoundation, "Counting");
+        QVERIFY(log.messages().isEmpty());
+        clock.advance(1s);
+        QCOMPARE(log.messages(), QStringList({"Saving the notes failed: disk full"}));
+        clock.advance(1s);
+        QCOMPARE(log.messages(), QStringList({"Saving the notes failed: disk full", "Counting failed"}));
     }
 
     void outOfRangeReferenceDatesAreRejected_data()
