@@ -1,9 +1,11 @@
 #include "PetIdleLife.h"
 
+#include "PetLog.h"
 #include "PetViewModel.h"
 #include "kit/AppFeatureActivity.h"
 #include "kit/AppNotificationNames.h"
 #include "foundation/AppNotificationCenter.h"
+#include "foundation/BackgroundTask.h"
 #include "foundation/Clock.h"
 #include "foundation/MemoryRelease.h"
 #include "reminders/DailyAlmanacReminderDeliveryCenter.h"
@@ -51,7 +53,7 @@ void PetIdleLife::appear()
         return;
     m_isOnScreen = true;
     restartBlinkTask();
-    runLongIdleLoop(m_longIdleTask.restart());
+    runInBackground(runLongIdleLoop(m_longIdleTask.restart()), lcPet, "The idle loop");
     updateIdleMotion();
 }
 
@@ -150,7 +152,7 @@ void PetIdleLife::restartBlinkTask()
         setBlinking(false);
         return;
     }
-    runBlinkLoop(m_blinkTask.restart());
+    runInBackground(runBlinkLoop(m_blinkTask.restart()), lcPet, "The blink loop");
 }
 
 QCoro::Task<> PetIdleLife::runBlinkLoop(CancellationToken token)
@@ -166,18 +168,17 @@ QCoro::Task<> PetIdleLife::runBlinkLoop(CancellationToken token)
         if (!elapsed || token.isCancelled() || !self)
             co_return;
         if (!m_isSleeping) {
-            if (!co_await performBlink(profile, token) || !self)
+            const bool blinked = co_await performBlink(profile, token);
+            if (!blinked || token.isCancelled() || !self)
                 co_return;
             if (profile.secondBlinkChance > env.random()) {
-                if (!co_await env.clock->sleep(fromNanoseconds(profile.secondBlinkGap), token) || !self)
+                const bool gapElapsed = co_await env.clock->sleep(fromNanoseconds(profile.secondBlinkGap), token);
+                if (!gapElapsed || token.isCancelled() || !self)
                     co_return;
-                if (!co_await performBlink(profile, token) || !self || token.isCancelled())
+                const bool blinkedAgain = co_await performBlink(profile, token);
+                if (!blinkedAgain || token.isCancelled() || !self)
                     co_return;
-            } else if (token.isCancelled()) {
-                co_return;
             }
-        } else if (token.isCancelled()) {
-            co_return;
         }
         const quint64 low = profile.interval.lowerBound;
         const quint64 high = std::max(profile.interval.upperBound, low);

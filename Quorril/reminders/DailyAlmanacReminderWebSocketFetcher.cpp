@@ -72,9 +72,10 @@ QCoro::Task<DailyAlmanacReminderFetchResult> DailyAlmanacReminderWebSocketFetche
 
     // One fetch at a time; nothing is changed while waiting.
     while (m_hold != 0) {
-        if (token.isCancelled() || !co_await clock.sleep(kWaitStep, token))
+        if (token.isCancelled())
             throw TextChatCancelled();
-        if (!self)
+        const bool waited = co_await clock.sleep(kWaitStep, token);
+        if (!waited || !self)
             throw TextChatCancelled();
     }
     const quint64 generation = ++m_lastGeneration;
@@ -91,7 +92,10 @@ QCoro::Task<DailyAlmanacReminderFetchResult> DailyAlmanacReminderWebSocketFetche
     } release{self, generation};
 
     while (!m_idleChecker.isSocketIdle()) {
-        if (token.isCancelled() || !co_await clock.sleep(kWaitStep, token) || !self)
+        if (token.isCancelled())
+            throw TextChatCancelled();
+        const bool waited = co_await clock.sleep(kWaitStep, token);
+        if (!waited || !self)
             throw TextChatCancelled();
     }
 

@@ -1,0 +1,38 @@
+# cmake -DSOURCE_DIR=<repository> -P CheckAwaitRule.cmake (run as tst_await_rule)
+# A task is awaited into a named value, never inside a condition or beside a
+# && or || (GCC 12 resumed an already freed frame in `if (!co_await f())`).
+# Fails on a co_await that, with every closed bracket group before it in its
+# statement taken out, still stands in an open if/while/for condition or after
+# a logical operator.
+file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/Quorril/*.cpp ${SOURCE_DIR}/Quorril/*.h)
+set(problems "")
+set(awaits 0)
+foreach(source ${sources})
+  file(READ ${SOURCE_DIR}/${source} text)
+  if(NOT text MATCHES "co_await")
+    continue()
+  endif()
+  string(REGEX REPLACE "//[^\n]*" "" text "${text}")
+  # Square brackets would group list items in CMake; they play no part here.
+  string(REPLACE "[" "<" text "${text}")
+  string(REPLACE "]" ">" text "${text}")
+  string(REGEX MATCHALL "[^;{}]*co_await" statements "${text}")
+  foreach(statement ${statements})
+    math(EXPR awaits "${awaits} + 1")
+    set(flat "${statement}")
+    set(previous "")
+    while(NOT flat STREQUAL previous)
+      set(previous "${flat}")
+      string(REGEX REPLACE "\\([^()]*\\)" "_" flat "${flat}")
+    endwhile()
+    if(flat MATCHES "(^|[^A-Za-z0-9_])(if|while|for)[ \t\n]*\\(" OR flat MATCHES "[ \t\n](&&|\\|\\|)[ \t\n]")
+      string(REGEX REPLACE "^[ \t\n]+" "" shown "${statement}")
+      string(REGEX REPLACE "[ \t\n]+" " " shown "${shown}")
+      string(APPEND problems "  ${source}: ${shown}\n")
+    endif()
+  endforeach()
+endforeach()
+if(problems)
+  message(FATAL_ERROR "Await into a named value, not inside a condition or beside && or ||:\n${problems}")
+endif()
+message(STATUS "${awaits} awaits follow the await rule")
