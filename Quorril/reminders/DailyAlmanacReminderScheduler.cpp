@@ -10,6 +10,7 @@
 #include "characters/PetCharacterPlugin.h"
 #include "conversation/TextChatSocketEvent.h"
 #include "foundation/AppNotificationCenter.h"
+#include "foundation/BackgroundTask.h"
 #include "foundation/Clock.h"
 
 #include <algorithm>
@@ -38,6 +39,13 @@ bool hasPayloadFor(const DailyAlmanacReminder &reminder, const QDateTime &occurr
     return reminder.payload && isSameOccurrence(reminder.payload->occurrenceDate, occurrence);
 }
 
+// Removes a task's entry unless a newer task has taken its place.
+void removeTask(QHash<QUuid, CancellationToken> &tasks, const QUuid &id, const CancellationToken &token)
+{
+    const auto entry = tasks.constFind(id);
+    if (entry != tasks.cend() && *entry == token)
+        tasks.erase(entry);
+}
 
 } // namespace
 
@@ -74,12 +82,12 @@ DailyAlmanacReminderScheduler::~DailyAlmanacReminderScheduler()
 {
     // Cancelled tasks resume at once and look at the maps: empty them first.
     m_running = false;
-    const QHash<QUuid, Task> deliveries = std::exchange(m_deliveryTasks, {});
-    const QHash<QUuid, Task> fetches = std::exchange(m_fetchTasks, {});
-    for (const Task &task : deliveries)
-        task.token.cancel();
-    for (const Task &task : fetches)
-        task.token.cancel();
+    const QHash<QUuid, CancellationToken> deliveries = std::exchange(m_deliveryTasks, {});
+    const QHash<QUuid, CancellationToken> fetches = std::exchange(m_fetchTasks, {});
+    for (const CancellationToken &token : deliveries)
+        token.cancel();
+    for (const CancellationToken &token : fetches)
+        token.cancel();
 }
 
 void DailyAlmanacReminderScheduler::start()
@@ -95,20 +103,21 @@ void DailyAlmanacReminderScheduler::stop()
     m_running = false;
     m_passTimer->stop();
     m_nextPass = QDateTime();
-    const QList<Task> fetches = m_fetchTasks.values();
-    const QList<Task> deliveries = m_deliveryTasks.values();
+    const QList<CancellationToken> fetches = m_fetchTasks.values();
+    const QList<CancellationToken> deliveries = m_deliveryTasks.values();
     m_fetchTasks.clear();
     m_deliveryTasks.clear();
     m_nextRetryDates.clear();
-    for (const Task &task : deliveries)
-        task.token.cancel();
+    for (const CancellationToken &token : deliveries)
+        token.cancel();
     // The fetcher frees the chat socket first; then the fetch tasks end.
-    auto cancelFetches = [](std::shared_ptr<DailyAlmanacReminderFetching> fetcher, QList<Task> tasks) -> QCoro::Task<> {
+    auto cancelFetches = [](std::shared_ptr<DailyAlmanacReminderFetching> fetcher,
+                            QList<CancellationToken> tokens) -> QCoro::Task<> {
         co_await fetcher->cancel();
-        for (const Task &task : tasks)
-            task.token.cancel();
+        for (const CancellationToken &token : tokens)
+            token.cancel();
     };
-    cancelFetches(m_fetcher, fetches);
+    runInBackground(cancelFetches(m_fetcher, fetches), lcReminders, "Stopping the reminder fetches");
 }
 
 void DailyAlmanacReminderScheduler::runPass()
@@ -225,37 +234,40 @@ void DailyAlmanacReminderScheduler::beginFetch(DailyAlmanacReminderStore &store,
     const ZavuriConversationImageKind imageKind = reminder.contentKind == PetReminderContentKind::dailyFortune
         ? ZavuriConversationImageKind::dailyPersonalFortune
         : ZavuriConversationImageKind::dailyAlmanac;
-    const Task task{CancellationToken(), ++m_lastSerial};
-    m_fetchTasks.insert(reminder.id, task);
-    runFetch(&store, reminder.id, occurrence, *text, imageKind, language, task);
+    const CancellationToken token;
+    m_fetchTasks.insert(reminder.id, token);
+    runInBackground(runFetch(&store, reminder.id, occurrence, *text, imageKind, language, token), lcReminders,
+                    "A reminder fetch");
 }
 
 QCoro::Task<> DailyAlmanacReminderScheduler::runFetch(QPointer<DailyAlmanacReminderStore> store, QUuid id,
                                                       QDateTime occurrence, QString prompt,
                                                       ZavuriConversationImageKind imageKind, AppLanguage language,
-                                                      Task task)
+                                                      CancellationToken token)
 {
     QPointer<DailyAlmanacReminderScheduler> self(this);
     const std::shared_ptr<DailyAlmanacReminderFetching> fetcher = m_fetcher;
     std::optional<DailyAlmanacReminderFetchResult> result;
     try {
-        result = co_await fetcher->fetch(prompt, imageKind, occurrence, task.token);
+        result = co_await fetcher->fetch(prompt, imageKind, occurrence, token);
     } catch (const TextChatSocketException &error) {
         qCDebug(lcReminders) << "reminder content fetch failed:" << debugName(error.error());
-    } catch (...) {
+    } catch (const TextChatCancelled &) {
+    } catch (const std::exception &error) {
+        qCWarning(lcReminders) << "reminder content fetch failed:" << error.what();
     }
-    if (!self)
+    // A cancelled fetch was stopped and its entry taken: it plans no retry.
+    if (!self || token.isCancelled())
         co_return;
     if (!result) {
         m_nextRetryDates.insert(id, m_clock.now().addSecs(kRetrySeconds));
-    } else if (!task.token.isCancelled() && store && store->reminder(id)) {
+    } else if (!token.isCancelled() && store && store->reminder(id)) {
         store->savePayload(result->text, language, result->imageInfo, result->imageData, id, occurrence);
         m_nextRetryDates.remove(id);
         scheduleDelivery(*store, id, occurrence);
     }
     // Only this task's own entry: stop() and a new start may have replaced it.
-    if (m_fetchTasks.value(id).serial == task.serial)
-        m_fetchTasks.remove(id);
+    removeTask(m_fetchTasks, id, token);
     if (!result)
         planNextPass(m_clock.now(), true);
 }
@@ -268,19 +280,19 @@ void DailyAlmanacReminderScheduler::scheduleDelivery(DailyAlmanacReminderStore &
         return;
     if (now >= occurrence) {
         if (m_deliveryTasks.contains(id))
-            m_deliveryTasks.take(id).token.cancel();
+            m_deliveryTasks.take(id).cancel();
         deliverIfNeeded(store, id, occurrence);
         return;
     }
     if (m_deliveryTasks.contains(id))
         return;
-    const Task task{CancellationToken(), ++m_lastSerial};
-    m_deliveryTasks.insert(id, task);
-    waitAndDeliver(&store, id, occurrence, task);
+    const CancellationToken token;
+    m_deliveryTasks.insert(id, token);
+    runInBackground(waitAndDeliver(&store, id, occurrence, token), lcReminders, "A reminder delivery");
 }
 
 QCoro::Task<> DailyAlmanacReminderScheduler::waitAndDeliver(QPointer<DailyAlmanacReminderStore> store, QUuid id,
-                                                            QDateTime occurrence, Task task)
+                                                            QDateTime occurrence, CancellationToken token)
 {
     QPointer<DailyAlmanacReminderScheduler> self(this);
     Clock &clock = m_clock;
@@ -291,7 +303,7 @@ QCoro::Task<> DailyAlmanacReminderScheduler::waitAndDeliver(QPointer<DailyAlmana
         const qint64 remaining = clock.now().msecsTo(occurrence);
         if (remaining <= 0)
             break;
-        elapsed = co_await clock.sleep(std::min(std::chrono::milliseconds(remaining), kLongestWait), task.token);
+        elapsed = co_await clock.sleep(std::min(std::chrono::milliseconds(remaining), kLongestWait), token);
         if (!self || !elapsed)
             break;
     }
@@ -299,8 +311,7 @@ QCoro::Task<> DailyAlmanacReminderScheduler::waitAndDeliver(QPointer<DailyAlmana
         co_return;
     if (elapsed && store)
         deliverIfNeeded(*store, id, occurrence);
-    if (m_deliveryTasks.value(id).serial == task.serial)
-        m_deliveryTasks.remove(id);
+    removeTask(m_deliveryTasks, id, token);
 }
 
 void DailyAlmanacReminderScheduler::deliverIfNeeded(DailyAlmanacReminderStore &store, const QUuid &id,

@@ -66,10 +66,6 @@ public:
 
 private:
     bool canFetch(const DailyAlmanacReminder &reminder) const;
-    struct Task {
-        CancellationToken token;
-        quint64 serial = 0;
-    };
 
     void runPass();
     void planNextPass(const QDateTime &now, bool busy);
@@ -79,9 +75,9 @@ private:
                                 const QDateTime &around) const;
     void beginFetch(DailyAlmanacReminderStore &store, const DailyAlmanacReminder &reminder, const QDateTime &occurrence);
     QCoro::Task<> runFetch(QPointer<DailyAlmanacReminderStore> store, QUuid id, QDateTime occurrence, QString prompt,
-                           ZavuriConversationImageKind imageKind, AppLanguage language, Task task);
+                           ZavuriConversationImageKind imageKind, AppLanguage language, CancellationToken token);
     void scheduleDelivery(DailyAlmanacReminderStore &store, const QUuid &id, const QDateTime &occurrence);
-    QCoro::Task<> waitAndDeliver(QPointer<DailyAlmanacReminderStore> store, QUuid id, QDateTime occurrence, Task task);
+    QCoro::Task<> waitAndDeliver(QPointer<DailyAlmanacReminderStore> store, QUuid id, QDateTime occurrence, CancellationToken token);
     void deliverIfNeeded(DailyAlmanacReminderStore &store, const QUuid &id, const QDateTime &occurrence);
 
     QPointer<DailyAlmanacReminderStore> m_almanacStore;
@@ -92,9 +88,9 @@ private:
     ClockTimer *m_passTimer = nullptr;
     QDateTime m_nextPass;
     bool m_running = false;
-    quint64 m_lastSerial = 0;
-    QHash<QUuid, Task> m_fetchTasks;
-    QHash<QUuid, Task> m_deliveryTasks;
+    // The token of each running task; a task removes only its own entry.
+    QHash<QUuid, CancellationToken> m_fetchTasks;
+    QHash<QUuid, CancellationToken> m_deliveryTasks;
     QHash<QUuid, QDateTime> m_nextRetryDates;
 };
 

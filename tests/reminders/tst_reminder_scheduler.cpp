@@ -443,6 +443,26 @@ private Q_SLOTS:
         QCOMPARE(m_clock->activeTimerCount(), 0);
     }
 
+    // A change of account stops and starts the scheduler while a fetch runs:
+    // the cancelled fetch ends quietly and leaves the new one's entry alone.
+    void restartWhileFetchingKeepsTheNewFetch()
+    {
+        addWeekly(*m_almanac, QStringLiteral("08:00"), {2});
+        m_clock->setNow(at("2026-06-01 07:55"));
+        m_scheduler->start();
+        QCOMPARE(m_fetcher->calls.size(), 1);
+        m_scheduler->stop();
+        m_scheduler->start();
+        QCOMPARE(m_fetcher->calls.size(), 2);
+        QTest::qWait(0);
+        QVERIFY(m_fetcher->calls[0]->ended);
+        QCOMPARE(m_scheduler->runningFetchCount(), 1);
+        m_fetcher->succeed(1);
+        QCOMPARE(m_scheduler->runningFetchCount(), 0);
+        advanceTo("2026-06-01 08:00");
+        QCOMPARE(m_posted.size(), 1);
+    }
+
     // The machine slept through the occurrence with the content ready: one delivery on wake.
     void sleptThroughTheOccurrence()
     {
