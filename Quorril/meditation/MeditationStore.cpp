@@ -5,6 +5,7 @@
 #include "MeditationActivityState.h"
 #include "kit/AppNotificationNames.h"
 #include "foundation/AppNotificationCenter.h"
+#include "foundation/BackgroundTask.h"
 #include "foundation/Clock.h"
 
 #include <algorithm>
@@ -41,6 +42,7 @@ MeditationStore::~MeditationStore()
     // Running tasks find the store gone at their next check; waits end now.
     if (m_requestTask)
         m_requestTask->token.cancel();
+    m_guidanceLoad.cancel();
 }
 
 // The player announces a change before it makes it; views re-read it after,
@@ -118,8 +120,9 @@ void MeditationStore::clearMeditationData()
 
 QCoro::Task<void> MeditationStore::loadGuidances(AppLanguage language)
 {
-    const QUuid loadID = QUuid::createUuid();
-    m_guidanceLoadID = loadID;
+    m_guidanceLoad.cancel();
+    m_guidanceLoad = CancellationToken();
+    const CancellationToken token = m_guidanceLoad;
     if (!m_guidanceService->isMeditationGuidanceAuthenticated()) {
         m_guidances.clear();
         m_selectedGuidanceID.reset();
@@ -138,7 +141,7 @@ QCoro::Task<void> MeditationStore::loadGuidances(AppLanguage language)
         fetched = co_await m_guidanceService->fetchMeditationGuidances(language);
     } catch (const std::exception &) {
     }
-    if (!self || m_guidanceLoadID != loadID)
+    if (token.isCancelled() || !self)
         co_return;
     if (fetched) {
         m_guidances.clear();
@@ -208,7 +211,7 @@ void MeditationStore::begin(const Request &base)
         m_requestTask->token.cancel();
     Request request = base;
     const MeditationTask task = activate(request);
-    runFreshStart(task, request, m_shutdownTask);
+    runInBackground(runFreshStart(task, request, m_shutdownTask), lcMeditation, "Starting a meditation");
 }
 
 // Stops what plays, forgets the last meditation and makes `request`, under a
@@ -237,7 +240,7 @@ void MeditationStore::beginNext(const Request &base)
     const MeditationTask shutdown = m_shutdownTask;
     Request request = base;
     const MeditationTask task = activate(request);
-    runReplacing(task, request, previous, shutdown);
+    runInBackground(runReplacing(task, request, previous, shutdown), lcMeditation, "Replacing a meditation");
 }
 
 void MeditationStore::requestNext(AppLanguage language, L10nKey requestCommandKey,
@@ -318,7 +321,7 @@ void MeditationStore::playCachedMeditation(const MeditationCache::Entry &entry, 
 MeditationTask MeditationStore::startShutdownTask(bool sendAbort, MeditationTask requestTask)
 {
     auto task = std::make_shared<MeditationTaskHandle>();
-    runShutdown(task, sendAbort, requestTask);
+    runInBackground(runShutdown(task, sendAbort, requestTask), lcMeditation, "Ending a meditation");
     return task->isFinished ? nullptr : task;
 }
 

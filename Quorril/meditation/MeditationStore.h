@@ -206,7 +206,7 @@ private:
     MeditationTopicParser m_topicParser;
     bool m_hasStartedPlayback = false;
     std::optional<QString> m_activeGuidanceID;
-    std::optional<QUuid> m_guidanceLoadID;
+    CancellationToken m_guidanceLoad; // of the latest theme load; a newer one cancels it
     MeditationCache m_cache;
     std::optional<QString> m_deviceIMEI;
 };

@@ -1,9 +1,11 @@
 #include "MeditationViewState.h"
 
+#include "MeditationLog.h"
 #include "MeditationStore.h"
 #include "MeditationThemeSidebarState.h"
 #include "l10n/L10n.h"
 #include "characters/PetCharacterPlugin.h"
+#include "foundation/BackgroundTask.h"
 
 #include <QTextBoundaryFinder>
 
@@ -87,7 +89,7 @@ void MeditationViewState::loadThemes()
 {
     // The store drops the result of a load that a newer one replaced.
     if (m_store)
-        m_store->loadGuidances(m_language);
+        runInBackground(m_store->loadGuidances(m_language), lcMeditation, "Loading the meditation themes");
 }
 
 const PetMeditationCopyProfile &MeditationViewState::copy() const { return m_character.plugin().meditationCopy(); }
