@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SerialExecutor.h"
+#include "foundation/SerialExecutor.h"
 #include "service/ContentRecords.h"
 
 #include <QCoro/QCoroTask>

@@ -2,7 +2,7 @@
 
 #include "AppUpdateInstalling.h"
 #include "AppUpdatePackage.h"
-#include "conversation/SerialExecutor.h"
+#include "foundation/SerialExecutor.h"
 
 #include <QNetworkAccessManager>
 #include <QObject>
