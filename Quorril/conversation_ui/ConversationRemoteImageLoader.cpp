@@ -1,6 +1,6 @@
 #include "ConversationRemoteImageLoader.h"
 
-#include "ConversationImageDownloader.h"
+#include "conversation/ConversationImageDownloader.h"
 #include "ConversationRemoteImageCache.h"
 #include "ConversationUiLog.h"
 #include "foundation/Clock.h"

@@ -2,7 +2,7 @@
 
 #include "MeditationLog.h"
 
-#include "MeditationActivityState.h"
+#include "conversation/MeditationActivityState.h"
 #include "kit/AppNotificationNames.h"
 #include "foundation/AppNotificationCenter.h"
 #include "foundation/BackgroundTask.h"

@@ -3,10 +3,10 @@
 #include "DailyAlmanacReminderText.h"
 #include "RemindersLog.h"
 #include "conversation/ConversationActivityState.h"
+#include "conversation/ConversationImageDownloader.h"
 #include "conversation/ReplyText.h"
-#include "conversation_ui/ConversationImageDownloader.h"
 #include "foundation/Clock.h"
-#include "meditation/MeditationActivityState.h"
+#include "conversation/MeditationActivityState.h"
 #include "service/ZavuriConversationImageProviding.h"
 
 #include <QCoro/QCoroSignal>

@@ -1,6 +1,6 @@
 #include "LogCapture.h"
 #include "TestSupport.h"
-#include "conversation_ui/ConversationImageDownloader.h"
+#include "conversation/ConversationImageDownloader.h"
 #include "conversation_ui/ConversationRemoteImageCache.h"
 #include "conversation_ui/ConversationRemoteImageLoader.h"
 #include "foundation/ManualClock.h"

@@ -10,7 +10,7 @@
 #include "audio/SharedOpusDecoder.h"
 #include "conversation/TextChatWebSocketClient.h"
 #include "foundation/AppNotificationCenter.h"
-#include "meditation/MeditationActivityState.h"
+#include "conversation/MeditationActivityState.h"
 #include "meditation/MeditationStore.h"
 
 #include <QElapsedTimer>

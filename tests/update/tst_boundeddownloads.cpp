@@ -5,7 +5,7 @@
 #include "FloodServer.h"
 #include "TestSupport.h"
 #include "UpdatePackageFixture.h"
-#include "conversation_ui/ConversationImageDownloader.h"
+#include "conversation/ConversationImageDownloader.h"
 #include "foundation/ManualClock.h"
 #include "service/AppAPIClient.h"
 #include "service/AppAPIError.h"
