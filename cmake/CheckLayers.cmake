@@ -1,7 +1,9 @@
 # cmake -DSOURCE_DIR=<repository> -DLINKS_FILE=<from to target lib lines> -P CheckLayers.cmake
 # (run by tests/architecture/layers.cmake as tst_layers)
 # Fails when a folder of Quorril/ includes, imports or links a folder that
-# comes after it in the layer order. In one total order no cycle can form.
+# comes after it in the layer order (in one total order no cycle can form),
+# or when a feature uses another feature beyond the pending uses listed.
+cmake_minimum_required(VERSION 3.25)
 include(${SOURCE_DIR}/cmake/HushwendLayers.cmake)
 
 set(rank 0)
@@ -16,6 +18,9 @@ macro(check from to what)
     # Not one of our folders (a system or generated header).
   elseif(NOT rank_${from} GREATER_EQUAL rank_${to})
     string(APPEND problems "  ${what}: ${from} -> ${to} points upward\n")
+  elseif(NOT "${from}" STREQUAL "${to}" AND "${from}" IN_LIST HUSHWEND_FEATURES AND "${to}" IN_LIST HUSHWEND_FEATURES
+         AND NOT "${from}>${to}" IN_LIST HUSHWEND_FEATURE_USES_PENDING)
+    string(APPEND problems "  ${what}: feature ${from} uses feature ${to}; move what both need to a layer below them\n")
   endif()
 endmacro()
 

@@ -13,3 +13,13 @@ set(HUSHWEND_LAYERS
   meditation music conversation_ui fortune reminders update pet
   # the shell: delegate, tray, factory, adapters, main
   app)
+
+# The features. A feature uses no other feature: a piece that two of them
+# need belongs in a layer below both. The pairs listed after them are the
+# uses that stand today, each to be moved down, and the only ones allowed.
+set(HUSHWEND_FEATURES meditation music conversation_ui fortune reminders update pet)
+set(HUSHWEND_FEATURE_USES_PENDING
+  # the meditation's lock overlay
+  conversation_ui>meditation music>meditation
+  # the bubble's remote image loading, and the reminders it shows
+  pet>conversation_ui pet>reminders)
