@@ -50,9 +50,12 @@ FullConversationViewModel::FullConversationViewModel(ConversationStore &store, C
         if (!locked && !isMeditationLocked() && !m_isVoiceMode)
             requestInputFocus();
     });
-    for (auto signal : {&ConversationStore::draftChanged, &ConversationStore::isInteractionLockedChanged,
-                        &ConversationStore::isReplyingChanged})
+    for (auto signal : {&ConversationStore::isInteractionLockedChanged, &ConversationStore::isReplyingChanged})
         connect(&store, signal, this, &FullConversationViewModel::composerChanged);
+    // A typed character changes whether the text can be sent, and nothing
+    // else of the composer: the voice panel's texts are not read again.
+    connect(&store, &ConversationStore::draftChanged, this, &FullConversationViewModel::canSendTextChanged);
+    connect(this, &FullConversationViewModel::composerChanged, this, &FullConversationViewModel::canSendTextChanged);
     connect(&recorder, &VoiceInputRecorder::stateChanged, this, &FullConversationViewModel::composerChanged);
     connect(&store, &ConversationStore::sendFinished, this, [this](bool voice) {
         if (!voice)

@@ -33,7 +33,7 @@ class FullConversationViewModel : public QObject {
     Q_PROPERTY(bool isVoiceMode READ isVoiceMode NOTIFY composerChanged)
     Q_PROPERTY(bool wantsInputFocus READ wantsInputFocus NOTIFY inputFocusChanged)
     Q_PROPERTY(int inputFocusRequestID READ inputFocusRequestID NOTIFY inputFocusChanged)
-    Q_PROPERTY(bool canSendText READ canSendText NOTIFY composerChanged)
+    Q_PROPERTY(bool canSendText READ canSendText NOTIFY canSendTextChanged)
     Q_PROPERTY(bool canSendVoice READ canSendVoice NOTIFY composerChanged)
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY composerChanged)
     Q_PROPERTY(int voiceRecorderState READ voiceRecorderState NOTIFY composerChanged)
@@ -116,6 +116,7 @@ Q_SIGNALS:
     void authenticationChanged();
     void meditationLockChanged();
     void composerChanged();
+    void canSendTextChanged();
     void inputFocusChanged();
     void guidanceChanged();
     void characterOrLanguageChanged();
