@@ -37,6 +37,95 @@ QString audioStateText(ConversationAudioState state)
     return {};
 }
 
+QVariant roleValue(const ConversationMessage &m, int role)
+{
+    using List = ConversationMessageList;
+    switch (role) {
+    case List::IdRole:
+        return m.id.toString(QUuid::WithoutBraces);
+    case List::RoleRole:
+        return roleText(m.role);
+    case Qt::DisplayRole:
+    case List::TextRole:
+        return m.text;
+    case List::CreatedAtRole:
+        return m.createdAt;
+    case List::IsStreamingRole:
+        return m.isStreaming;
+    case List::ShowsTimestampRole:
+        return m.showsTimestamp;
+    case List::SourceRole:
+        return sourceText(m.source);
+    case List::HasAudioRole:
+        return m.audio.has_value();
+    case List::AudioStateRole:
+        return m.audio ? audioStateText(m.audio->state) : QString();
+    case List::AudioDurationRole:
+        return m.audio ? m.audio->duration : 0.0;
+    case List::AudioFileURLRole:
+        return m.audio && m.audio->fileURL ? *m.audio->fileURL : QUrl();
+    case List::AudioIsPlayableRole:
+        return m.audio && m.audio->isPlayable();
+    case List::IsTextExpandedRole:
+        return m.audio && m.audio->isTextExpanded;
+    case List::HasImageRole:
+        return m.image.has_value();
+    case List::ImageKindRole:
+        return m.image ? rawValue(m.image->kind) : QString();
+    case List::ImageStateRole:
+        return m.image ? rawValue(m.image->state) : QString();
+    case List::ImageURLRole:
+        return m.image && m.image->info ? m.image->info->normalizedImageURL().value_or(QUrl()) : QUrl();
+    case List::ImageWidthRole:
+    case List::ImageHeightRole: {
+        const auto size = m.image && m.image->info ? m.image->info->pixelSize() : std::nullopt;
+        if (!size)
+            return 0;
+        return role == List::ImageWidthRole ? size->width : size->height;
+    }
+    case List::ServerItemIDRole:
+        return m.serverItemID.value_or(QString());
+    }
+    return {};
+}
+
+// The roles whose values differ between two versions of a row, so that a
+// streamed reply's views re-read only what changed (a speech packet changes
+// its length, not its text).
+QList<int> changedRoles(const ConversationMessage &before, const ConversationMessage &after)
+{
+    using List = ConversationMessageList;
+    QList<int> roles;
+    const auto compare = [&](std::initializer_list<int> candidates) {
+        for (const int role : candidates)
+            if (roleValue(before, role) != roleValue(after, role))
+                roles.append(role);
+    };
+    if (before.id != after.id)
+        roles.append(List::IdRole);
+    if (before.role != after.role)
+        roles.append(List::RoleRole);
+    if (before.text != after.text)
+        roles << List::TextRole << Qt::DisplayRole;
+    if (before.createdAt != after.createdAt)
+        roles.append(List::CreatedAtRole);
+    if (before.isStreaming != after.isStreaming)
+        roles.append(List::IsStreamingRole);
+    if (before.showsTimestamp != after.showsTimestamp)
+        roles.append(List::ShowsTimestampRole);
+    if (before.source != after.source)
+        roles.append(List::SourceRole);
+    if (before.audio != after.audio)
+        compare({List::HasAudioRole, List::AudioStateRole, List::AudioDurationRole, List::AudioFileURLRole,
+                 List::AudioIsPlayableRole, List::IsTextExpandedRole});
+    if (before.image != after.image)
+        compare({List::HasImageRole, List::ImageKindRole, List::ImageStateRole, List::ImageURLRole,
+                 List::ImageWidthRole, List::ImageHeightRole});
+    if (before.serverItemID != after.serverItemID)
+        roles.append(List::ServerItemIDRole);
+    return roles;
+}
+
 } // namespace
 
 int ConversationMessageList::rowCount(const QModelIndex &parent) const
@@ -48,54 +137,7 @@ QVariant ConversationMessageList::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_messages.size())
         return {};
-    const ConversationMessage &m = m_messages.at(index.row());
-    switch (role) {
-    case IdRole:
-        return m.id.toString(QUuid::WithoutBraces);
-    case RoleRole:
-        return roleText(m.role);
-    case Qt::DisplayRole:
-    case TextRole:
-        return m.text;
-    case CreatedAtRole:
-        return m.createdAt;
-    case IsStreamingRole:
-        return m.isStreaming;
-    case ShowsTimestampRole:
-        return m.showsTimestamp;
-    case SourceRole:
-        return sourceText(m.source);
-    case HasAudioRole:
-        return m.audio.has_value();
-    case AudioStateRole:
-        return m.audio ? audioStateText(m.audio->state) : QString();
-    case AudioDurationRole:
-        return m.audio ? m.audio->duration : 0.0;
-    case AudioFileURLRole:
-        return m.audio && m.audio->fileURL ? *m.audio->fileURL : QUrl();
-    case AudioIsPlayableRole:
-        return m.audio && m.audio->isPlayable();
-    case IsTextExpandedRole:
-        return m.audio && m.audio->isTextExpanded;
-    case HasImageRole:
-        return m.image.has_value();
-    case ImageKindRole:
-        return m.image ? rawValue(m.image->kind) : QString();
-    case ImageStateRole:
-        return m.image ? rawValue(m.image->state) : QString();
-    case ImageURLRole:
-        return m.image && m.image->info ? m.image->info->normalizedImageURL().value_or(QUrl()) : QUrl();
-    case ImageWidthRole:
-    case ImageHeightRole: {
-        const auto size = m.image && m.image->info ? m.image->info->pixelSize() : std::nullopt;
-        if (!size)
-            return 0;
-        return role == ImageWidthRole ? size->width : size->height;
-    }
-    case ServerItemIDRole:
-        return m.serverItemID.value_or(QString());
-    }
-    return {};
+    return roleValue(m_messages.at(index.row()), role);
 }
 
 QHash<int, QByteArray> ConversationMessageList::roleNames() const
@@ -153,11 +195,14 @@ void ConversationMessageList::prepend(const QList<ConversationMessage> &messages
 
 void ConversationMessageList::replace(qsizetype row, const ConversationMessage &message)
 {
-    if (row < 0 || row >= m_messages.size() || m_messages[row] == message)
+    if (row < 0 || row >= m_messages.size())
         return;
+    const QList<int> roles = changedRoles(m_messages.at(row), message);
     m_messages[row] = message;
+    if (roles.isEmpty())
+        return;
     const QModelIndex changed = index(int(row));
-    Q_EMIT dataChanged(changed, changed);
+    Q_EMIT dataChanged(changed, changed, roles);
 }
 
 bool ConversationMessageList::update(const QUuid &id, const std::function<void(ConversationMessage &)> &change)

@@ -78,7 +78,12 @@ public:
         QByteArray pcmData;
         std::optional<QString> chatItemID;
         bool isFinished = false;
+        // What the last save was asked to store: speech that has neither
+        // grown nor got its chat item since is not written again at drain.
+        qsizetype savedSize = -1;
+        std::optional<QString> savedChatItemID;
         bool isPlayable() const;
+        bool isSaved() const { return savedSize == pcmData.size() && savedChatItemID == chatItemID; }
     };
 
     ConversationStore(std::shared_ptr<TextChatServing> textChatClient, TextChatIdentityProviding *identityProvider,
@@ -264,6 +269,7 @@ private:
     void updateVoiceInputMessage(const QUuid &id, const QString &text);
     SpeechBuffer *speechBufferFor(const QUuid &responseID);
     void consumeAudio(const QByteArray &chunk, const QUuid &responseID);
+    void showHeldSpeechLength();
     void finalizeAudio(const QUuid &responseID);
     void persistAudio(const QUuid &responseID, const SpeechBuffer &session);
     void consumeImageGenerationStatus(ZavuriConversationImageKind kind, ZavuriImageGenerationMethod method,
@@ -312,6 +318,15 @@ private:
     std::optional<QUuid> m_latestResponseID;
     std::optional<SpeechBuffer> m_activeAudioSession;
     std::optional<QString> m_activeDeviceIMEI;
+    // Speech arrives much faster than it plays, a packet every few
+    // milliseconds: a row whose speech only grew shows its new length at most
+    // 24 times a second, the length held back here until the pacing timer.
+    struct HeldSpeechLength {
+        QUuid messageID;
+        double duration = 0;
+    };
+    std::optional<HeldSpeechLength> m_heldSpeechLength;
+    ClockTimer *m_speechLengthTimer = nullptr;
 
     std::optional<QUuid> m_historyRequestID;
     std::optional<CancellationToken> m_historyLoadTask;

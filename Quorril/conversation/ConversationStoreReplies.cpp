@@ -6,12 +6,14 @@
 #include "l10n/L10n.h"
 
 #include <cmath>
+#include <utility>
 
 namespace quorril {
 
 namespace {
 
 constexpr double kBytesPerSecond = 48'000;
+constexpr std::chrono::milliseconds kSpeechLengthInterval(1000 / 24);
 
 std::chrono::milliseconds milliseconds(double seconds)
 {
@@ -41,8 +43,11 @@ ConversationStore::SpeechBuffer *ConversationStore::speechBufferFor(const QUuid 
     // Only the latest reply may start a buffer: speech or ids that an earlier
     // reply delivers while its socket drains must not claim the buffer of
     // the reply that is streaming now.
-    if (!m_activeAudioSession && m_latestResponseID == responseID)
-        m_activeAudioSession = SpeechBuffer{responseID, m_clock.now(), {}, std::nullopt, false};
+    if (!m_activeAudioSession && m_latestResponseID == responseID) {
+        m_activeAudioSession.emplace();
+        m_activeAudioSession->messageID = responseID;
+        m_activeAudioSession->createdAt = m_clock.now();
+    }
     if (m_activeAudioSession && m_activeAudioSession->messageID == responseID)
         return &*m_activeAudioSession;
     return nullptr;
@@ -117,7 +122,7 @@ void ConversationStore::consumeSocketEvent(const TextChatSocketEvent &event, con
     }
     case Kind::drained:
         if (m_activeAudioSession && m_activeAudioSession->messageID == responseID && m_activeAudioSession->isFinished
-            && !m_activeAudioSession->pcmData.isEmpty())
+            && !m_activeAudioSession->pcmData.isEmpty() && !m_activeAudioSession->isSaved())
             persistAudio(responseID, *m_activeAudioSession);
         break;
     }
@@ -132,22 +137,39 @@ void ConversationStore::consumeAudio(const QByteArray &chunk, const QUuid &respo
     buffer->pcmData.append(chunk);
     if (buffer->pcmData.size() == before)
         return;
-    const SpeechBuffer snapshot = *buffer;
-    bool isFinal = false;
-    const bool rowExists = m_messages.update(responseID, [&](ConversationMessage &m) {
-        ConversationAudioState state;
-        if ((m.audio && m.audio->state == ConversationAudioState::complete) || snapshot.isFinished) {
-            state = ConversationAudioState::complete;
-            isFinal = true;
-        } else {
-            state = snapshot.isPlayable() ? ConversationAudioState::ready : ConversationAudioState::receiving;
-        }
-        m.audio = ConversationAudioAttachment{state, snapshot.pcmData.size() / kBytesPerSecond,
-                                              m.audio ? m.audio->fileURL : std::nullopt,
-                                              m.audio && m.audio->isTextExpanded};
+    const qsizetype row = m_messages.indexOf(responseID);
+    if (row < 0)
+        return;
+    const std::optional<ConversationAudioAttachment> &shown = m_messages.at(row).audio;
+    const bool isFinal = (shown && shown->state == ConversationAudioState::complete) || buffer->isFinished;
+    const ConversationAudioState state = isFinal ? ConversationAudioState::complete
+        : buffer->isPlayable()                   ? ConversationAudioState::ready
+                                                 : ConversationAudioState::receiving;
+    const double duration = buffer->pcmData.size() / kBytesPerSecond;
+    if (!isFinal && shown && shown->state == state && m_speechLengthTimer->isActive()) {
+        m_heldSpeechLength = HeldSpeechLength{responseID, duration};
+    } else {
+        m_messages.update(responseID, [&](ConversationMessage &m) {
+            m.audio = ConversationAudioAttachment{state, duration, m.audio ? m.audio->fileURL : std::nullopt,
+                                                  m.audio && m.audio->isTextExpanded};
+        });
+        m_speechLengthTimer->start(kSpeechLengthInterval);
+    }
+    m_audioPlayer->appendMemory(responseID, buffer->pcmData, isFinal);
+}
+
+void ConversationStore::showHeldSpeechLength()
+{
+    const std::optional<HeldSpeechLength> held = std::exchange(m_heldSpeechLength, std::nullopt);
+    if (!held)
+        return;
+    // Within a reply speech only grows: a length shown since by another
+    // change is never taken back.
+    m_messages.update(held->messageID, [&](ConversationMessage &m) {
+        if (m.audio && m.audio->duration < held->duration)
+            m.audio->duration = held->duration;
     });
-    if (rowExists)
-        m_audioPlayer->appendMemory(responseID, snapshot.pcmData, isFinal);
+    m_speechLengthTimer->start(kSpeechLengthInterval);
 }
 
 void ConversationStore::finalizeAudio(const QUuid &responseID)
@@ -179,6 +201,10 @@ void ConversationStore::persistAudio(const QUuid &responseID, const SpeechBuffer
     const std::optional<QString> deviceIMEI = m_activeDeviceIMEI;
     if (!deviceIMEI)
         return;
+    if (m_activeAudioSession && m_activeAudioSession->messageID == responseID) {
+        m_activeAudioSession->savedSize = session.pcmData.size();
+        m_activeAudioSession->savedChatItemID = session.chatItemID;
+    }
     [](QPointer<ConversationStore> self, QUuid responseID, SpeechBuffer session, QString deviceIMEI,
        QString transcript) -> QCoro::Task<void> {
         std::optional<ConversationVoiceRecord> record;

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
@@ -324,6 +325,23 @@ private Q_SLOTS:
         QVERIFY(!f->last().audio);
     }
 
+    void drainWithNothingNewSavesTheSpeechOnce()
+    {
+        auto task = ask(QStringLiteral("speak"));
+        f->chat->deliver({Event::started(), Event::chatItem(QStringLiteral("item-3")),
+                          Event::sentence(QStringLiteral("Rest.")), Event::pcm(speech(2)), Event::finished()});
+        QTRY_VERIFY(f->last().audio->fileURL.has_value());
+        const QString file = f->last().audio->fileURL->toLocalFile();
+        QVERIFY(QFile::remove(file));
+        f->chat->drain();
+        // The voice store works in order: once a later job is done, a save
+        // asked for at drain would be too.
+        auto later = f->voiceStore.records({}, QStringLiteral("imei-1"));
+        QCoro::waitFor(later);
+        QVERIFY(!QFileInfo::exists(file));
+        QCOMPARE(f->last().audio->state, ConversationAudioState::complete);
+    }
+
     void earlierReplyNeverClaimsTheNewSpeechBuffer()
     {
         auto first = ask(QStringLiteral("first"));
@@ -621,6 +639,20 @@ private Q_SLOTS:
         QCOMPARE(row.data(ConversationMessageList::TextRole).toString(), QStringLiteral("One. "));
         QCOMPARE(row.data(ConversationMessageList::RoleRole).toString(), QStringLiteral("zenMaster"));
         QVERIFY(row.data(ConversationMessageList::IsStreamingRole).toBool());
+        // Each change names the roles it changed, so a view re-reads only those.
+        const auto roles = [&] { return changed.takeFirst().at(2).value<QList<int>>(); };
+        QCOMPARE(roles(), (QList<int>{ConversationMessageList::TextRole, Qt::DisplayRole}));
+        f->chat->deliver({Event::pcm(speech(1))});
+        QCOMPARE(roles(), (QList<int>{ConversationMessageList::HasAudioRole, ConversationMessageList::AudioStateRole,
+                                      ConversationMessageList::AudioDurationRole}));
+        // Speech that only grows shows its length at most 24 times a second.
+        f->chat->deliver({Event::pcm(speech(1)), Event::pcm(speech(1)), Event::pcm({})});
+        QCOMPARE(changed.size(), 0);
+        f->clock.advance(std::chrono::milliseconds(42));
+        QCOMPARE(roles(), QList<int>{ConversationMessageList::AudioDurationRole});
+        QCOMPARE(row.data(ConversationMessageList::AudioDurationRole).toDouble(), 3.0);
+        f->clock.advance(std::chrono::milliseconds(42));
+        QCOMPARE(changed.size(), 0);
         f->chat->deliver({Event::finished()});
         f->chat->drain();
         QCOMPARE(reset.size(), 0);
