@@ -37,8 +37,9 @@ VantelleTextInputColors vantelleTextInputColors()
 
 QColor VantelleThemeObject::withOpacity(const QColor &color, double opacity) const
 {
+    // Multiplies the colour's own opacity: the shadow colour is translucent already.
     QColor result = color;
-    result.setAlphaF(float(opacity));
+    result.setAlphaF(float(color.alphaF() * opacity));
     return result;
 }
 

@@ -82,7 +82,8 @@ public:
     double cardActionCornerRadius() const { return VantelleConversationTheme::cardActionCornerRadius; }
 
     Q_INVOKABLE QColor cardActionFill(bool isPressed) const { return VantelleConversationTheme::cardActionFill(isPressed); }
-    // `color` at `opacity`, for the design's "bronze at 7 %" and the like.
+    // `color` at `opacity` of its own opacity, for the design's "bronze at 7 %"
+    // and "shadow at 35 %" and the like.
     Q_INVOKABLE QColor withOpacity(const QColor &color, double opacity) const;
 };
 
