@@ -5,6 +5,7 @@
 #include "MusicPlayerStoreParts.h"
 #include "audio/AudioDownload.h"
 #include "audio/PCMStreamingAudioPlayer.h"
+#include "foundation/BackgroundTask.h"
 #include "foundation/Clock.h"
 #include "foundation/Preferences.h"
 #include "platform/audio/QtPcmOutput.h"
@@ -42,8 +43,7 @@ MusicPlayerStore::MusicPlayerStore(MusicPlayerServing &service, Preferences &def
       m_defaults(defaults),
       m_clock(options.clock ? *options.clock : Clock::system()),
       m_outputFactory(options.outputFactory),
-      m_restorableTypes(options.restorableTypes.isEmpty() ? MusicPlaybackTypes::allCases() : options.restorableTypes),
-      m_activeLoadID(QUuid::createUuid())
+      m_restorableTypes(options.restorableTypes.isEmpty() ? MusicPlaybackTypes::allCases() : options.restorableTypes)
 {
     if (!m_outputFactory)
         m_outputFactory = [](int rate) { return std::make_unique<QtPcmOutput>(rate); };
@@ -54,8 +54,8 @@ MusicPlayerStore::MusicPlayerStore(MusicPlayerServing &service, Preferences &def
 
 MusicPlayerStore::~MusicPlayerStore()
 {
-    // Loads still suspended wake up stale and leave without touching the store.
-    m_activeLoadID = QUuid::createUuid();
+    // Loads still suspended wake up cancelled and leave without touching the store.
+    m_activeLoad.cancel();
     m_lifetime.cancel();
     stopPlayers();
 }
@@ -102,7 +102,7 @@ void MusicPlayerStore::selectDeviceIMEI(const std::optional<QString> &imei)
 
 void MusicPlayerStore::stop()
 {
-    m_activeLoadID = QUuid::createUuid();
+    renewLoad();
     stopPlayers();
     m_playbackCharacter.reset();
     m_playbackType.reset();
@@ -207,8 +207,7 @@ QCoro::Task<> MusicPlayerStore::loadTrack(PetCharacter character, MusicPlaybackT
         co_return;
     if (m_playbackType == type && m_phase == Phase::loading)
         co_return;
-    const QUuid loadID = QUuid::createUuid();
-    m_activeLoadID = loadID;
+    const CancellationToken load = renewLoad();
     m_playbackCharacter = character;
     stopPlayers();
     clearTrackMetadata();
@@ -218,26 +217,26 @@ QCoro::Task<> MusicPlayerStore::loadTrack(PetCharacter character, MusicPlaybackT
     QPointer<MusicPlayerStore> self(this);
     try {
         if (type == MusicPlaybackType::sutraRecitation)
-            co_await loadSutraTrack(loadID, navigation);
+            co_await loadSutraTrack(load, navigation);
         else
-            co_await loadStreamingTrack(character, type, loadID);
+            co_await loadStreamingTrack(character, type, load);
     } catch (const std::exception &error) {
         // A superseded load's failure is dropped without a word.
-        if (!self || !isCurrentLoad(loadID, type))
+        if (!self || !isCurrentLoad(load, type))
             co_return;
         logFailure(character, type, error, m_loadAddress);
         setPhase(Phase::failed);
     }
 }
 
-QCoro::Task<> MusicPlayerStore::loadStreamingTrack(PetCharacter character, MusicPlaybackType type, QUuid loadID)
+QCoro::Task<> MusicPlayerStore::loadStreamingTrack(PetCharacter character, MusicPlaybackType type, CancellationToken load)
 {
     const std::optional<qint64> queryType = MusicPlaybackTypes::audioQueryType(type);
     if (!queryType)
         throw MusicPlayerError(MusicPlayerError::Kind::unsupportedType);
     QPointer<MusicPlayerStore> self(this);
     const SkipToNextMusicResponse response = co_await m_service.skipToNextMusicAndPlay(character, *queryType);
-    if (!self || !isCurrentLoad(loadID, type))
+    if (!self || !isCurrentLoad(load, type))
         co_return;
     if (response.result == false) {
         qCCritical(lcMusic).noquote()
@@ -250,10 +249,10 @@ QCoro::Task<> MusicPlayerStore::loadStreamingTrack(PetCharacter character, Music
     if (!response.nextUrl || !AudioDownload::isPlayableAddress(QUrl(*response.nextUrl, QUrl::StrictMode)))
         throw MusicPlayerError(MusicPlayerError::Kind::missingTrackURL);
     m_loadAddress = *response.nextUrl;
-    co_await startBufferedPlayback(*response.nextUrl, loadID, type);
+    co_await startBufferedPlayback(*response.nextUrl, load, type);
 }
 
-QCoro::Task<> MusicPlayerStore::startBufferedPlayback(QString address, QUuid loadID, MusicPlaybackType type)
+QCoro::Task<> MusicPlayerStore::startBufferedPlayback(QString address, CancellationToken load, MusicPlaybackType type)
 {
     auto *track = new StreamedTrack(QUrl(address), m_outputFactory, this);
     m_track = track;
@@ -267,7 +266,7 @@ QCoro::Task<> MusicPlayerStore::startBufferedPlayback(QString address, QUuid loa
     const CancellationToken lifetime = m_lifetime;
     const QDateTime deadline = clock.now().addSecs(bufferingDeadline.count());
     while (true) {
-        if (!self || !weakTrack || !isCurrentLoad(loadID, type))
+        if (!self || !weakTrack || !isCurrentLoad(load, type))
             co_return;
         if (const auto error = track->resource->error())
             throw *error;
@@ -347,15 +346,17 @@ void MusicPlayerStore::advanceAfterPlaybackEnd(StreamingMediaPlayer *player)
         return;
     m_isAdvancingAfterCompletion = true;
     m_playbackCompletionTimer->stop();
-    const QUuid loadID = m_activeLoadID;
+    const CancellationToken load = m_activeLoad;
     QPointer<StreamingMediaPlayer> weak(player);
-    QTimer::singleShot(0, this, [this, weak, loadID] { runAdvance(weak, loadID); });
+    QTimer::singleShot(0, this, [this, weak, load] {
+        runInBackground(runAdvance(weak, load), lcMusic, "Moving to the next track");
+    });
 }
 
-QCoro::Task<> MusicPlayerStore::runAdvance(QPointer<StreamingMediaPlayer> player, QUuid loadID)
+QCoro::Task<> MusicPlayerStore::runAdvance(QPointer<StreamingMediaPlayer> player, CancellationToken load)
 {
     QPointer<MusicPlayerStore> self(this);
-    if (player && m_activeLoadID == loadID && m_track && m_track->player.get() == player && m_playbackCharacter
+    if (player && isCurrentLoad(load) && m_track && m_track->player.get() == player && m_playbackCharacter
         && m_playbackType)
         co_await loadTrack(*m_playbackCharacter, *m_playbackType, SutraNavigation::next);
     if (self)

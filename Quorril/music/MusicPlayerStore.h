@@ -114,21 +114,29 @@ private:
     void setPhase(Phase phase);
     void stopPlayers();
     void clearTrackMetadata();
-    bool isCurrentLoad(const QUuid &loadID, MusicPlaybackType type) const
+    // Cancels the running load, whose task then ends quietly, and hands out the next one's token.
+    CancellationToken renewLoad()
     {
-        return m_activeLoadID == loadID && m_playbackType == type;
+        m_activeLoad.cancel();
+        m_activeLoad = CancellationToken();
+        return m_activeLoad;
+    }
+    bool isCurrentLoad(const CancellationToken &load) const { return !load.isCancelled() && load == m_activeLoad; }
+    bool isCurrentLoad(const CancellationToken &load, MusicPlaybackType type) const
+    {
+        return isCurrentLoad(load) && m_playbackType == type;
     }
     void logFailure(PetCharacter character, MusicPlaybackType type, const std::exception &error,
                     const QString &address);
 
     // Streamed tracks.
-    QCoro::Task<> loadStreamingTrack(PetCharacter character, MusicPlaybackType type, QUuid loadID);
-    QCoro::Task<> startBufferedPlayback(QString address, QUuid loadID, MusicPlaybackType type);
+    QCoro::Task<> loadStreamingTrack(PetCharacter character, MusicPlaybackType type, CancellationToken load);
+    QCoro::Task<> startBufferedPlayback(QString address, CancellationToken load, MusicPlaybackType type);
     void observePlaybackEnd(StreamingMediaPlayer *player);
     void startPlaybackCompletionMonitor(StreamingMediaPlayer *player);
     void checkPlaybackCompletion(QPointer<StreamingMediaPlayer> player);
     void advanceAfterPlaybackEnd(StreamingMediaPlayer *player);
-    QCoro::Task<> runAdvance(QPointer<StreamingMediaPlayer> player, QUuid loadID);
+    QCoro::Task<> runAdvance(QPointer<StreamingMediaPlayer> player, CancellationToken load);
     void failAfterPlaybackBegan(StreamingMediaPlayer *player);
 
     // Sutra recitation.
@@ -137,9 +145,9 @@ private:
     void setSutraCatalog(const QList<BuddhaSutraAudio> &catalog);
     void updateSutraCategoryLanguage(AppLanguage language);
     void updateSutraTrackPosition(const BuddhaSutraAudio &audio, const QList<BuddhaSutraAudio> &list);
-    QCoro::Task<> loadSutraTrack(QUuid loadID, SutraNavigation navigation);
+    QCoro::Task<> loadSutraTrack(CancellationToken load, SutraNavigation navigation);
     void advanceAfterSutraPlaybackEnd(PCMStreamingAudioPlayer *player);
-    QCoro::Task<> runSutraAdvance(QPointer<PCMStreamingAudioPlayer> player, QUuid loadID);
+    QCoro::Task<> runSutraAdvance(QPointer<PCMStreamingAudioPlayer> player, CancellationToken load);
 
     MusicPlayerServing &m_service;
     Preferences &m_defaults;
@@ -168,7 +176,7 @@ private:
     ClockTimer *m_playbackCompletionTimer = nullptr;
     bool m_isAdvancingAfterCompletion = false;
     std::optional<PetCharacter> m_playbackCharacter;
-    QUuid m_activeLoadID;
+    CancellationToken m_activeLoad;
     QList<BuddhaSutraAudio> m_sutraCatalog;
     std::shared_ptr<music_detail::SutraCatalogFetch> m_sutraCatalogTask;
     AppLanguage m_sutraCategoryLanguage = AppLanguage::chinese;

@@ -7,6 +7,7 @@
 #include "MusicPlayerStoreParts.h"
 #include "audio/AudioDownload.h"
 #include "audio/PCMStreamingAudioPlayer.h"
+#include "foundation/BackgroundTask.h"
 #include "foundation/Clock.h"
 #include "service/MusicPlayerServing.h"
 
@@ -55,7 +56,7 @@ QCoro::Task<QList<BuddhaSutraAudio>> MusicPlayerStore::loadSutraCatalog(bool for
     if (!fetch) {
         fetch = std::make_shared<SutraCatalogFetch>();
         m_sutraCatalogTask = fetch;
-        runSutraCatalogFetch(fetch);
+        runInBackground(runSutraCatalogFetch(fetch), lcMusic, "Fetching the sutra list");
     }
     QPointer<MusicPlayerStore> self(this);
     while (!fetch->done)
@@ -157,7 +158,7 @@ QCoro::Task<> MusicPlayerStore::selectSutraCategory(std::optional<QString> categ
     }
     if (m_phase == Phase::loading) {
         // Otherwise the new load would be ignored as a repeat of the one under way.
-        m_activeLoadID = QUuid::createUuid();
+        renewLoad();
         stopPlayers();
         m_playbackType.reset();
         setPhase(Phase::ready);
@@ -165,11 +166,11 @@ QCoro::Task<> MusicPlayerStore::selectSutraCategory(std::optional<QString> categ
     co_await loadTrack(character, MusicPlaybackType::sutraRecitation, SutraNavigation::current);
 }
 
-QCoro::Task<> MusicPlayerStore::loadSutraTrack(QUuid loadID, SutraNavigation navigation)
+QCoro::Task<> MusicPlayerStore::loadSutraTrack(CancellationToken load, SutraNavigation navigation)
 {
     QPointer<MusicPlayerStore> self(this);
     const QList<BuddhaSutraAudio> catalog = co_await loadSutraCatalog(false);
-    if (!self || !isCurrentLoad(loadID, MusicPlaybackType::sutraRecitation))
+    if (!self || !isCurrentLoad(load, MusicPlaybackType::sutraRecitation))
         co_return;
 
     const QList<BuddhaSutraAudio> list =
@@ -208,15 +209,15 @@ QCoro::Task<> MusicPlayerStore::loadSutraTrack(QUuid loadID, SutraNavigation nav
         self->setPhase(Phase::failed);
     };
     const QString id = track->id;
-    m_clock.singleShot(bufferingDeadline, player, [self, weakPlayer, loadID] {
+    m_clock.singleShot(bufferingDeadline, player, [self, weakPlayer, load] {
         if (self && weakPlayer && self->m_sutraPlayer == weakPlayer && self->m_phase == Phase::loading
-            && self->isCurrentLoad(loadID, MusicPlaybackType::sutraRecitation))
+            && self->isCurrentLoad(load, MusicPlaybackType::sutraRecitation))
             weakPlayer->abandon(AudioStreamError(AudioStreamError::Kind::bufferingTimedOut));
     });
     co_await player->start(QUrl(track->url));
     if (!self)
         co_return;
-    if (isCurrentLoad(loadID, MusicPlaybackType::sutraRecitation) && m_sutraPlayer == weakPlayer && weakPlayer) {
+    if (isCurrentLoad(load, MusicPlaybackType::sutraRecitation) && m_sutraPlayer == weakPlayer && weakPlayer) {
         setPhase(Phase::playing);
         if (m_deviceIMEI)
             BuddhaSutraAudioCache::saveCurrentAudioID(id, m_deviceIMEI, m_defaults);
@@ -229,15 +230,17 @@ void MusicPlayerStore::advanceAfterSutraPlaybackEnd(PCMStreamingAudioPlayer *pla
         || m_playbackType != MusicPlaybackType::sutraRecitation || !m_playbackCharacter)
         return;
     m_isAdvancingAfterCompletion = true;
-    const QUuid loadID = m_activeLoadID;
+    const CancellationToken load = m_activeLoad;
     QPointer<PCMStreamingAudioPlayer> weak(player);
-    QTimer::singleShot(0, this, [this, weak, loadID] { runSutraAdvance(weak, loadID); });
+    QTimer::singleShot(0, this, [this, weak, load] {
+        runInBackground(runSutraAdvance(weak, load), lcMusic, "Moving to the next recitation");
+    });
 }
 
-QCoro::Task<> MusicPlayerStore::runSutraAdvance(QPointer<PCMStreamingAudioPlayer> player, QUuid loadID)
+QCoro::Task<> MusicPlayerStore::runSutraAdvance(QPointer<PCMStreamingAudioPlayer> player, CancellationToken load)
 {
     QPointer<MusicPlayerStore> self(this);
-    if (player && m_activeLoadID == loadID && m_sutraPlayer == player && m_playbackCharacter)
+    if (player && isCurrentLoad(load) && m_sutraPlayer == player && m_playbackCharacter)
         co_await loadTrack(*m_playbackCharacter, MusicPlaybackType::sutraRecitation, SutraNavigation::next);
     if (self)
         m_isAdvancingAfterCompletion = false;

@@ -1,9 +1,11 @@
 #include "MusicPlayerViewModel.h"
 
+#include "MusicLog.h"
 #include "MusicPlayerStore.h"
 #include "kit/AppFeatureActivity.h"
 #include "l10n/L10n.h"
 #include "l10n/LanguageSetting.h"
+#include "foundation/BackgroundTask.h"
 #include "service/AuthenticationManager.h"
 
 #include <QTimer>
@@ -46,7 +48,7 @@ void MusicPlayerViewModel::refreshCatalogueTask()
         return;
     m_catalogueTaskKey = key;
     if (m_store.selectedType() == MusicPlaybackType::sutraRecitation)
-        m_store.prepareSutraCatalog(m_languageSetting->language());
+        runInBackground(m_store.prepareSutraCatalog(m_languageSetting->language()), lcMusic, "Preparing the sutra list");
 }
 
 QString MusicPlayerViewModel::language() const
@@ -217,20 +219,25 @@ void MusicPlayerViewModel::performAuthenticated(Action action)
 
 void MusicPlayerViewModel::togglePlayback()
 {
-    performAuthenticated([](MusicPlayerStore &store, PetCharacter character) { store.togglePlayback(character); });
+    performAuthenticated([](MusicPlayerStore &store, PetCharacter character) {
+        runInBackground(store.togglePlayback(character), lcMusic, "Playing music");
+    });
 }
 
 void MusicPlayerViewModel::next()
 {
     performAuthenticated([](MusicPlayerStore &store, PetCharacter character) {
         if (store.canNavigateSelectedType())
-            store.loadTrack(character, store.selectedType(), MusicPlayerStore::SutraNavigation::next);
+            runInBackground(store.loadTrack(character, store.selectedType(), MusicPlayerStore::SutraNavigation::next),
+                            lcMusic, "Loading the next track");
     });
 }
 
 void MusicPlayerViewModel::previous()
 {
-    performAuthenticated([](MusicPlayerStore &store, PetCharacter character) { store.loadPreviousSutraTrack(character); });
+    performAuthenticated([](MusicPlayerStore &store, PetCharacter character) {
+        runInBackground(store.loadPreviousSutraTrack(character), lcMusic, "Loading the previous recitation");
+    });
 }
 
 bool MusicPlayerViewModel::isCategorySelected(const QString &name) const
@@ -243,7 +250,8 @@ void MusicPlayerViewModel::selectCategory(const QString &name)
 {
     if (isCategorySelected(name) || m_featureActivity.isMeditationUsageLocked())
         return;
-    m_store.selectSutraCategory(name.isEmpty() ? std::nullopt : std::optional<QString>(name), m_character);
+    runInBackground(m_store.selectSutraCategory(name.isEmpty() ? std::nullopt : std::optional<QString>(name), m_character),
+                    lcMusic, "Choosing a sutra category");
 }
 
 } // namespace quorril
