@@ -1,9 +1,11 @@
 #include "ConversationStore.h"
 
 #include "ConversationActivityState.h"
+#include "ConversationLog.h"
 #include "l10n/AppLanguage.h"
 #include "l10n/L10n.h"
 #include "characters/PetCharacterPlugin.h"
+#include "foundation/BackgroundTask.h"
 #include "foundation/Preferences.h"
 
 namespace quorril {
@@ -351,7 +353,7 @@ void ConversationStore::abortInFlightReply()
     clearInFlightReplyLocally(false, false);
     setAbortingReply(true);
     m_abortShutdownRunning = true;
-    runAbortShutdown();
+    runInBackground(runAbortShutdown(), lcConversation, "Stopping the reply");
 }
 
 QCoro::Task<void> ConversationStore::runAbortShutdown()

@@ -1,8 +1,10 @@
 // History paging and the merge of history pages into the conversation.
+#include "ConversationLog.h"
 #include "ConversationMediaText.h"
 #include "ConversationStore.h"
 #include "l10n/AppLanguage.h"
 #include "l10n/L10n.h"
+#include "foundation/BackgroundTask.h"
 #include "service/AppAPIError.h"
 
 #include <QRegularExpression>
@@ -63,7 +65,7 @@ void ConversationStore::requestHistoryIfAuthenticated(bool isAuthenticated, bool
     CancellationToken token;
     m_historyLoadTask = token;
     publish();
-    loadHistory(requestID, token);
+    runInBackground(loadHistory(requestID, token), lcConversation, "Loading the history");
 }
 
 void ConversationStore::finishHistoryLoad(const QUuid &requestID, bool firstPage)
@@ -186,7 +188,8 @@ void ConversationStore::loadMoreHistory()
     CancellationToken token;
     m_historyLoadTask = token;
     publish();
-    loadMoreHistory(requestID, *m_loadedHistoryDeviceIMEI, *m_historySnapshotDate, page, token);
+    runInBackground(loadMoreHistory(requestID, *m_loadedHistoryDeviceIMEI, *m_historySnapshotDate, page, token),
+                    lcConversation, "Loading earlier history");
 }
 
 QCoro::Task<void> ConversationStore::loadMoreHistory(QUuid requestID, QString deviceIMEI, QDateTime snapshotDate,

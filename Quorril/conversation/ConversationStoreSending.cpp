@@ -2,6 +2,7 @@
 // that go with them.
 #include "ConversationLog.h"
 #include "ConversationStore.h"
+#include "foundation/BackgroundTask.h"
 #include "foundation/SignalWait.h"
 #include "l10n/AppLanguage.h"
 #include "l10n/L10n.h"
@@ -49,12 +50,12 @@ void ConversationStore::beginReplying()
 
 void ConversationStore::startSending(const QString &text)
 {
-    sendForView(false, text, {});
+    runInBackground(sendForView(false, text, {}), lcConversation, "Sending a message");
 }
 
 void ConversationStore::startSendingVoice(const QByteArray &audio)
 {
-    sendForView(true, {}, audio);
+    runInBackground(sendForView(true, {}, audio), lcConversation, "Sending a voice message");
 }
 
 QCoro::Task<void> ConversationStore::sendForView(bool voice, QString text, QByteArray audio)
