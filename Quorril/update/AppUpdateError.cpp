@@ -19,6 +19,23 @@ QString AppUpdateError::description() const
     return {};
 }
 
+const char *AppUpdateError::what() const noexcept
+{
+    switch (kind) {
+    case Kind::httpStatus: return "AppUpdateError.httpStatus";
+    case Kind::serverCode: return "AppUpdateError.serverCode";
+    case Kind::networkUnavailable: return "AppUpdateError.networkUnavailable";
+    case Kind::invalidResponse: return "AppUpdateError.invalidResponse";
+    case Kind::invalidDownload: return "AppUpdateError.invalidDownload";
+    case Kind::invalidArchive: return "AppUpdateError.invalidArchive";
+    case Kind::invalidApplication: return "AppUpdateError.invalidApplication";
+    case Kind::invalidSignature: return "AppUpdateError.invalidSignature";
+    case Kind::authorizationDenied: return "AppUpdateError.authorizationDenied";
+    case Kind::installationFailed: return "AppUpdateError.installationFailed";
+    }
+    return "AppUpdateError";
+}
+
 QString AppUpdateError::failureTextKey() const
 {
     switch (kind) {

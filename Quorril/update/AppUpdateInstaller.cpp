@@ -88,16 +88,16 @@ QCoro::Task<DownloadedAppUpdate> AppUpdateInstaller::download(AppUpdateInfo upda
         throw AppUpdateError{Kind::invalidDownload};
     }
     const QString archive = inWorkspace(workspace, Workspaces::archiveFileName);
-    const std::optional<AppUpdateError> failure = co_await fetch(*update.link, archive, std::move(onProgress));
-    if (failure) {
+    try {
+        co_await fetch(*update.link, archive, std::move(onProgress));
+    } catch (const AppUpdateError &) {
         Workspaces::remove(workspace);
-        throw *failure;
+        throw;
     }
     co_return DownloadedAppUpdate{archive, workspace};
 }
 
-QCoro::Task<std::optional<AppUpdateError>> AppUpdateInstaller::fetch(QUrl url, QString destination,
-                                                                      AppUpdateDownloadProgress onProgress)
+QCoro::Task<void> AppUpdateInstaller::fetch(QUrl url, QString destination, AppUpdateDownloadProgress onProgress)
 {
     const AppUpdateError invalid{Kind::invalidDownload};
     const std::shared_ptr<bool> alive = m_alive;
@@ -105,7 +105,7 @@ QCoro::Task<std::optional<AppUpdateError>> AppUpdateInstaller::fetch(QUrl url, Q
     QFile part(destination + QStringLiteral(".part"));
     if (!part.open(QIODevice::WriteOnly | QIODevice::NewOnly)
         || !part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        co_return invalid;
+        throw invalid;
 
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -159,7 +159,7 @@ QCoro::Task<std::optional<AppUpdateError>> AppUpdateInstaller::fetch(QUrl url, Q
     // The installer went away and its network manager took the reply along.
     if (!watched) {
         part.remove();
-        co_return invalid;
+        throw invalid;
     }
     // Nothing may reach this task's locals once it goes on.
     stall->stop();
@@ -171,7 +171,7 @@ QCoro::Task<std::optional<AppUpdateError>> AppUpdateInstaller::fetch(QUrl url, Q
     body->drain();
     reply->deleteLater();
     if (!*alive)
-        co_return invalid;
+        throw invalid;
     m_activeReply = nullptr;
     const qint64 received = body->received();
     const qint64 total = body->announced();
@@ -180,14 +180,13 @@ QCoro::Task<std::optional<AppUpdateError>> AppUpdateInstaller::fetch(QUrl url, Q
         && status <= 299 && AppUpdateInfo::isAllowedLink(reply->url()) && (total < 0 || received == total);
     if (!complete || !part.flush()) {
         part.remove();
-        co_return invalid;
+        throw invalid;
     }
     if (onProgress && reportedBytes != received)
         onProgress(received, total);
     part.close();
     if (!part.rename(destination))
-        co_return invalid;
-    co_return std::nullopt;
+        throw invalid;
 }
 
 QCoro::Task<PreparedAppUpdate> AppUpdateInstaller::prepare(DownloadedAppUpdate downloaded, QString expectedVersion)

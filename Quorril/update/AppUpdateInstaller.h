@@ -71,7 +71,8 @@ private:
     // The folder an update replaces: the configured one, else the running one.
     QString installFolder() const;
     QCoro::Task<void> launchAsAdministrator(PreparedAppUpdate prepared, QString target, QString program);
-    QCoro::Task<std::optional<AppUpdateError>> fetch(QUrl url, QString destination, AppUpdateDownloadProgress onProgress);
+    // Fails with AppUpdateError::invalidDownload, leaving nothing at `destination`.
+    QCoro::Task<void> fetch(QUrl url, QString destination, AppUpdateDownloadProgress onProgress);
 
     Configuration m_configuration;
     Clock &m_clock;

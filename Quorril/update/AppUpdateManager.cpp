@@ -4,6 +4,7 @@
 #include "AppUpdateInstaller.h"
 #include "AppVersion.h"
 #include "UpdateLog.h"
+#include "foundation/BackgroundTask.h"
 #include "foundation/Clock.h"
 #include "foundation/Preferences.h"
 #include "foundation/ServiceEndpoints.h"
@@ -148,7 +149,7 @@ void AppUpdateManager::prepareAvailableUpdate()
     setDownloadProgress(0);
     setPhase(Phase::downloading);
     setUpdateTaskRunning(true);
-    runPreparation(*m_availableUpdate);
+    runInBackground(runPreparation(*m_availableUpdate), lcUpdate, "Preparing the update");
 }
 
 QCoro::Task<> AppUpdateManager::runPreparation(AppUpdateInfo update)
@@ -202,7 +203,7 @@ void AppUpdateManager::confirmRestartOrRetry()
         return;
     }
     setUpdateTaskRunning(true);
-    runInstallation(*m_preparedUpdate);
+    runInBackground(runInstallation(*m_preparedUpdate), lcUpdate, "Installing the update");
 }
 
 QCoro::Task<> AppUpdateManager::runInstallation(PreparedAppUpdate prepared)
@@ -242,7 +243,7 @@ void AppUpdateManager::startPeriodicChecks()
     if (m_hasPeriodicTask)
         return;
     m_hasPeriodicTask = true;
-    runPeriodicChecks();
+    runInBackground(runPeriodicChecks(), lcUpdate, "The periodic update check");
 }
 
 QCoro::Task<> AppUpdateManager::runPeriodicChecks()
