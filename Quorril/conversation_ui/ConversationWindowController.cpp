@@ -1,6 +1,7 @@
 #include "ConversationWindowController.h"
 
 #include "ConversationAccountGate.h"
+#include "ConversationUiLog.h"
 #include "ConversationWindowPlacement.h"
 #include "FullConversationViewModel.h"
 #include "kit/AppFeatureActivity.h"
@@ -8,6 +9,7 @@
 #include "audio/VoiceInputRecorder.h"
 #include "characters/PetCharacterPlugin.h"
 #include "conversation/ConversationStore.h"
+#include "foundation/BackgroundTask.h"
 #include "foundation/Clock.h"
 #include "foundation/Preferences.h"
 #include "platform/x11/ScreenList.h"
@@ -138,7 +140,7 @@ void ConversationWindowController::showConversation(const std::optional<QRectF> 
 void ConversationWindowController::showConversation(const QString &sending, const std::optional<QRectF> &anchor)
 {
     showConversation(anchor);
-    m_env.store.sendWhenAvailable(sending, m_pendingSend);
+    runInBackground(m_env.store.sendWhenAvailable(sending, m_pendingSend), lcConversationUi, "Sending a prompt");
 }
 
 void ConversationWindowController::hideAll()
