@@ -249,12 +249,12 @@ private:
     void cancelSocketsLater();
 
     // History loading.
-    QCoro::Task<void> loadHistory(QUuid requestID, CancellationToken token);
-    QCoro::Task<void> loadMoreHistory(QUuid requestID, QString deviceIMEI, QDateTime snapshotDate, int page,
+    QCoro::Task<void> loadHistory(CancellationToken token);
+    QCoro::Task<void> loadMoreHistory(QString deviceIMEI, QDateTime snapshotDate, int page,
                                       CancellationToken token);
     QCoro::Task<std::pair<QHash<QString, ConversationVoiceRecord>, QHash<QString, ConversationImageRecord>>>
     mediaRecords(QList<ChatHistoryItem> items, QString deviceIMEI);
-    void finishHistoryLoad(const QUuid &requestID, bool firstPage);
+    void finishHistoryLoad(const CancellationToken &token, bool firstPage);
     bool hasMoreHistoryAfter(const ChatHistoryPage &page, bool earlierPage) const;
 
     // Sending.
@@ -328,7 +328,6 @@ private:
     std::optional<HeldSpeechLength> m_heldSpeechLength;
     ClockTimer *m_speechLengthTimer = nullptr;
 
-    std::optional<QUuid> m_historyRequestID;
     std::optional<CancellationToken> m_historyLoadTask;
     std::optional<QString> m_loadedHistoryDeviceIMEI;
     std::optional<QDateTime> m_historySnapshotDate;

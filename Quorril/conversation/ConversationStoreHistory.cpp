@@ -23,7 +23,6 @@ void ConversationStore::cancelHistoryLoad()
     if (m_historyLoadTask)
         m_historyLoadTask->cancel();
     m_historyLoadTask.reset();
-    m_historyRequestID.reset();
     m_isLoadingHistory = false;
     m_isLoadingMoreHistory = false;
     m_historyLoadFailed = false;
@@ -58,21 +57,19 @@ void ConversationStore::requestHistoryIfAuthenticated(bool isAuthenticated, bool
     }
     if (m_historyLoadTask)
         return;
-    const QUuid requestID = QUuid::createUuid();
-    m_historyRequestID = requestID;
     m_isLoadingHistory = true;
     m_historyLoadFailed = false;
     CancellationToken token;
     m_historyLoadTask = token;
     publish();
-    runInBackground(loadHistory(requestID, token), lcConversation, "Loading the history");
+    runInBackground(loadHistory(token), lcConversation, "Loading the history");
 }
 
-void ConversationStore::finishHistoryLoad(const QUuid &requestID, bool firstPage)
+void ConversationStore::finishHistoryLoad(const CancellationToken &token, bool firstPage)
 {
-    if (m_historyRequestID != requestID)
+    // Cancelling a load took its entry; only the running load's own token still matches.
+    if (!m_historyLoadTask || !(*m_historyLoadTask == token))
         return;
-    m_historyRequestID.reset();
     m_historyLoadTask.reset();
     (firstPage ? m_isLoadingHistory : m_isLoadingMoreHistory) = false;
     publish();
@@ -108,26 +105,26 @@ ConversationStore::mediaRecords(QList<ChatHistoryItem> items, QString deviceIMEI
     co_return std::pair{voices, images};
 }
 
-QCoro::Task<void> ConversationStore::loadHistory(QUuid requestID, CancellationToken token)
+QCoro::Task<void> ConversationStore::loadHistory(CancellationToken token)
 {
     QPointer<ConversationStore> self(this);
     if (token.isCancelled()) {
-        finishHistoryLoad(requestID, true);
+        finishHistoryLoad(token, true);
         co_return;
     }
     const std::optional<QString> deviceIMEI = co_await m_identityProvider->currentDeviceIMEI();
     if (!self)
         co_return;
     if (!deviceIMEI) {
-        if (m_historyRequestID == requestID) {
+        if (!token.isCancelled()) {
             m_historyLoadFailed = true;
             publish();
         }
-        finishHistoryLoad(requestID, true);
+        finishHistoryLoad(token, true);
         co_return;
     }
     if (m_loadedHistoryDeviceIMEI == deviceIMEI) {
-        finishHistoryLoad(requestID, true);
+        finishHistoryLoad(token, true);
         co_return;
     }
     const QDateTime snapshot = m_clock.now();
@@ -141,23 +138,23 @@ QCoro::Task<void> ConversationStore::loadHistory(QUuid requestID, CancellationTo
     if (!self)
         co_return;
     if (failed || !page) {
-        if (!token.isCancelled() && m_historyRequestID == requestID) {
+        if (!token.isCancelled()) {
             m_historyLoadFailed = true;
             publish();
         }
-        finishHistoryLoad(requestID, true);
+        finishHistoryLoad(token, true);
         co_return;
     }
     // A load that was cancelled or replaced meanwhile does no media work.
-    if (token.isCancelled() || m_historyRequestID != requestID) {
-        finishHistoryLoad(requestID, true);
+    if (token.isCancelled()) {
+        finishHistoryLoad(token, true);
         co_return;
     }
     const auto [voices, images] = co_await mediaRecords(page->history, *deviceIMEI);
     if (!self)
         co_return;
-    if (token.isCancelled() || m_historyRequestID != requestID) {
-        finishHistoryLoad(requestID, true);
+    if (token.isCancelled()) {
+        finishHistoryLoad(token, true);
         co_return;
     }
     m_historyVoiceRecords.insert(voices);
@@ -167,7 +164,7 @@ QCoro::Task<void> ConversationStore::loadHistory(QUuid requestID, CancellationTo
     m_historySnapshotDate = snapshot;
     m_historyPage = 1;
     m_historyLoadFailed = false;
-    finishHistoryLoad(requestID, true);
+    finishHistoryLoad(token, true);
     publish();
 }
 
@@ -180,20 +177,18 @@ void ConversationStore::loadMoreHistory()
     if (m_lastHistoryLoadMoreAt && m_lastHistoryLoadMoreAt->msecsTo(now) < kLoadMoreThrottleMs)
         return;
     m_lastHistoryLoadMoreAt = now;
-    const QUuid requestID = QUuid::createUuid();
     const int page = m_historyPage + 1;
-    m_historyRequestID = requestID;
     m_isLoadingMoreHistory = true;
     m_historyLoadFailed = false;
     CancellationToken token;
     m_historyLoadTask = token;
     publish();
-    runInBackground(loadMoreHistory(requestID, *m_loadedHistoryDeviceIMEI, *m_historySnapshotDate, page, token),
+    runInBackground(loadMoreHistory(*m_loadedHistoryDeviceIMEI, *m_historySnapshotDate, page, token),
                     lcConversation, "Loading earlier history");
 }
 
-QCoro::Task<void> ConversationStore::loadMoreHistory(QUuid requestID, QString deviceIMEI, QDateTime snapshotDate,
-                                                     int pageNumber, CancellationToken token)
+QCoro::Task<void> ConversationStore::loadMoreHistory(QString deviceIMEI, QDateTime snapshotDate, int pageNumber,
+                                                     CancellationToken token)
 {
     QPointer<ConversationStore> self(this);
     std::optional<ChatHistoryPage> page;
@@ -204,22 +199,22 @@ QCoro::Task<void> ConversationStore::loadMoreHistory(QUuid requestID, QString de
     if (!self)
         co_return;
     if (!page) {
-        if (!token.isCancelled() && m_historyRequestID == requestID) {
+        if (!token.isCancelled()) {
             m_historyLoadFailed = true;
             publish();
         }
-        finishHistoryLoad(requestID, false);
+        finishHistoryLoad(token, false);
         co_return;
     }
-    if (token.isCancelled() || m_historyRequestID != requestID || m_loadedHistoryDeviceIMEI != deviceIMEI) {
-        finishHistoryLoad(requestID, false);
+    if (token.isCancelled() || m_loadedHistoryDeviceIMEI != deviceIMEI) {
+        finishHistoryLoad(token, false);
         co_return;
     }
     const auto [voices, images] = co_await mediaRecords(page->history, deviceIMEI);
     if (!self)
         co_return;
-    if (token.isCancelled() || m_historyRequestID != requestID || m_loadedHistoryDeviceIMEI != deviceIMEI) {
-        finishHistoryLoad(requestID, false);
+    if (token.isCancelled() || m_loadedHistoryDeviceIMEI != deviceIMEI) {
+        finishHistoryLoad(token, false);
         co_return;
     }
     m_historyVoiceRecords.insert(voices);
@@ -244,7 +239,7 @@ QCoro::Task<void> ConversationStore::loadMoreHistory(QUuid requestID, QString de
     recalculateTimestampVisibility();
     preserveTimestampVisibility(visibility);
     m_historyLoadFailed = false;
-    finishHistoryLoad(requestID, false);
+    finishHistoryLoad(token, false);
     publish();
 }
 
