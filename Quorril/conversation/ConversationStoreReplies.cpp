@@ -1,9 +1,11 @@
 // The incoming half of the conversation: the streamed reply's text, speech,
 // chat item id and generated image.
+#include "ConversationLog.h"
 #include "ConversationStore.h"
 #include "ReplyText.h"
 #include "l10n/AppLanguage.h"
 #include "l10n/L10n.h"
+#include "foundation/BackgroundTask.h"
 
 #include <cmath>
 #include <utility>
@@ -205,8 +207,8 @@ void ConversationStore::persistAudio(const QUuid &responseID, const SpeechBuffer
         m_activeAudioSession->savedSize = session.pcmData.size();
         m_activeAudioSession->savedChatItemID = session.chatItemID;
     }
-    [](QPointer<ConversationStore> self, QUuid responseID, SpeechBuffer session, QString deviceIMEI,
-       QString transcript) -> QCoro::Task<void> {
+    auto save = [](QPointer<ConversationStore> self, QUuid responseID, SpeechBuffer session, QString deviceIMEI,
+                   QString transcript) -> QCoro::Task<void> {
         std::optional<ConversationVoiceRecord> record;
         try {
             record = co_await self->m_voiceStore->save(session.pcmData, deviceIMEI, session.chatItemID,
@@ -227,7 +229,9 @@ void ConversationStore::persistAudio(const QUuid &responseID, const SpeechBuffer
                 m.audio->state = ConversationAudioState::failed;
             }
         });
-    }(QPointer<ConversationStore>(this), responseID, session, *deviceIMEI, transcript);
+    };
+    runInBackground(save(QPointer<ConversationStore>(this), responseID, session, *deviceIMEI, transcript),
+                    lcConversation, "Saving a reply's speech");
 }
 
 std::optional<QString> ConversationStore::deviceIMEIForResponse(const QUuid &responseID) const
@@ -299,7 +303,7 @@ void ConversationStore::startImagePollingIfReady(const QUuid &responseID)
         return;
     CancellationToken token;
     m_imagePollingTasks.insert(responseID, token);
-    pollImage(responseID, tracker->generationID, token);
+    runInBackground(pollImage(responseID, tracker->generationID, token), lcConversation, "Waiting for a picture");
 }
 
 QCoro::Task<void> ConversationStore::pollImage(QUuid responseID, QUuid generationID, CancellationToken token)
@@ -426,14 +430,16 @@ void ConversationStore::persistReadyImageAssociation(const QUuid &responseID, co
     const auto deviceIMEI = deviceIMEIForResponse(responseID);
     if (!deviceIMEI)
         return;
-    [](ConversationImageStore *store, ConversationMessage message, QString deviceIMEI, QString chatItemID,
-       QUuid responseID) -> QCoro::Task<void> {
+    auto save = [](ConversationImageStore *store, ConversationMessage message, QString deviceIMEI, QString chatItemID,
+                   QUuid responseID) -> QCoro::Task<void> {
         try {
             co_await store->save(message.image->kind, *message.image->info, deviceIMEI, chatItemID,
                                  responseID.toString(QUuid::WithoutBraces), message.text, message.createdAt);
         } catch (const std::exception &) {
         }
-    }(m_imageStore, message, *deviceIMEI, chatItemID, responseID);
+    };
+    runInBackground(save(m_imageStore, message, *deviceIMEI, chatItemID, responseID), lcConversation,
+                    "Saving a reply's picture");
 }
 
 } // namespace quorril
