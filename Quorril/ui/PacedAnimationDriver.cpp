@@ -20,6 +20,14 @@ PacedAnimationDriver::PacedAnimationDriver(Clock &clock, QObject *parent)
     connect(this, &QAnimationDriver::stopped, this, [this] { m_timer->stop(); });
 }
 
+PacedAnimationDriver::~PacedAnimationDriver()
+{
+    // The base destructor uninstalls the driver and signals that it stopped,
+    // when this part of it is gone already.
+    disconnect(this, &QAnimationDriver::stopped, this, nullptr);
+    m_timer->stop();
+}
+
 qint64 PacedAnimationDriver::elapsed() const
 {
     // The system clock is wall time, which can step; Qt's own elapsed timer is monotonic.

@@ -21,6 +21,7 @@ public:
 
     // Tests pass a manual clock; the program runs on the system clock.
     explicit PacedAnimationDriver(Clock &clock, QObject *parent = nullptr);
+    ~PacedAnimationDriver() override;
 
     qint64 elapsed() const override;
     // Advances so far, for tests and the measuring tools.
