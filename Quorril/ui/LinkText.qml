@@ -1,13 +1,24 @@
 import QtQuick
 import Quorril.Ui
 
-// A plain bronze text link.
+// A plain bronze text link; its press area reaches a little beyond the text.
 Text {
     id: link
     signal clicked()
 
+    textFormat: Text.PlainText
     font.pixelSize: 11
     font.weight: Font.Medium
     color: VantelleTheme.bronze
-    MouseArea { anchors.fill: parent; onClicked: link.clicked() }
+    Accessible.role: Accessible.Link
+    Accessible.name: text
+    Accessible.onPressAction: link.clicked()
+
+    MouseArea {
+        anchors.fill: parent
+        anchors.margins: -4
+        enabled: link.enabled
+        cursorShape: Qt.PointingHandCursor
+        onClicked: link.clicked()
+    }
 }

@@ -6,12 +6,12 @@ Rectangle {
     id: banner
     required property string kind
     required property string message
-    readonly property color tone: kind === "error" ? Qt.rgba(0.66, 0.20, 0.16, 1) : VantelleTheme.bronze
+    readonly property color tone: kind === "error" ? VantelleTheme.errorInk : VantelleTheme.bronze
 
     objectName: kind + "Banner"
     height: row.height + 18
     radius: 10
-    color: kind === "error" ? Qt.rgba(1, 0.23, 0.19, 0.07) : VantelleTheme.withOpacity(VantelleTheme.bronze, 0.07)
+    color: VantelleTheme.withOpacity(kind === "error" ? VantelleTheme.systemRed : VantelleTheme.bronze, 0.07)
 
     Row {
         id: row

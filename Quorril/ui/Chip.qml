@@ -1,0 +1,114 @@
+import QtQuick
+import QtQuick.Templates as T
+import Quorril.Ui
+
+// The kit's selectable chip: bronze while `checked`, which the view binds to
+// its model (a click only reports `clicked`). Three looks by `variant`:
+//   "capsule"  a capsule on a white plate, a check mark in front while checked
+//   "choice"   one of a few exclusive capsules, a ring or a filled check in front
+//   "tile"     a rounded tile with a symbol, its text wrapped onto up to three
+//              lines rather than shrunk or cut, so that topics that begin
+//              alike stay apart; text still cut shows whole in a tooltip.
+// `trailingInset` keeps room free on the trailing side for a part of the
+// view's own (a delete button), which the chip's press leaves alone.
+T.AbstractButton {
+    id: chip
+    property string variant: "capsule"
+    property string symbol: variant === "capsule" ? "" : "circle"
+    property string checkedSymbol: variant === "capsule" ? "checkmark" : "checkmark.circle.fill"
+    property real fillOpacity: 0.06
+    property real borderOpacity: 0.22
+    property int minimumHeight: variant === "tile" ? 31 : variant === "choice" ? 28 : 26
+    property int trailingInset: 0
+    readonly property bool tile: variant === "tile"
+    readonly property bool choice: variant === "choice"
+    readonly property color foreground: checked ? VantelleTheme.white
+                                      : tile || choice ? VantelleTheme.bronze : VantelleTheme.secondaryInk
+
+    focusPolicy: Qt.NoFocus
+    hoverEnabled: tile
+    spacing: tile ? 6 : 5
+    leftPadding: tile ? 9 : 11
+    rightPadding: tile ? 9 : 11
+    // The label's size in points, rounded when drawn; the tile's symbol is a point larger.
+    property real fontSize: tile ? 10.5 : choice ? 12 : 11
+    font.weight: Font.DemiBold
+    opacity: enabled ? 1 : 0.6
+    Accessible.role: tile ? Accessible.CheckBox : choice ? Accessible.RadioButton : Accessible.Button
+    Accessible.checkable: true
+    Accessible.checked: checked
+
+    implicitWidth: leftPadding + implicitContentWidth + rightPadding + trailingInset
+    implicitHeight: Math.max(minimumHeight, implicitContentHeight + (tile ? 10 : 0))
+
+    contentItem: Item {
+        // The whole label on one line, whatever width the chip is given.
+        implicitWidth: (icon.visible ? icon.width + chip.spacing : 0) + label.implicitWidth
+        implicitHeight: label.implicitHeight
+        Row {
+            id: row
+            readonly property real room: chip.availableWidth - chip.trailingInset
+            x: Math.max(0, (room - width) / 2)
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: chip.spacing
+            SymbolImage {
+                id: icon
+                readonly property string shown: chip.checked ? chip.checkedSymbol : chip.symbol
+                visible: shown !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                width: chip.tile ? Math.round(chip.fontSize + 1) : chip.choice ? 11 : 8.5
+                height: width
+                name: shown
+                color: chip.foreground
+            }
+            Text {
+                id: label
+                objectName: "chipText"
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(0, Math.min(implicitWidth, row.room - (icon.visible ? icon.width + row.spacing : 0)))
+                text: chip.text
+                textFormat: Text.PlainText
+                wrapMode: chip.tile ? Text.Wrap : Text.NoWrap
+                maximumLineCount: chip.tile ? 3 : 1
+                elide: Text.ElideRight
+                horizontalAlignment: lineCount > 1 ? Text.AlignLeft : Text.AlignHCenter
+                font.pixelSize: Math.round(chip.fontSize)
+                font.weight: chip.font.weight
+                color: chip.foreground
+            }
+        }
+    }
+
+    background: Item {
+        // The capsule's bronze halo while checked, a point below it.
+        Rectangle {
+            visible: chip.variant === "capsule" && chip.checked
+            anchors.fill: parent
+            anchors.topMargin: 1
+            anchors.bottomMargin: -1
+            radius: height / 2
+            color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.18)
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: chip.tile ? 9 : height / 2
+            color: chip.checked ? VantelleTheme.bronze
+                 : chip.tile ? VantelleTheme.withOpacity(VantelleTheme.bronze, chip.fillOpacity)
+                 : chip.choice ? VantelleTheme.white : VantelleTheme.withOpacity(VantelleTheme.white, 0.76)
+            border.width: chip.variant === "capsule" ? 0.7 : 0.8
+            border.color: chip.tile ? VantelleTheme.withOpacity(VantelleTheme.bronze, chip.borderOpacity)
+                        : chip.choice ? VantelleTheme.withOpacity(VantelleTheme.bronze, chip.checked ? 0 : 0.28)
+                        : chip.checked ? VantelleTheme.bronze : VantelleTheme.withOpacity(VantelleTheme.warmBorder, 0.9)
+        }
+    }
+
+    HoverHandler {
+        enabled: chip.enabled
+        cursorShape: Qt.PointingHandCursor
+    }
+    ToolTip {
+        objectName: "chipToolTip"
+        visible: chip.hovered && label.truncated
+        text: chip.text
+    }
+}

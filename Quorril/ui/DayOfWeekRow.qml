@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Templates as T
+import Quorril.Ui
+
+// The short names of the weekdays in the locale's order, above a MonthGrid.
+T.AbstractDayOfWeekRow {
+    id: row
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
+    spacing: 6
+    topPadding: 6
+    bottomPadding: 6
+    font.pixelSize: 10
+
+    delegate: Text {
+        required property string shortName
+        text: shortName
+        font: row.font
+        color: VantelleTheme.secondaryInk
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+    contentItem: Row {
+        spacing: row.spacing
+        Repeater {
+            model: row.source
+            delegate: row.delegate
+        }
+    }
+}

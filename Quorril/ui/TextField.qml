@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Templates as T
+import Quorril.Ui
+
+// The kit's single-line field: ink text, a bronze caret and selection, the
+// placeholder in faded secondary ink. `variant` "warm" (the forms) sits on
+// the warm surface at `fillOpacity`, "white" (compact value fields) on white
+// with a tinted border while focused, "search" on a pale plate with a grey
+// magnifier. `symbol` puts a symbol in front of the text.
+T.TextField {
+    id: field
+    property string variant: "warm"
+    property real fillOpacity: 0.7
+    property string symbol
+    property real radius: warm ? 9 : search ? 8 : 6
+    readonly property bool warm: variant === "warm"
+    readonly property bool search: variant === "search"
+
+    implicitWidth: implicitBackgroundWidth + leftInset + rightInset
+                   || Math.max(contentWidth, placeholder.implicitWidth) + leftPadding + rightPadding
+    implicitHeight: warm ? 36 : search ? 32 : 30
+    padding: warm || search ? 0 : 6
+    leftPadding: search ? 30 : symbol !== "" ? 37 : warm ? 11 : 8
+    rightPadding: symbol !== "" ? 14 : warm ? 11 : 8
+    verticalAlignment: TextInput.AlignVCenter
+    font.pixelSize: warm ? 12 : 13
+    color: VantelleTheme.textInputForeground
+    selectionColor: VantelleTheme.withOpacity(VantelleTheme.textInputTint, warm ? 0.3 : 0.35)
+    selectedTextColor: VantelleTheme.textInputForeground
+    placeholderTextColor: VantelleTheme.withOpacity(VantelleTheme.secondaryInk, search ? 0.6 : 0.72)
+
+    SymbolImage {
+        objectName: "fieldSymbol"
+        visible: field.symbol !== ""
+        x: field.search ? 10 : 14
+        anchors.verticalCenter: parent.verticalCenter
+        width: field.search ? 12 : 13; height: width
+        name: field.symbol
+        color: field.search ? VantelleTheme.secondaryInk : VantelleTheme.bronze
+    }
+    Text {
+        id: placeholder
+        x: field.leftPadding
+        y: field.topPadding
+        width: field.width - field.leftPadding - field.rightPadding
+        height: field.height - field.topPadding - field.bottomPadding
+        text: field.placeholderText
+        textFormat: Text.PlainText
+        font: field.font
+        color: field.placeholderTextColor
+        verticalAlignment: field.verticalAlignment
+        elide: Text.ElideRight
+        visible: !field.length && !field.preeditText
+    }
+
+    background: Rectangle {
+        radius: field.radius
+        color: field.warm ? VantelleTheme.withOpacity(VantelleTheme.warmSurface, field.fillOpacity)
+             : field.search ? VantelleTheme.withOpacity(VantelleTheme.white, 0.78) : VantelleTheme.white
+        border.width: field.variant === "white" && field.activeFocus ? 1.2 : 0.8
+        border.color: field.search ? VantelleTheme.withOpacity(VantelleTheme.bronze, 0.12)
+                    : !field.activeFocus ? VantelleTheme.warmBorder
+                    : field.warm ? VantelleTheme.withOpacity(VantelleTheme.bronze, 0.6) : VantelleTheme.textInputTint
+    }
+}
