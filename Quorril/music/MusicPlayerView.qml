@@ -113,24 +113,27 @@ Item {
                 height: 48
                 spacing: 18
                 Item { width: 38; height: 38; anchors.verticalCenter: parent.verticalCenter }
-                MusicCircularButton {
+                Button {
+                    variant: "round"
+                    symbolSize: 16
                     objectName: "playButton"
                     anchors.verticalCenter: parent.verticalCenter
-                    title: root.viewModel.playTitle
+                    toolTip: root.viewModel.playTitle
                     symbol: root.viewModel.playSymbol
-                    size: 48
-                    primary: true
-                    disabled: root.viewModel.isLoading
-                    onActivated: root.viewModel.togglePlayback()
+                    width: 48; height: 48
+                    highlighted: true
+                    enabled: !root.viewModel.isLoading
+                    onClicked: root.viewModel.togglePlayback()
                 }
-                MusicCircularButton {
+                Button {
+                    variant: "round"
                     objectName: "nextButton"
                     anchors.verticalCenter: parent.verticalCenter
-                    title: root.viewModel.nextTitle
+                    toolTip: root.viewModel.nextTitle
                     symbol: "forward.end.fill"
-                    size: 38
-                    disabled: root.viewModel.isNavigationDisabled
-                    onActivated: root.viewModel.next()
+                    width: 38; height: 38
+                    enabled: !root.viewModel.isNavigationDisabled
+                    onClicked: root.viewModel.next()
                 }
             }
         }

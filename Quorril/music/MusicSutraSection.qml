@@ -35,14 +35,14 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 4
                 Text {
-                    anchors.verticalCenter: parent.verticalCenter
+                anchors.verticalCenter: parent.verticalCenter
                     text: section.viewModel.scrollForMoreTitle
                     font.pixelSize: 10
                     font.weight: Font.Medium
                     color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.78)
                 }
                 SymbolImage {
-                    anchors.verticalCenter: parent.verticalCenter
+                anchors.verticalCenter: parent.verticalCenter
                     width: 8; height: 8
                     name: "chevron.right"
                     color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.78)
@@ -63,22 +63,22 @@ Column {
                 leftPadding: 24
                 rightPadding: 24
                 height: 28
-                MusicCategoryChip {
-                    anchors.verticalCenter: parent.verticalCenter
-                    title: section.viewModel.allSutrasTitle
-                    selected: section.viewModel.selectedSutraCategory.length === 0
-                    disabled: section.viewModel.isLoadingSutraCatalog
-                    onActivated: section.viewModel.selectCategory("")
+                Chip {
+                anchors.verticalCenter: parent.verticalCenter
+                    text: section.viewModel.allSutrasTitle
+                    checked: section.viewModel.selectedSutraCategory.length === 0
+                    enabled: !section.viewModel.isLoadingSutraCatalog
+                    onClicked: section.viewModel.selectCategory("")
                 }
                 Repeater {
                     model: section.viewModel.sutraCategories
-                    MusicCategoryChip {
+                    Chip {
                         required property string modelData
                         anchors.verticalCenter: parent.verticalCenter
-                        title: modelData
-                        selected: section.viewModel.selectedSutraCategory === modelData
-                        disabled: section.viewModel.isLoadingSutraCatalog
-                        onActivated: section.viewModel.selectCategory(modelData)
+                        text: modelData
+                        checked: section.viewModel.selectedSutraCategory === modelData
+                        enabled: !section.viewModel.isLoadingSutraCatalog
+                        onClicked: section.viewModel.selectCategory(modelData)
                     }
                 }
                 Item {
@@ -96,11 +96,11 @@ Column {
         x: 24
         width: section.width - 48
         height: 104
-        Rectangle {
+        CardShadow {
             anchors.fill: parent
-            anchors.topMargin: 3
-            anchors.bottomMargin: -3
             radius: 16
+            blur: 3
+            offsetY: 3
             color: VantelleTheme.withOpacity(VantelleTheme.shadow, 0.08)
         }
         Rectangle {
@@ -188,31 +188,35 @@ Column {
         anchors.horizontalCenter: parent.horizontalCenter
         height: 48
         spacing: 18
-        MusicCircularButton {
+        Button {
+            variant: "round"
             anchors.verticalCenter: parent.verticalCenter
-            title: section.viewModel.previousTitle
+            toolTip: section.viewModel.previousTitle
             symbol: "backward.end.fill"
-            size: 38
-            disabled: section.viewModel.isNavigationDisabled
-            onActivated: section.viewModel.previous()
+            width: 38; height: 38
+            enabled: !section.viewModel.isNavigationDisabled
+            onClicked: section.viewModel.previous()
         }
-        MusicCircularButton {
+        Button {
+            variant: "round"
+            symbolSize: 16
             objectName: "playButton"
             anchors.verticalCenter: parent.verticalCenter
-            title: section.viewModel.playTitle
+            toolTip: section.viewModel.playTitle
             symbol: section.viewModel.playSymbol
-            size: 48
-            primary: true
-            disabled: section.viewModel.isLoading
-            onActivated: section.viewModel.togglePlayback()
+            width: 48; height: 48
+            highlighted: true
+            enabled: !section.viewModel.isLoading
+            onClicked: section.viewModel.togglePlayback()
         }
-        MusicCircularButton {
+        Button {
+            variant: "round"
             anchors.verticalCenter: parent.verticalCenter
-            title: section.viewModel.nextTitle
+            toolTip: section.viewModel.nextTitle
             symbol: "forward.end.fill"
-            size: 38
-            disabled: section.viewModel.isNavigationDisabled
-            onActivated: section.viewModel.next()
+            width: 38; height: 38
+            enabled: !section.viewModel.isNavigationDisabled
+            onClicked: section.viewModel.next()
         }
     }
 }
