@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Quorril.Ui
 import Quorril.L10n
 import Quorril.Reminders
@@ -59,16 +58,18 @@ Item {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 8
-                        ReminderModeChoice {
+                        Chip {
                             objectName: "onceChoice"
-                            title: Texts.text("almanacReminderOnce")
-                            selected: root.editor.editorMode === "once"
+                            variant: "choice"
+                            text: Texts.text("almanacReminderOnce")
+                            checked: root.editor.editorMode === "once"
                             onClicked: root.editor.chooseMode("once")
                         }
-                        ReminderModeChoice {
+                        Chip {
                             objectName: "repeatChoice"
-                            title: Texts.text("almanacReminderRepeat")
-                            selected: root.editor.editorMode === "repeatSchedule"
+                            variant: "choice"
+                            text: Texts.text("almanacReminderRepeat")
+                            checked: root.editor.editorMode === "repeatSchedule"
                             onClicked: root.editor.chooseMode("repeatSchedule")
                         }
                     }
@@ -118,10 +119,10 @@ Item {
                                 readonly property real cellWidth: (width - 3 * columnSpacing) / 4
                                 Repeater {
                                     model: 7
-                                    delegate: ReminderWeekdayCheckbox {
+                                    delegate: CheckBox {
                                         required property int index
                                         width: weekdays.cellWidth
-                                        title: Texts.text(["almanacReminderSunday", "almanacReminderMonday",
+                                        text: Texts.text(["almanacReminderSunday", "almanacReminderMonday",
                                                            "almanacReminderTuesday", "almanacReminderWednesday",
                                                            "almanacReminderThursday", "almanacReminderFriday",
                                                            "almanacReminderSaturday"][index])
@@ -145,36 +146,21 @@ Item {
                 Item {
                     width: parent.width
                     height: 30
-                    Rectangle {
+                    Button {
                         id: addButton
                         objectName: "addButton"
                         anchors.right: parent.right
-                        width: Math.max(112, addRow.implicitWidth + 24)
+                        width: Math.max(112, implicitWidth)
                         height: 30
                         radius: 7
-                        color: addArea.pressed ? root.theme.withOpacity(root.theme.bronze, 0.82) : root.theme.bronze
-                        Accessible.role: Accessible.Button
-                        Accessible.name: Texts.text("almanacReminderAdd")
-                        Row {
-                            id: addRow
-                            anchors.centerIn: parent
-                            spacing: 5
-                            SymbolImage {
-                                name: "plus"; color: "white"; width: 12; height: 12
-                                anchors.verticalCenter: parent.verticalCenter
-                            }
-                            Text {
-                                text: Texts.text("almanacReminderAdd")
-                                color: "white"
-                                font.pixelSize: 12; font.weight: Font.DemiBold
-                            }
-                        }
-                        MouseArea {
-                            id: addArea
-                            anchors.fill: parent
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: root.editor.addReminder()
-                        }
+                        leftPadding: 12
+                        rightPadding: 12
+                        spacing: 5
+                        font.pixelSize: 12
+                        text: Texts.text("almanacReminderAdd")
+                        symbol: "plus"
+                        symbolSize: 12
+                        onClicked: root.editor.addReminder()
                     }
                 }
 

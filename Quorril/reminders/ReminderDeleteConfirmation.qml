@@ -11,7 +11,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: VantelleTheme.withOpacity("black", 0.18)
+        color: VantelleTheme.withOpacity(VantelleTheme.black, 0.18)
         MouseArea { anchors.fill: parent; onClicked: confirmation.editor.cancelDeletion() }
     }
     Rectangle {
@@ -47,19 +47,26 @@ Item {
                 anchors.right: parent.right
                 spacing: 8
                 topPadding: 6
-                Rectangle {
-                    width: cancelText.implicitWidth + 28; height: 28; radius: 7
-                    color: VantelleTheme.warmSurface
-                    border.width: 0.8; border.color: VantelleTheme.warmBorder
-                    Text { id: cancelText; anchors.centerIn: parent; text: Texts.text("almanacReminderDeleteCancel"); color: VantelleTheme.ink; font.pixelSize: 12 }
-                    MouseArea { anchors.fill: parent; onClicked: confirmation.editor.cancelDeletion() }
+                Button {
+                    variant: "secondary"
+                    height: 28
+                    leftPadding: 14
+                    rightPadding: 14
+                    font.pixelSize: 12
+                    font.weight: Font.Normal
+                    text: Texts.text("almanacReminderDeleteCancel")
+                    onClicked: confirmation.editor.cancelDeletion()
                 }
-                Rectangle {
+                Button {
                     objectName: "confirmDeleteButton"
-                    width: deleteText.implicitWidth + 28; height: 28; radius: 7
-                    color: "#d93a30"
-                    Text { id: deleteText; anchors.centerIn: parent; text: Texts.text("almanacReminderDeleteConfirmAction"); color: "white"; font.pixelSize: 12; font.weight: Font.DemiBold }
-                    MouseArea { anchors.fill: parent; onClicked: confirmation.editor.confirmDeletePendingReminder() }
+                    height: 28
+                    radius: 7
+                    leftPadding: 14
+                    rightPadding: 14
+                    font.pixelSize: 12
+                    accent: VantelleTheme.destructive
+                    text: Texts.text("almanacReminderDeleteConfirmAction")
+                    onClicked: confirmation.editor.confirmDeletePendingReminder()
                 }
             }
         }

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Quorril.Ui
 import Quorril.L10n
 import Quorril.Reminders
@@ -64,7 +64,7 @@ Column {
         spacing: 8
         boundsBehavior: Flickable.StopAtBounds
         model: list.editor.rows
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn; visible: rows.contentHeight > rows.height + 1 }
+        T.ScrollBar.vertical: ScrollBar { policy: T.ScrollBar.AlwaysOn; visible: rows.contentHeight > rows.height + 1 }
         delegate: ReminderRow {
             width: rows.width - (rows.contentHeight > rows.height + 1 ? 10 : 0)
             editor: list.editor

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Quorril.Ui
 import Quorril.L10n
 import Quorril.Reminders
@@ -60,20 +59,26 @@ Rectangle {
         }
         Row {
             anchors.verticalCenter: parent.verticalCenter
-            ReminderRowButton {
+            Button {
                 objectName: "latestContentButton"
+                variant: "plain"
+                width: 30; height: 30
                 symbol: "text.bubble"
+                symbolSize: 12
                 tint: VantelleTheme.bronze
                 enabled: row.hasSavedContent
                 opacity: enabled ? 1 : 0.38
-                tip: Texts.text("almanacReminderTestLatest")
+                toolTip: Texts.text("almanacReminderTestLatest")
                 onClicked: row.editor.presentSavedReminder(row.reminderId)
             }
-            ReminderRowButton {
+            Button {
                 objectName: "deleteButton"
+                variant: "plain"
+                width: 30; height: 30
                 symbol: "trash"
-                tint: VantelleTheme.withOpacity("#ff3b30", 0.78)
-                tip: Texts.text("almanacReminderDelete")
+                symbolSize: 12
+                tint: VantelleTheme.withOpacity(VantelleTheme.systemRed, 0.78)
+                toolTip: Texts.text("almanacReminderDelete")
                 onClicked: row.editor.requestDeletion(row.reminderId)
             }
         }

@@ -94,18 +94,26 @@ Rectangle {
                 Row {
                     x: 3; y: 3
                     spacing: 3
-                    ReminderTabButton {
+                    Button {
                         objectName: "dailyFortuneTab"
+                        variant: "tab"
+                        height: 28
+                        font.pixelSize: 12
+                        Accessible.role: Accessible.PageTab
                         width: (tabBar.width - 9) / 2
-                        title: Texts.text("fortuneReminderTab")
-                        selected: root.settings.selectedTab === "dailyFortune"
+                        text: Texts.text("fortuneReminderTab")
+                        checked: root.settings.selectedTab === "dailyFortune"
                         onClicked: root.settings.selectTab("dailyFortune")
                     }
-                    ReminderTabButton {
+                    Button {
                         objectName: "dailyAlmanacTab"
+                        variant: "tab"
+                        height: 28
+                        font.pixelSize: 12
+                        Accessible.role: Accessible.PageTab
                         width: (tabBar.width - 9) / 2
-                        title: Texts.text("almanacReminderTab")
-                        selected: root.settings.selectedTab === "dailyAlmanac"
+                        text: Texts.text("almanacReminderTab")
+                        checked: root.settings.selectedTab === "dailyAlmanac"
                         onClicked: root.settings.selectTab("dailyAlmanac")
                     }
                 }
