@@ -1,4 +1,5 @@
 import QtQuick
+import Quorril.Ui
 import Quorril.Pet
 
 // The wooden door frame left at the screen edge where the pet is docked: a
@@ -15,8 +16,7 @@ Item {
 
     component Wood: Rectangle {
         radius: 2.5
-        border.color: Qt.rgba(door.palette.woodDark.r, door.palette.woodDark.g, door.palette.woodDark.b,
-                              door.palette.woodDark.a * 0.72)
+        border.color: VantelleTheme.withOpacity(door.palette.woodDark, door.palette.woodDark.a * 0.72)
         border.width: 0.8
         gradient: Gradient {
             orientation: Gradient.Horizontal
@@ -36,13 +36,11 @@ Item {
             orientation: Gradient.Horizontal
             GradientStop {
                 position: 0
-                color: Qt.rgba(door.palette.opening.r, door.palette.opening.g, door.palette.opening.b,
-                               door.palette.opening.a * (door.isLeft ? 0.96 : 0.72))
+                color: VantelleTheme.withOpacity(door.palette.opening, door.palette.opening.a * (door.isLeft ? 0.96 : 0.72))
             }
             GradientStop {
                 position: 1
-                color: Qt.rgba(door.palette.opening.r, door.palette.opening.g, door.palette.opening.b,
-                               door.palette.opening.a * (door.isLeft ? 0.72 : 0.96))
+                color: VantelleTheme.withOpacity(door.palette.opening, door.palette.opening.a * (door.isLeft ? 0.72 : 0.96))
             }
         }
     }
@@ -52,8 +50,8 @@ Item {
         Row {
             anchors.centerIn: parent
             spacing: 1.5
-            Rectangle { width: 0.8; height: door.height - 18; radius: 0.4; color: Qt.rgba(door.palette.woodLight.r, door.palette.woodLight.g, door.palette.woodLight.b, 0.26) }
-            Rectangle { width: 0.8; height: door.height - 18; radius: 0.4; color: Qt.rgba(door.palette.woodDark.r, door.palette.woodDark.g, door.palette.woodDark.b, 0.34) }
+            Rectangle { width: 0.8; height: door.height - 18; radius: 0.4; color: VantelleTheme.withOpacity(door.palette.woodLight, 0.26) }
+            Rectangle { width: 0.8; height: door.height - 18; radius: 0.4; color: VantelleTheme.withOpacity(door.palette.woodDark, 0.34) }
         }
     }
     Repeater {
@@ -65,7 +63,7 @@ Item {
             Rectangle {
                 anchors.centerIn: parent
                 width: parent.width - 5; height: 0.8; radius: 0.4
-                color: Qt.rgba(door.palette.woodLight.r, door.palette.woodLight.g, door.palette.woodLight.b, 0.24)
+                color: VantelleTheme.withOpacity(door.palette.woodLight, 0.24)
             }
         }
     }

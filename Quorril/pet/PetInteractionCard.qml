@@ -97,18 +97,17 @@ Item {
                         wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
                     }
                 }
-                Rectangle {
+                Button {
                     id: closeButton
-                    width: 23; height: 23; radius: 11.5
-                    color: VantelleTheme.warmSurface
+                    variant: "secondary"
+                    width: 23; height: 23
+                    radius: 11.5
+                    borderOpacity: 0
                     anchors.verticalCenter: parent.verticalCenter
-                    SymbolImage {
-                        anchors.centerIn: parent
-                        name: "xmark"
-                        color: VantelleTheme.secondaryInk
-                        width: 9; height: 9
-                    }
-                    MouseArea { anchors.fill: parent; onClicked: card.pet.actions.closeInteractionCard() }
+                    symbol: "xmark"
+                    symbolSize: 9
+                    tint: VantelleTheme.secondaryInk
+                    onClicked: card.pet.actions.closeInteractionCard()
                 }
             }
 
@@ -119,16 +118,24 @@ Item {
                 Repeater {
                     id: cells
                     model: card.pet.actions.cardActions
-                    PetActionButton {
+                    Button {
+                        variant: "plate"
+                        implicitWidth: Math.max(74, implicitContentWidth + 20)
+                        implicitHeight: 32
+                        spacing: 5
+                        symbolSize: 12
+                        font.pixelSize: 11
+                        minimumPixelSize: 9
+                        opacity: enabled ? 1 : 0.48
                         required property var modelData
                         readonly property string actionId: modelData.id
                         onXChanged: Qt.callLater(card.report)
                         onYChanged: Qt.callLater(card.report)
                         width: (column.width - 7) / 2
-                        title: modelData.title
-                        systemImage: modelData.systemImage
+                        text: modelData.title
+                        symbol: modelData.systemImage
                         enabled: modelData.enabled
-                        onActivated: card.pet.actions.pressCardAction(modelData.id)
+                        onClicked: card.pet.actions.pressCardAction(modelData.id)
                     }
                 }
             }

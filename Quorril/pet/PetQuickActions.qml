@@ -49,12 +49,20 @@ Item {
             spacing: 6
             Repeater {
                 model: strip.pet.actions.hoverActions
-                PetActionButton {
+                Button {
+                    variant: "plate"
+                    implicitWidth: Math.max(74, implicitContentWidth + 20)
+                    implicitHeight: 32
+                    spacing: 5
+                    symbolSize: 12
+                    font.pixelSize: 11
+                    minimumPixelSize: 9
+                    opacity: enabled ? 1 : 0.48
                     required property var modelData
-                    title: modelData.title
-                    systemImage: modelData.systemImage
+                    text: modelData.title
+                    symbol: modelData.systemImage
                     enabled: modelData.enabled
-                    onActivated: strip.pet.actions.pressHoverAction(modelData.id)
+                    onClicked: strip.pet.actions.pressHoverAction(modelData.id)
                 }
             }
         }

@@ -13,7 +13,6 @@ Item {
     required property Item root
     property bool shown: false
     readonly property bool hasImage: pet.reminder.imageURL.toString() !== ""
-    function t(key) { return LanguageSetting.text(key, pet.language) }
 
     width: 457.92
     height: 570.9 + 4 + 10
@@ -41,10 +40,12 @@ Item {
     }
 
     // Shadow, then the tail, then the bubble itself.
-    Rectangle {
-        x: frame.x; y: frame.y + 7; width: frame.width; height: frame.height
+    CardShadow {
+        x: frame.x; y: frame.y; width: frame.width; height: frame.height
         radius: 10
-        color: Qt.rgba(0, 0, 0, 0.06)
+        blur: 3
+        offsetY: 7
+        color: VantelleTheme.withOpacity(VantelleTheme.black, 0.06)
     }
     Canvas {
         width: 22; height: 12
@@ -75,7 +76,7 @@ Item {
             width: 451.92; height: 564.9
             clip: true
 
-            Rectangle { anchors.fill: parent; radius: 10; color: Qt.rgba(0.14, 0.12, 0.10, 0.045); visible: bubble.hasImage }
+            Rectangle { anchors.fill: parent; radius: 10; color: VantelleTheme.withOpacity(VantelleTheme.ink, 0.045); visible: bubble.hasImage }
             ConversationRemoteImageLoader {
                 id: loader
                 url: bubble.pet.reminder.imageURL
@@ -98,7 +99,7 @@ Item {
                 }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: bubble.t(loader.isFailed ? "imageLoadFailed" : "imageLoading")
+                    text: Texts.text(loader.isFailed ? "imageLoadFailed" : "imageLoading", bubble.pet.language)
                     textFormat: Text.PlainText
                     font.pixelSize: 11; font.weight: Font.Medium
                     color: VantelleTheme.bronze
@@ -130,7 +131,7 @@ Item {
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: bubble.t("imageGenerationFailed")
+                        text: Texts.text("imageGenerationFailed", bubble.pet.language)
                         textFormat: Text.PlainText
                         font.pixelSize: 11; font.weight: Font.Medium
                         color: VantelleTheme.bronze
@@ -144,7 +145,7 @@ Item {
                 anchors.bottom: parent.bottom
                 width: parent.width
                 height: caption.implicitHeight + 24
-                color: Qt.rgba(0, 0, 0, 0.5)
+                color: VantelleTheme.withOpacity(VantelleTheme.black, 0.5)
                 Column {
                     id: caption
                     x: 14; y: 12
@@ -155,58 +156,48 @@ Item {
                         text: bubble.pet.reminder.text
                         textFormat: Text.PlainText
                         font.pixelSize: 12; font.weight: Font.Medium
-                        color: "white"
+                        color: VantelleTheme.white
                         lineHeight: 1.15
                         wrapMode: Text.Wrap
                         maximumLineCount: bubble.pet.reminder.isCaptionExpanded ? 1000 : 1
                         elide: Text.ElideRight
-                        style: Text.Raised; styleColor: Qt.rgba(0, 0, 0, 0.48)
+                        style: Text.Raised; styleColor: VantelleTheme.withOpacity(VantelleTheme.black, 0.48)
                     }
                     Item {
                         width: parent.width
                         height: toggle.height
-                        Rectangle {
+                        Button {
                             id: toggle
-                            width: toggleRow.implicitWidth + 18; height: toggleRow.implicitHeight + 12
-                            radius: height / 2
-                            color: Qt.rgba(0, 0, 0, 0.3)
-                            border.color: Qt.rgba(1, 1, 1, 0.28); border.width: 0.7
-                            Row {
-                                id: toggleRow
-                                anchors.centerIn: parent
-                                spacing: 4
-                                Text {
-                                    text: bubble.t(bubble.pet.reminder.isCaptionExpanded ? "reminderCaptionCollapse" : "reminderCaptionExpand")
-                                    font.pixelSize: 10; font.weight: Font.DemiBold; color: "white"
-                                }
-                                SymbolImage {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    name: bubble.pet.reminder.isCaptionExpanded ? "chevron.down" : "chevron.up"
-                                    color: "white"
-                                    width: 10; height: 10
-                                }
-                            }
-                            MouseArea { anchors.fill: parent; onClicked: bubble.pet.reminder.toggleCaption() }
+                            variant: "scrim"
+                            width: implicitWidth; height: implicitHeight
+                            leftPadding: 9; rightPadding: 9; topPadding: 6; bottomPadding: 6
+                            spacing: 4
+                            font.pixelSize: 10
+                            symbolSize: 10
+                            symbolAfterText: true
+                            text: Texts.text(bubble.pet.reminder.isCaptionExpanded ? "reminderCaptionCollapse" : "reminderCaptionExpand", bubble.pet.language)
+                            symbol: bubble.pet.reminder.isCaptionExpanded ? "chevron.down" : "chevron.up"
+                            onClicked: bubble.pet.reminder.toggleCaption()
                         }
                         Rectangle {
                             visible: bubble.hasImage
                             anchors.right: parent.right
                             width: badgeRow.implicitWidth + 18; height: badgeRow.implicitHeight + 12
                             radius: height / 2
-                            color: Qt.rgba(0, 0, 0, 0.46)
-                            border.color: Qt.rgba(1, 1, 1, 0.28); border.width: 0.7
+                            color: VantelleTheme.withOpacity(VantelleTheme.black, 0.46)
+                            border.color: VantelleTheme.withOpacity(VantelleTheme.white, 0.28); border.width: 0.7
                             Row {
                                 id: badgeRow
                                 anchors.centerIn: parent
                                 spacing: 4
                                 Text {
-                                    text: bubble.t("imageOpenPreview")
-                                    font.pixelSize: 10; font.weight: Font.DemiBold; color: "white"
+                                    text: Texts.text("imageOpenPreview", bubble.pet.language)
+                                    font.pixelSize: 10; font.weight: Font.DemiBold; color: VantelleTheme.white
                                 }
                                 SymbolImage {
                                     anchors.verticalCenter: parent.verticalCenter
                                     name: "arrow.up.left.and.arrow.down.right"
-                                    color: "white"
+                                    color: VantelleTheme.white
                                     width: 10; height: 10
                                 }
                             }
@@ -216,16 +207,18 @@ Item {
             }
         }
 
-        Rectangle {
+        Button {
             id: closeButton
+            variant: "round"
             anchors.right: parent.right; anchors.top: parent.top
             anchors.margins: 6
-            width: 26; height: 26; radius: 13
-            color: Qt.rgba(1, 1, 1, 0.92)
-            border.color: VantelleTheme.warmBorder; border.width: 0.7
-            SymbolImage { anchors.centerIn: parent; name: "xmark"; color: VantelleTheme.secondaryInk; width: 9; height: 9 }
-            MouseArea { anchors.fill: parent; onClicked: bubble.pet.reminder.dismissCurrentDelivery() }
-            Accessible.name: bubble.t("almanacReminderClose")
+            width: 26; height: 26
+            fillOpacity: 0.92
+            symbol: "xmark"
+            symbolSize: 9
+            tint: VantelleTheme.secondaryInk
+            onClicked: bubble.pet.reminder.dismissCurrentDelivery()
+            Accessible.name: Texts.text("almanacReminderClose", bubble.pet.language)
         }
     }
 }

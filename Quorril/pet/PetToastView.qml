@@ -15,11 +15,12 @@ Item {
     Behavior on opacity { NumberAnimation { duration: toast.shown ? 180 : 220; easing.type: Easing.OutQuad } }
     Behavior on y { NumberAnimation { duration: toast.shown ? 180 : 220; easing.type: Easing.OutQuad } }
 
-    Rectangle {
+    CardShadow {
         anchors.fill: capsule
-        anchors.topMargin: 4; anchors.bottomMargin: -4
         radius: height / 2
-        color: Qt.rgba(0, 0, 0, 0.08)
+        blur: 3
+        offsetY: 4
+        color: VantelleTheme.withOpacity(VantelleTheme.black, 0.08)
     }
     Rectangle {
         id: capsule
@@ -27,8 +28,8 @@ Item {
         width: Math.min(row.implicitWidth + 24, 360)
         height: row.implicitHeight + 18
         radius: height / 2
-        color: Qt.rgba(0.985, 0.975, 0.96, 0.96)
-        border.color: Qt.rgba(1, 1, 1, 0.22)
+        color: VantelleTheme.withOpacity(VantelleTheme.toastSurface, 0.96)
+        border.color: VantelleTheme.withOpacity(VantelleTheme.white, 0.22)
         border.width: 0.7
         Row {
             id: row

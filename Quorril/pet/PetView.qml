@@ -21,8 +21,8 @@ Item {
     Component.onDestruction: model.disappear()
 
     Accessible.role: Accessible.Graphic
-    Accessible.name: LanguageSetting.text("petAccessibility", model.language)
-    Accessible.description: LanguageSetting.text("petHelp", model.language)
+    Accessible.name: Texts.text("petAccessibility", model.language)
+    Accessible.description: Texts.text("petHelp", model.language)
 
     // The part of the panel its screen shows; the overlays shift sideways to stay on it.
     readonly property rect screenArea: hitTestState ? hitTestState.screenArea : Qt.rect(0, 0, 0, 0)

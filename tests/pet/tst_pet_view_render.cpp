@@ -57,6 +57,7 @@ private Q_SLOTS:
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         m_view = std::make_unique<QQuickView>();
         m_view->setColor(QColor(0x8e, 0xa7, 0xb8)); // a desktop-like backdrop
+        m_view->engine()->addImportPath(QStringLiteral("qrc:/")); // as the pet's window controller does
         m_view->setInitialProperties({{QStringLiteral("hitTestState"), QVariant::fromValue<QObject *>(&m_state)}});
         m_view->setSource(QUrl(QStringLiteral("qrc:/Quorril/Pet/PetView.qml")));
         QVERIFY2(m_view->status() == QQuickView::Ready, qPrintable(QDebug::toString(m_view->errors())));
