@@ -62,23 +62,20 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             rotation: -18
         }
-        Rectangle {
+        Button {
             id: closeButton
             objectName: "closeButton"
-            width: 28; height: 28; radius: 14
+            variant: "secondary"
+            width: 28; height: 28
+            radius: 14
+            borderOpacity: 0
             x: parent.width - 24 - width
             anchors.verticalCenter: parent.verticalCenter
-            color: VantelleTheme.warmSurface
-            Accessible.role: Accessible.Button
+            symbol: "xmark"
+            symbolSize: 10
+            tint: VantelleTheme.secondaryInk
             Accessible.name: root.viewModel.texts.close
-            SymbolImage {
-                anchors.centerIn: parent
-                name: "xmark"
-                color: VantelleTheme.secondaryInk
-                width: 10
-                height: 10
-            }
-            MouseArea { anchors.fill: parent; onClicked: root.viewModel.close() }
+            onClicked: root.viewModel.close()
         }
         Rectangle { width: parent.width; height: 1; anchors.bottom: parent.bottom; color: VantelleTheme.separator }
     }
@@ -115,51 +112,26 @@ Rectangle {
             width: parent.width
             spacing: 12
 
-            Rectangle {
+            TextField {
+                id: emailField
+                objectName: "emailField"
                 width: parent.width
                 height: 46
                 radius: 12
-                color: VantelleTheme.warmSurface
-                border.color: emailField.activeFocus ? VantelleTheme.withOpacity(VantelleTheme.bronze, 0.7) : VantelleTheme.warmBorder
-                border.width: emailField.activeFocus ? 1.2 : 0.8
-                SymbolImage {
-                    id: envelope
-                    objectName: "envelopeSymbol"
-                    name: "envelope"
-                    color: VantelleTheme.bronze
-                    width: 13
-                    height: 13
-                    x: 14
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-                TextInput {
-                    id: emailField
-                    objectName: "emailField"
-                    anchors.left: envelope.right
-                    anchors.leftMargin: 10
-                    anchors.right: parent.right
-                    anchors.rightMargin: 14
-                    anchors.verticalCenter: parent.verticalCenter
-                    font.pixelSize: 14
-                    color: VantelleTheme.textInputForeground
-                    selectionColor: VantelleTheme.textInputTint
-                    clip: true
-                    text: root.viewModel.email
-                    onTextEdited: root.viewModel.email = text
-                    onAccepted: root.viewModel.requestCode(false)
-                    Text {
-                        visible: emailField.text.length === 0
-                        text: root.viewModel.texts.emailPlaceholder
-                        font: emailField.font
-                        color: VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.72)
-                    }
-                }
+                fillOpacity: 1
+                symbol: "envelope"
+                font.pixelSize: 14
+                text: root.viewModel.email
+                placeholderText: root.viewModel.texts.emailPlaceholder
+                onTextEdited: root.viewModel.email = text
+                onAccepted: root.viewModel.requestCode(false)
             }
 
-            PrimaryButton {
+            Button {
                 objectName: "primaryButton"
                 width: parent.width
-                title: root.viewModel.emailPrimaryButtonTitle
+                height: 44
+                text: root.viewModel.emailPrimaryButtonTitle
                 busy: root.viewModel.isSendingCode
                 enabled: !root.viewModel.isSendingCode
                 onClicked: root.viewModel.requestCode(false)
@@ -251,19 +223,15 @@ Rectangle {
                     font.pixelSize: 11
                     color: VantelleTheme.secondaryInk
                 }
-                Text {
+                LinkText {
                     id: resend
                     objectName: "resendButton"
                     anchors.right: parent.right
                     text: root.viewModel.resendTitle
-                    font.pixelSize: 11
                     font.weight: Font.DemiBold
                     color: root.viewModel.canResend ? VantelleTheme.bronze : VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.55)
-                    MouseArea {
-                        anchors.fill: parent
-                        enabled: root.viewModel.resendEnabled
-                        onClicked: root.viewModel.requestCode(true)
-                    }
+                    enabled: root.viewModel.resendEnabled
+                    onClicked: root.viewModel.requestCode(true)
                 }
             }
 

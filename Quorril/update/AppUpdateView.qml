@@ -95,23 +95,17 @@ Rectangle {
         Item {
             width: content.width
             height: button.height
-            PrimaryButton {
+            Button {
                 id: button
                 anchors.right: parent.right
-                width: Math.max(140, implicitTitleWidth.implicitWidth + 40)
+                width: Math.max(140, implicitWidth)
                 height: 34
                 radius: 10
-                title: root.viewModel.buttonTitle
+                leftPadding: 20
+                rightPadding: 20
+                text: root.viewModel.buttonTitle
                 enabled: root.viewModel.isButtonEnabled
                 onClicked: root.viewModel.confirm()
-            }
-            // Measures the title, so that a longer translation widens the button.
-            Text {
-                id: implicitTitleWidth
-                visible: false
-                text: root.viewModel.buttonTitle
-                font.pixelSize: 13
-                font.weight: Font.DemiBold
             }
         }
     }

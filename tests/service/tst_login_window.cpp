@@ -167,7 +167,7 @@ private Q_SLOTS:
         QTRY_VERIFY(colourCount() > 8);
         // The leaf and the envelope are bronze.
         QTRY_VERIFY2(isWarm(darkestPixelUnder("leafSymbol")), qPrintable(darkestPixelUnder("leafSymbol").name()));
-        QVERIFY2(isWarm(darkestPixelUnder("envelopeSymbol")), qPrintable(darkestPixelUnder("envelopeSymbol").name()));
+        QVERIFY2(isWarm(darkestPixelUnder("fieldSymbol")), qPrintable(darkestPixelUnder("fieldSymbol").name()));
         shoot(QStringLiteral("login-email-") + language);
 
         EmailOTPLoginViewModel *model = m_controller->viewModel();
