@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Quorril.Ui
 import Quorril.Meditation
 
@@ -112,7 +111,7 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     text: column.viewState.statusText
                     textFormat: Text.PlainText
-                    color: column.viewState.isFailed ? Qt.rgba(1, 0.23, 0.19, 0.78) : VantelleTheme.secondaryInk
+                    color: column.viewState.isFailed ? VantelleTheme.withOpacity(VantelleTheme.systemRed, 0.78) : VantelleTheme.secondaryInk
                     font.pixelSize: 13
                     wrapMode: Text.WordWrap
                     maximumLineCount: 2
@@ -148,20 +147,33 @@ Item {
             anchors.margins: 22
             spacing: 14
 
-            MeditationButton {
+            Button {
                 width: (parent.width - parent.spacing) / 2
                 height: 48
-                isPrimary: true
-                title: column.viewState.primaryButtonTitle
+                radius: 11
+                leftPadding: 12
+                rightPadding: 12
+                minimumPixelSize: 11
+                fillOpacity: MeditationButtonStyle.fillOpacity(true, enabled, pressed)
+                opacity: MeditationButtonStyle.opacity(enabled)
+                text: column.viewState.primaryButtonTitle
                 symbol: column.viewState.primarySystemImage
-                showsSpinner: column.viewState.isBuffering
+                busy: column.viewState.isBuffering
                 enabled: column.viewState.isPrimaryEnabled
                 onClicked: column.viewState.performPrimary()
             }
-            MeditationButton {
+            Button {
+                variant: "outlined"
                 width: (parent.width - parent.spacing) / 2
                 height: 48
-                title: column.viewState.nextButtonTitle
+                radius: 11
+                leftPadding: 12
+                rightPadding: 12
+                minimumPixelSize: 11
+                fillOpacity: MeditationButtonStyle.fillOpacity(false, enabled, pressed)
+                borderOpacity: MeditationButtonStyle.borderOpacity(false, enabled)
+                opacity: MeditationButtonStyle.opacity(enabled)
+                text: column.viewState.nextButtonTitle
                 symbol: "forward.end.fill"
                 enabled: column.viewState.isNextEnabled
                 onClicked: column.viewState.performNext()

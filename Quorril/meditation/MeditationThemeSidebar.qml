@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Quorril.Ui
 import Quorril.L10n
 import Quorril.Meditation
@@ -11,8 +11,6 @@ Rectangle {
     required property MeditationViewState viewState
     readonly property MeditationThemeSidebarState sidebarState: viewState.sidebar
     readonly property string language: viewState.language
-
-    function text(key) { return LanguageSetting.text(key, language) }
 
     color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.42)
     clip: true
@@ -26,7 +24,7 @@ Rectangle {
             x: 20
             height: 54
             verticalAlignment: Text.AlignVCenter
-            text: sidebar.text("meditationThemesTitle")
+            text: Texts.text("meditationThemesTitle", sidebar.language)
             textFormat: Text.PlainText
             color: VantelleTheme.ink
             font.pixelSize: 15; font.weight: Font.DemiBold
@@ -44,66 +42,31 @@ Rectangle {
             width: parent.width
             height: visible ? 52 : 0
 
-            Rectangle {
+            TextField {
+                id: search
+                variant: "search"
                 x: 14; y: 10
                 width: parent.width - 28
-                height: 32
-                radius: 8
-                color: VantelleTheme.withOpacity(VantelleTheme.white, 0.78)
-                border.width: 0.8
-                border.color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.12)
+                symbol: "magnifyingglass"
+                rightPadding: clear.visible ? 30 : 10
+                text: sidebar.sidebarState.searchQuery
+                onTextEdited: sidebar.sidebarState.searchQuery = text
+                placeholderText: Texts.text("meditationThemesSearchPlaceholder", sidebar.language)
+                Accessible.name: placeholderText
 
-                SymbolImage {
-                    id: magnifier
-                    x: 10
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 12; height: 12
-                    name: "magnifyingglass"
-                    color: VantelleTheme.secondaryInk
-                }
-                TextInput {
-                    id: search
-                    anchors.left: magnifier.right
-                    anchors.leftMargin: 8
-                    anchors.right: clear.visible ? clear.left : parent.right
-                    anchors.rightMargin: clear.visible ? 8 : 10
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: sidebar.sidebarState.searchQuery
-                    onTextEdited: sidebar.sidebarState.searchQuery = text
-                    color: VantelleTheme.textInputForeground
-                    selectionColor: VantelleTheme.textInputTint
-                    selectedTextColor: VantelleTheme.white
-                    font.pixelSize: 13
-                    clip: true
-                    selectByMouse: true
-                    Accessible.name: sidebar.text("meditationThemesSearchPlaceholder")
-
-                    Text {
-                        visible: search.text === ""
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: sidebar.text("meditationThemesSearchPlaceholder")
-                        textFormat: Text.PlainText
-                        color: VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.6)
-                        font.pixelSize: 13
-                    }
-                }
-                SymbolImage {
+                Button {
                     id: clear
+                    variant: "plain"
                     visible: sidebar.sidebarState.showsClearButton
                     anchors.right: parent.right
-                    anchors.rightMargin: 10
+                    anchors.rightMargin: 6
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 12; height: 12
-                    name: "xmark.circle.fill"
-                    color: VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.7)
-                    Accessible.role: Accessible.Button
-                    Accessible.name: sidebar.text("meditationThemesClearSearch")
-                    MouseArea {
-                        anchors.fill: parent
-                        anchors.margins: -4
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: sidebar.sidebarState.clearSearch()
-                    }
+                    width: 20; height: 20
+                    symbol: "xmark.circle.fill"
+                    symbolSize: 12
+                    tint: VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.7)
+                    Accessible.name: Texts.text("meditationThemesClearSearch", sidebar.language)
+                    onClicked: sidebar.sidebarState.clearSearch()
                 }
             }
         }
@@ -131,7 +94,7 @@ Rectangle {
             Text {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: sidebar.text("meditationThemesSignInPrompt")
+                text: Texts.text("meditationThemesSignInPrompt", sidebar.language)
                 textFormat: Text.PlainText
                 color: VantelleTheme.secondaryInk
                 font.pixelSize: 13; font.weight: Font.Medium
@@ -139,21 +102,12 @@ Rectangle {
                 maximumLineCount: 3
                 elide: Text.ElideRight
             }
-            Text {
+            LinkText {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: sidebar.text("historySignInAction")
-                textFormat: Text.PlainText
-                color: VantelleTheme.bronze
+                text: Texts.text("historySignInAction", sidebar.language)
                 font.pixelSize: 13; font.weight: Font.DemiBold
                 font.underline: true
-                Accessible.role: Accessible.Link
-                Accessible.name: text
-                MouseArea {
-                    anchors.fill: parent
-                    anchors.margins: -4
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: sidebar.viewState.requestSignIn()
-                }
+                onClicked: sidebar.viewState.requestSignIn()
             }
         }
 
@@ -168,7 +122,7 @@ Rectangle {
                 color: VantelleTheme.secondaryInk
             }
             Text {
-                text: sidebar.text("meditationThemesLoading")
+                text: Texts.text("meditationThemesLoading", sidebar.language)
                 textFormat: Text.PlainText
                 color: VantelleTheme.secondaryInk
                 font.pixelSize: 12
@@ -184,26 +138,17 @@ Rectangle {
             Text {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: sidebar.text("meditationThemesLoadFailed")
+                text: Texts.text("meditationThemesLoadFailed", sidebar.language)
                 textFormat: Text.PlainText
                 color: VantelleTheme.secondaryInk
                 font.pixelSize: 12
                 wrapMode: Text.WordWrap
             }
-            Text {
+            LinkText {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: sidebar.text("meditationThemesRetry")
-                textFormat: Text.PlainText
-                color: VantelleTheme.bronze
-                font.pixelSize: 13; font.weight: Font.Medium
-                Accessible.role: Accessible.Button
-                Accessible.name: text
-                MouseArea {
-                    anchors.fill: parent
-                    anchors.margins: -6
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: sidebar.viewState.loadThemes()
-                }
+                text: Texts.text("meditationThemesRetry", sidebar.language)
+                font.pixelSize: 13
+                onClicked: sidebar.viewState.loadThemes()
             }
         }
 
@@ -217,7 +162,7 @@ Rectangle {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: sidebar.sidebarState.themes
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            T.ScrollBar.vertical: ScrollBar { policy: T.ScrollBar.AsNeeded }
 
             header: Column {
                 width: list.width
@@ -227,10 +172,10 @@ Rectangle {
                 MeditationThemeRow {
                     visible: sidebar.sidebarState.showsRandomRow
                     width: parent.width
-                    title: sidebar.text("meditationThemesNoSelection")
-                    isSelected: sidebar.sidebarState.isRandomSelected
+                    text: Texts.text("meditationThemesNoSelection", sidebar.language)
+                    checked: sidebar.sidebarState.isRandomSelected
                     enabled: sidebar.sidebarState.areThemeButtonsEnabled
-                    onChosen: sidebar.sidebarState.selectTheme("")
+                    onClicked: sidebar.sidebarState.selectTheme("")
                 }
                 Text {
                     visible: sidebar.sidebarState.listMessage !== ""
@@ -246,12 +191,12 @@ Rectangle {
             }
             delegate: MeditationThemeRow {
                 width: list.width
-                title: model.title
+                text: model.title
                 durationLabel: model.durationLabel
                 helpText: model.helpText
-                isSelected: model.isSelected
+                checked: model.isSelected
                 enabled: sidebar.sidebarState.areThemeButtonsEnabled
-                onChosen: sidebar.sidebarState.selectTheme(model.guidanceID)
+                onClicked: sidebar.sidebarState.selectTheme(model.guidanceID)
             }
         }
     }

@@ -14,15 +14,15 @@ Item {
     anchors.fill: parent
     z: 1000
 
-    readonly property string title: LanguageSetting.text("meditationUsageLockedTitle", language)
-    readonly property string message: LanguageSetting.text("meditationUsageLockedMessage", language)
+    readonly property string title: Texts.text("meditationUsageLockedTitle", language)
+    readonly property string message: Texts.text("meditationUsageLockedMessage", language)
 
     Accessible.role: Accessible.Dialog
     Accessible.name: title + ". " + message
 
     Rectangle {
         anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.3)
+        color: VantelleTheme.withOpacity(VantelleTheme.black, 0.3)
     }
 
     MouseArea {
@@ -34,19 +34,12 @@ Item {
         onWheel: wheel => wheel.accepted = true
     }
 
-    // A soft shadow below the card, 7 down: translucent rings, no shader.
-    Repeater {
-        model: 6
-        Rectangle {
-            required property int index
-            readonly property real spread: 3 * (index + 1)
-            x: card.x - spread
-            y: card.y + 7 - spread
-            width: card.width + 2 * spread
-            height: card.height + 2 * spread
-            radius: card.radius + spread
-            color: Qt.rgba(0, 0, 0, 0.38 / 10)
-        }
+    CardShadow {
+        x: card.x; y: card.y; width: card.width; height: card.height
+        radius: card.radius
+        blur: 18
+        offsetY: 7
+        color: VantelleTheme.withOpacity(VantelleTheme.black, 0.42)
     }
 
     Rectangle {
@@ -55,11 +48,11 @@ Item {
         width: Math.min(330, overlay.width)
         height: content.implicitHeight + 44
         radius: 18
-        border.color: Qt.rgba(1, 1, 1, 0.3)
+        border.color: VantelleTheme.withOpacity(VantelleTheme.white, 0.3)
         border.width: 1
         gradient: Gradient {
-            GradientStop { position: 0; color: Qt.rgba(0.23, 0.20, 0.17, 1) }
-            GradientStop { position: 1; color: Qt.rgba(0.13, 0.11, 0.10, 1) }
+            GradientStop { position: 0; color: VantelleTheme.lacquerTop }
+            GradientStop { position: 1; color: VantelleTheme.lacquerBottom }
         }
 
         Column {
@@ -71,7 +64,7 @@ Item {
             Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 48; height: 48; radius: 24
-                color: Qt.rgba(1, 1, 1, 0.14)
+                color: VantelleTheme.withOpacity(VantelleTheme.white, 0.14)
                 Spinner {
                     anchors.centerIn: parent
                     width: 20; height: 20
@@ -82,7 +75,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 text: overlay.title
                 textFormat: Text.PlainText
-                color: "white"
+                color: VantelleTheme.white
                 font.pixelSize: 16; font.weight: Font.DemiBold
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 13
@@ -93,7 +86,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 text: overlay.message
                 textFormat: Text.PlainText
-                color: Qt.rgba(1, 1, 1, 0.92)
+                color: VantelleTheme.withOpacity(VantelleTheme.white, 0.92)
                 font.pixelSize: 13; font.weight: Font.Medium
                 wrapMode: Text.WordWrap
                 maximumLineCount: 2
