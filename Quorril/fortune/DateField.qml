@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Quorril.Fortune
 import Quorril.L10n
 import Quorril.Ui
@@ -42,7 +42,7 @@ Item {
             restoreText()
     }
 
-    FortuneTextField {
+    TextField {
         id: input
         objectName: "dateInput"
         anchors.fill: parent
@@ -53,43 +53,30 @@ Item {
         onEditingFinished: field.commitText()
         Keys.onDownPressed: popup.open()
     }
-    Item {
+    Button {
         objectName: "calendarButton"
+        variant: "plain"
         width: 34
         height: parent.height
         anchors.right: parent.right
-        Accessible.role: Accessible.Button
+        symbol: "calendar"
+        symbolSize: 14
+        tint: VantelleTheme.bronze
         Accessible.name: Texts.text("dailyFortuneBirthDate")
-        SymbolImage {
-            anchors.centerIn: parent
-            name: "calendar"
-            color: VantelleTheme.bronze
-            width: 14
-            height: 14
-        }
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: popup.opened ? popup.close() : popup.open()
-        }
+        onClicked: popup.opened ? popup.close() : popup.open()
     }
 
     Popup {
         id: popup
         y: field.height + 4
         padding: 10
+        closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent
         // The month shown: starts at the field's month.
         property int shownYear: field.year
         property int shownMonth: field.month
         onAboutToShow: {
             shownYear = field.year
             shownMonth = field.month
-        }
-        background: Rectangle {
-            radius: 10
-            color: VantelleTheme.white
-            border.color: VantelleTheme.warmBorder
-            border.width: 0.8
         }
         function step(months) {
             const index = shownYear * 12 + (shownMonth - 1) + months
@@ -143,49 +130,38 @@ Item {
                 year: popup.shownYear
                 month: popup.shownMonth - 1
                 locale: Qt.locale(Texts.chinese ? "zh_CN" : "en_US")
-                delegate: Rectangle {
+                delegate: Button {
                     required property int year
                     required property int month
                     required property int day
                     readonly property bool inMonth: month === popup.shownMonth - 1
-                    readonly property bool chosen: year === field.year && month + 1 === field.month && day === field.day
                     readonly property bool allowed: !field.isTooLate(year, month + 1, day)
+                    variant: "tab"
                     implicitWidth: 30
                     implicitHeight: 26
-                    radius: 7
-                    color: chosen ? VantelleTheme.bronze : "transparent"
-                    Text {
-                        anchors.centerIn: parent
-                        text: parent.day
-                        font.pixelSize: 11
-                        color: parent.chosen ? VantelleTheme.white : VantelleTheme.ink
-                        opacity: !parent.allowed ? 0.25 : (parent.inMonth ? 1 : 0.45)
-                    }
-                    MouseArea {
-                        anchors.fill: parent
-                        enabled: parent.allowed
-                        onClicked: {
-                            field.choose(parent.year, parent.month + 1, parent.day)
-                            popup.close()
-                        }
+                    checked: year === field.year && month + 1 === field.month && day === field.day
+                    enabled: allowed
+                    opacity: 1
+                    text: day
+                    font.pixelSize: 11
+                    font.weight: Font.Normal
+                    tint: checked ? VantelleTheme.white
+                                  : VantelleTheme.withOpacity(VantelleTheme.ink, !allowed ? 0.25 : inMonth ? 1 : 0.45)
+                    onClicked: {
+                        field.choose(year, month + 1, day)
+                        popup.close()
                     }
                 }
             }
         }
     }
 
-    component CalendarStep: Text {
-        signal clicked()
+    component CalendarStep: Button {
+        variant: "plain"
         width: 22
         height: 22
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
         font.pixelSize: 15
-        color: VantelleTheme.bronze
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: parent.clicked()
-        }
+        font.weight: Font.Normal
+        tint: VantelleTheme.bronze
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import Quorril.L10n
+import Quorril.Ui
 
 // Equal choice chips in one row (gender, period): `choices` holds
 // {id, titleKey} maps; choosing the chosen one again changes nothing.
@@ -14,9 +15,10 @@ Row {
 
     Repeater {
         model: choiceRow.choices
-        FortuneChip {
+        Chip {
             required property var modelData
             objectName: "choice_" + modelData.id
+            variant: "tile"
             width: (choiceRow.width - (choiceRow.choices.length - 1) * choiceRow.spacing) / choiceRow.choices.length
             minimumHeight: 34
             fontSize: 11.5
@@ -24,9 +26,8 @@ Row {
             rightPadding: 4
             fillOpacity: 0.07
             borderOpacity: 0.26
-            symbol: "circle"
             text: Texts.text(modelData.titleKey)
-            selected: choiceRow.chosen === modelData.id
+            checked: choiceRow.chosen === modelData.id
             onClicked: choiceRow.choose(modelData.id)
         }
     }

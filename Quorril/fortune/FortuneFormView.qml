@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Quorril.Fortune
 import Quorril.L10n
 import Quorril.Ui
@@ -107,7 +107,7 @@ Rectangle {
         contentWidth: width
         contentHeight: cards.implicitHeight + 40
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        T.ScrollBar.vertical: ScrollBar { policy: T.ScrollBar.AsNeeded }
 
         Column {
             id: cards
@@ -198,14 +198,15 @@ Rectangle {
                         width: parent.width
                         minimumCellWidth: root.topicMinimumWidth
                         model: root.form.topics
-                        delegate: FortuneChip {
+                        delegate: Chip {
                             required property var modelData
                             required property int index
+                            variant: "tile"
                             width: presetGrid.cellWidth
                             height: presetGrid.rowHeight(index)
                             text: Texts.text(modelData.titleKey)
                             symbol: "plus.circle"
-                            selected: root.form.selectedTopicIDs.indexOf(modelData.id) >= 0
+                            checked: root.form.selectedTopicIDs.indexOf(modelData.id) >= 0
                             onClicked: root.form.toggleTopic(modelData.id)
                         }
                     }
@@ -221,15 +222,35 @@ Rectangle {
                         width: parent.width
                         minimumCellWidth: root.topicMinimumWidth
                         model: root.form.savedCustomTopics
-                        delegate: SavedTopicChip {
+                        // A saved own topic: the chip selects it, the "x" at its end deletes it at once.
+                        delegate: Chip {
+                            id: saved
                             required property string modelData
                             required property int index
+                            variant: "tile"
                             width: savedGrid.cellWidth
                             height: savedGrid.rowHeight(index)
+                            symbol: "bookmark"
+                            spacing: 5
+                            rightPadding: 0
+                            trailingInset: 27
                             text: modelData
-                            selected: root.form.selectedCustomTopics.indexOf(modelData) >= 0
+                            checked: root.form.selectedCustomTopics.indexOf(modelData) >= 0
                             onClicked: root.form.toggleCustomTopic(modelData)
-                            onDeleteClicked: root.form.removeCustomTopic(modelData)
+
+                            Button {
+                                objectName: "deleteTopic"
+                                variant: "plain"
+                                width: 27
+                                height: 31
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                symbol: "xmark"
+                                symbolSize: 9
+                                tint: saved.foreground
+                                Accessible.name: Texts.text("dailyFortuneDeleteTag")
+                                onClicked: root.form.removeCustomTopic(saved.modelData)
+                            }
                         }
                     }
                     Rectangle { width: parent.width; height: 1; color: VantelleTheme.separator }
@@ -240,7 +261,7 @@ Rectangle {
                         Row {
                             width: parent.width
                             spacing: 8
-                            FortuneTextField {
+                            TextField {
                                 id: topicField
                                 objectName: "customTopicField"
                                 width: parent.width - addTag.width - parent.spacing
@@ -249,39 +270,22 @@ Rectangle {
                                 onTextEdited: root.form.customTopicDraft = text
                                 onAccepted: root.form.addCustomTopic()
                             }
-                            Item {
+                            Button {
                                 id: addTag
                                 objectName: "addTag"
-                                width: addLabel.implicitWidth + 22
+                                variant: "plate"
+                                width: implicitWidth
                                 height: 36
+                                leftPadding: 11
+                                rightPadding: 11
+                                spacing: 5
+                                font.pixelSize: 11
+                                symbol: "plus"
+                                symbolSize: 11
+                                text: Texts.text("dailyFortuneAddTag")
                                 enabled: root.form.canAddCustomTopic
                                 opacity: enabled ? 1 : 0.45
-                                Accessible.role: Accessible.Button
-                                Accessible.name: Texts.text("dailyFortuneAddTag")
-                                VantelleCardActionSurface { anchors.fill: parent }
-                                Row {
-                                    id: addLabel
-                                    anchors.centerIn: parent
-                                    spacing: 5
-                                    SymbolImage {
-                                        name: "plus"
-                                        color: VantelleTheme.bronze
-                                        width: 11
-                                        height: 11
-                                        anchors.verticalCenter: parent.verticalCenter
-                                    }
-                                    Text {
-                                        text: Texts.text("dailyFortuneAddTag")
-                                        font.pixelSize: 11
-                                        font.weight: Font.DemiBold
-                                        color: VantelleTheme.bronze
-                                    }
-                                }
-                                MouseArea {
-                                    anchors.fill: parent
-                                    cursorShape: Qt.PointingHandCursor
-                                    onClicked: root.form.addCustomTopic()
-                                }
+                                onClicked: root.form.addCustomTopic()
                             }
                         }
                     }
@@ -325,52 +329,31 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
-        Rectangle {
+        Button {
             id: submit
             objectName: "submitButton"
             readonly property bool enabledState: root.form.canSubmit
             readonly property string hint: Texts.text(enabledState ? root.submitTitleKey : root.selectionRequiredKey)
-            width: submitLabel.implicitWidth + 36
+            width: implicitWidth
             height: 38
             radius: 10
+            leftPadding: 18
+            rightPadding: 18
+            spacing: 7
             anchors.right: parent.right
             anchors.rightMargin: 24
             anchors.verticalCenter: parent.verticalCenter
-            color: enabledState ? VantelleTheme.bronze : VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.36)
-            Accessible.role: Accessible.Button
-            Accessible.name: Texts.text(root.submitTitleKey)
-            Accessible.description: hint
-            Row {
-                id: submitLabel
-                anchors.centerIn: parent
-                spacing: 7
-                SymbolImage {
-                    name: "sparkles"
-                    color: VantelleTheme.white
-                    width: 13
-                    height: 13
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-                Text {
-                    text: Texts.text(root.submitTitleKey)
-                    textFormat: Text.PlainText
-                    font.pixelSize: 13
-                    font.weight: Font.DemiBold
-                    color: VantelleTheme.white
-                }
-            }
             // Hover shows the hint also while the button is disabled; a click acts only when enabled.
-            MouseArea {
-                id: submitArea
-                objectName: "submitArea"
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: submit.enabledState ? Qt.PointingHandCursor : Qt.ArrowCursor
-                onClicked: if (submit.enabledState) root.form.submit()
-            }
+            hoverEnabled: true
+            accent: enabledState ? VantelleTheme.bronze : VantelleTheme.secondaryInk
+            fillOpacity: enabledState ? (pressed ? 0.82 : 1) : 0.36
+            text: Texts.text(root.submitTitleKey)
+            symbol: "sparkles"
+            Accessible.description: hint
+            onClicked: if (submit.enabledState) root.form.submit()
             ToolTip {
                 objectName: "submitHint"
-                visible: submitArea.containsMouse
+                visible: submit.hovered
                 delay: 400
                 text: submit.hint
             }

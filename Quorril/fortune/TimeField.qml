@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Quorril.Fortune
 import Quorril.Ui
 
@@ -33,7 +32,7 @@ Item {
         input.cursorPosition = position
     }
 
-    FortuneTextField {
+    TextField {
         id: input
         objectName: "timeInput"
         anchors.fill: parent

@@ -194,7 +194,9 @@ private Q_SLOTS:
         QHash<qreal, qreal> rowHeights;
         for (QQuickItem *text : texts) {
             QVERIFY2(!text->property("truncated").toBool(), qPrintable(text->property("text").toString()));
-            const QQuickItem *chip = text->parentItem()->parentItem();
+            const QQuickItem *chip = text;
+            while (chip->parentItem() != grid)
+                chip = chip->parentItem();
             QCOMPARE(rowHeights.value(chip->y(), chip->height()), chip->height());
             rowHeights.insert(chip->y(), chip->height());
         }
