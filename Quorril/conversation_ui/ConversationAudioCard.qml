@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Quorril.Ui
 import Quorril.ConversationUi
 
@@ -14,22 +13,17 @@ Rectangle {
     color: VantelleTheme.warmSurface
     border.color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.3); border.width: 0.9
 
-    AbstractButton {
+    Button {
         id: play
         x: 12; anchors.verticalCenter: parent.verticalCenter
         width: 30; height: 30
+        radius: 15
         enabled: card.message.audioIsPlayable
         Accessible.name: card.message.t(card.message.isAudioPlaying ? "voicePause" : "voicePlay")
-        background: Rectangle {
-            radius: 15
-            color: play.enabled ? VantelleTheme.bronze : VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.38)
-        }
-        contentItem: Item {
-            SymbolImage {
-                anchors.centerIn: parent; width: 12; height: 12
-                name: card.message.isAudioPlaying ? "pause.fill" : "play.fill"; color: VantelleTheme.white
-            }
-        }
+        accent: enabled ? VantelleTheme.bronze : VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.38)
+        fillOpacity: 1
+        symbol: card.message.isAudioPlaying ? "pause.fill" : "play.fill"
+        symbolSize: 12
         onClicked: card.message.store.toggleAudio(card.message.messageID)
     }
 
@@ -55,23 +49,6 @@ Rectangle {
             enabled: card.message.audioIsPlayable && card.message.audioDuration > 0
             Accessible.name: card.message.t("voiceProgress")
             onMoved: card.message.store.seekAudio(card.message.messageID, value)
-            background: Rectangle {
-                x: slider.leftPadding; y: slider.topPadding + slider.availableHeight / 2 - height / 2
-                width: slider.availableWidth; height: 3; radius: 1.5
-                color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.18)
-                Rectangle {
-                    width: slider.visualPosition * parent.width; height: parent.height; radius: 1.5
-                    color: slider.enabled ? VantelleTheme.bronze : VantelleTheme.withOpacity(VantelleTheme.bronze, 0.4)
-                }
-            }
-            handle: Rectangle {
-                x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
-                y: slider.topPadding + slider.availableHeight / 2 - height / 2
-                width: 10; height: 10; radius: 5
-                visible: slider.enabled
-                color: VantelleTheme.white
-                border.color: VantelleTheme.bronze; border.width: 1
-            }
         }
     }
 

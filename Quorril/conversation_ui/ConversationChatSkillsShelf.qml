@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Quorril.Ui
 import Quorril.Conversation
 import Quorril.ConversationUi
@@ -74,7 +73,7 @@ Rectangle {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: shelf.viewModel.quickActions
-            delegate: AbstractButton {
+            delegate: Button {
                 id: chip
                 required property var modelData
                 readonly property bool isHovered: shelf.hoveredQuickActionID === modelData.id
@@ -83,6 +82,7 @@ Rectangle {
                 enabled: !shelf.store.isInteractionLocked
                 opacity: enabled ? 1 : 0.46
                 Accessible.name: modelData.title
+                hoverEnabled: true
                 ToolTip { visible: chip.hovered; text: chip.modelData.title; delay: 800 }
                 background: Rectangle {
                     radius: 11

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Quorril.Ui
 import Quorril.Conversation
 import Quorril.ConversationUi
@@ -39,21 +38,12 @@ Rectangle {
         }
     }
 
-    component CircleButton: AbstractButton {
-        id: circle
-        property string symbol
-        property real symbolSize: 12
-        property color symbolColor: VantelleTheme.white
-        property color fill: VantelleTheme.bronze
-        property string label
+    // The composer's round buttons: a filled circle that dims while held.
+    component CircleButton: Button {
         width: 34; height: 34
-        Accessible.name: label
-        ToolTip { objectName: circle.objectName + ".tip"; visible: circle.hovered && circle.label !== ""; text: circle.label; delay: 700 }
-        background: Rectangle { radius: width / 2; color: circle.fill }
-        contentItem: Item {
-            SymbolImage { anchors.centerIn: parent; width: circle.symbolSize; height: circle.symbolSize; name: circle.symbol; color: circle.symbolColor }
-        }
-        // Dims while held.
+        radius: width / 2
+        symbolSize: 12
+        fillOpacity: 1
         opacity: pressed ? 0.78 : 1
     }
 
@@ -88,10 +78,7 @@ Rectangle {
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap
                     font.pixelSize: 13
-                    color: VantelleTheme.textInputForeground
-                    selectionColor: VantelleTheme.withOpacity(VantelleTheme.bronzeHighlight, 0.45)
                     leftPadding: 6; rightPadding: 6; topPadding: 8; bottomPadding: 8
-                    background: null
                     selectByMouse: true
                     Accessible.name: composer.t("chatInputPlaceholder")
                     Component.onCompleted: text = composer.store.draft
@@ -130,42 +117,37 @@ Rectangle {
                     anchors.right: parent.right; anchors.rightMargin: 9
                     y: 0
                     spacing: 8
-                    AbstractButton {
+                    Button {
                         id: mic
-                        readonly property bool highlighted: hovered && !composer.store.isInteractionLocked
+                        // Bronze while the pointer is on it, eased in and out.
+                        readonly property bool lit: hovered && !composer.store.isInteractionLocked
                         width: 34; height: 34
+                        radius: 17
+                        hoverEnabled: true
                         enabled: !composer.store.isInteractionLocked
                         opacity: enabled ? 1 : 0.45
-                        Accessible.name: composer.t("voiceInput")
-                        ToolTip { visible: mic.hovered; text: composer.t("voiceInput"); delay: 700 }
-                        background: Rectangle {
-                            radius: 17
-                            color: mic.highlighted ? VantelleTheme.bronze : VantelleTheme.withOpacity(VantelleTheme.bronze, 0)
-                            border.color: mic.highlighted ? VantelleTheme.withOpacity(VantelleTheme.bronzeHighlight, 0.55)
-                                                          : VantelleTheme.withOpacity(VantelleTheme.bronzeHighlight, 0)
-                            border.width: 0.8
-                            Behavior on color { ColorAnimation { duration: 140; easing.type: Easing.OutCubic } }
-                            Behavior on border.color { ColorAnimation { duration: 140; easing.type: Easing.OutCubic } }
-                        }
-                        contentItem: Item {
-                            SymbolImage { anchors.centerIn: parent; width: 17; height: 17; name: "mic"; color: mic.highlighted ? VantelleTheme.white : VantelleTheme.ink }
-                        }
+                        symbol: "mic"
+                        symbolSize: 17
+                        tint: lit ? VantelleTheme.white : VantelleTheme.ink
+                        fillOpacity: lit ? 1 : 0
+                        toolTip: composer.t("voiceInput")
+                        Behavior on fillOpacity { NumberAnimation { duration: 140; easing.type: Easing.OutCubic } }
                         onClicked: composer.viewModel.switchToVoiceInput()
                     }
                     CircleButton {
                         visible: !composer.store.isReplying
                         objectName: "conversation.send"
                         symbol: "arrow.up"
-                        label: composer.t("send")
+                        toolTip: composer.t("send")
                         enabled: composer.viewModel.canSendText
-                        fill: enabled ? VantelleTheme.bronze : VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.22)
+                        accent: enabled ? VantelleTheme.bronze : VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.22)
                         onClicked: composer.viewModel.send()
                     }
                     CircleButton {
                         visible: composer.store.isReplying
                         objectName: "conversation.cancel-reply"
                         symbol: "stop.fill"; symbolSize: 11
-                        label: composer.t("conversationCancelReply")
+                        toolTip: composer.t("conversationCancelReply")
                         onClicked: composer.store.abortInFlightReply()
                     }
                 }
@@ -185,7 +167,7 @@ Rectangle {
                     width: parent.width - duration.width - 10
                     text: composer.viewModel.voiceRecorderStatusText; textFormat: Text.PlainText
                     font.pixelSize: 13; font.weight: Font.Medium
-                    color: composer.viewModel.voiceHasError ? Qt.rgba(1, 0.23, 0.19, 0.82) : VantelleTheme.ink
+                    color: composer.viewModel.voiceHasError ? VantelleTheme.withOpacity(VantelleTheme.systemRed, 0.82) : VantelleTheme.ink
                     elide: Text.ElideRight
                 }
                 Text {
@@ -201,9 +183,9 @@ Rectangle {
                 CircleButton {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 28; height: 28
-                    symbol: "keyboard"; symbolSize: 13; symbolColor: VantelleTheme.bronze
-                    fill: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.08)
-                    label: composer.t("textInput")
+                    symbol: "keyboard"; symbolSize: 13; tint: VantelleTheme.bronze
+                    accent: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.08)
+                    toolTip: composer.t("textInput")
                     onClicked: composer.viewModel.backToText()
                 }
                 VoiceInputWaveform {
@@ -223,9 +205,9 @@ Rectangle {
                     symbol: voiceState === FullConversationViewModel.recording ? "stop.fill"
                           : voiceState === FullConversationViewModel.ready ? "trash" : "mic.fill"
                     symbolSize: voiceState === FullConversationViewModel.recording ? 10 : 12
-                    symbolColor: voiceState === FullConversationViewModel.ready ? VantelleTheme.secondaryInk : VantelleTheme.ink
-                    fill: VantelleTheme.warmSurface
-                    label: composer.t(voiceState === FullConversationViewModel.recording ? "voiceStopRecording"
+                    tint: voiceState === FullConversationViewModel.ready ? VantelleTheme.secondaryInk : VantelleTheme.ink
+                    accent: VantelleTheme.warmSurface
+                    toolTip: composer.t(voiceState === FullConversationViewModel.recording ? "voiceStopRecording"
                                       : voiceState === FullConversationViewModel.ready ? "voiceCancelRecording" : "voiceStartRecording")
                     enabled: voiceState === FullConversationViewModel.recording || voiceState === FullConversationViewModel.ready
                              || (voiceState !== FullConversationViewModel.requestingPermission && !composer.store.isInteractionLocked)
@@ -236,10 +218,9 @@ Rectangle {
                     visible: !composer.store.isReplying
                     anchors.verticalCenter: parent.verticalCenter
                     symbol: "arrow.up"
-                    symbolColor: VantelleTheme.white
                     enabled: composer.viewModel.canSendVoice
-                    fill: enabled ? VantelleTheme.ink : VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.35)
-                    label: composer.t("voiceSendRecording")
+                    accent: enabled ? VantelleTheme.ink : VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.35)
+                    toolTip: composer.t("voiceSendRecording")
                     onClicked: composer.viewModel.sendRecordedVoice()
                 }
                 CircleButton {
@@ -247,7 +228,7 @@ Rectangle {
                     objectName: "conversation.voice.cancel-reply"
                     anchors.verticalCenter: parent.verticalCenter
                     symbol: "stop.fill"; symbolSize: 11
-                    label: composer.t("conversationCancelReply")
+                    toolTip: composer.t("conversationCancelReply")
                     onClicked: composer.store.abortInFlightReply()
                 }
             }

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Window
 import Quorril.Ui
 import Quorril.ConversationUi
@@ -57,13 +57,15 @@ Window {
                     elide: Text.ElideRight; maximumLineCount: 1
                 }
             }
-            VantelleCardActionButton {
+            Button {
                 id: closeButton
                 objectName: "guidance.done"
+                variant: "plate"
                 anchors.right: parent.right; anchors.rightMargin: 18
                 anchors.verticalCenter: parent.verticalCenter
                 text: sheet.t("conversationGuidanceClose")
-                font.pixelSize: 12; font.weight: Font.DemiBold
+                font.pixelSize: 12
+                leftPadding: 12; rightPadding: 12
                 implicitHeight: 28
                 onClicked: sheet.dismissRequested()
             }
@@ -74,7 +76,7 @@ Window {
             anchors.top: header.bottom; anchors.bottom: parent.bottom
             width: parent.width
             contentWidth: availableWidth
-            ScrollBar.vertical.policy: ScrollBar.AsNeeded
+            T.ScrollBar.vertical.policy: T.ScrollBar.AsNeeded
 
             Column {
                 x: 26; width: scroller.availableWidth - 52

@@ -1,6 +1,6 @@
 import QtQuick
-import QtQuick.Controls
 import Quorril.Ui
+import Quorril.L10n
 import Quorril.ConversationUi
 
 // The character's glyph, title and subtitle, and the guidance button.
@@ -51,23 +51,19 @@ Rectangle {
         }
     }
 
-    AbstractButton {
+    Button {
         id: guidanceButton
+        variant: "plate"
         visible: header.hasGuidance
         anchors.right: parent.right; anchors.rightMargin: 18
         anchors.verticalCenter: parent.verticalCenter
         width: 30; height: 30
-        readonly property string label: (header.viewModel.language, header.viewModel.text("conversationGuidanceHelp"))
-        Accessible.name: label
-        ToolTip { visible: guidanceButton.hovered; text: guidanceButton.label }
-        background: Rectangle {
-            radius: 15
-            color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.075)
-            border.color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.22); border.width: 0.8
-        }
-        contentItem: Item {
-            SymbolImage { anchors.centerIn: parent; width: 14; height: 14; name: "questionmark"; color: VantelleTheme.bronze }
-        }
+        radius: 15
+        fillOpacity: 0.075
+        borderOpacity: 0.22
+        symbol: "questionmark"
+        symbolSize: 14
+        toolTip: Texts.text("conversationGuidanceHelp", header.viewModel.language)
         onClicked: header.guidanceRequested()
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Quorril.Ui
 import Quorril.L10n
 import Quorril.ConversationUi
@@ -111,12 +110,11 @@ Rectangle {
         }
 
         // Ready: the image, opening the preview.
-        AbstractButton {
+        Button {
             id: openButton
             visible: card.imageState === "ready" && card.hasURL
             width: parent.width; height: card.imageHeight
-            Accessible.name: card.t("imageOpenPreview")
-            ToolTip { visible: openButton.hovered; text: card.t("imageOpenPreview") }
+            toolTip: card.t("imageOpenPreview")
             background: Rectangle { radius: 11; color: VantelleTheme.withOpacity(VantelleTheme.ink, 0.045) }
             contentItem: Item {
                 clip: true

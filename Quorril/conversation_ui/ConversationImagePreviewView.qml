@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Dialogs
 import Quorril.Ui
 import Quorril.L10n
@@ -18,26 +18,14 @@ Rectangle {
     focus: true
     Keys.onEscapePressed: root.closeRequested()
 
-    component ToolbarIconButton: AbstractButton {
-        id: button
-        property string symbol
-        property string label
+    // The toolbar's symbol buttons: a faint bronze square, the symbol in ink.
+    component ToolbarIconButton: Button {
         implicitWidth: 28; implicitHeight: 28
-        ToolTip { visible: button.hovered; text: button.label }
-        Accessible.name: label
-        background: Rectangle {
-            radius: 7
-            color: VantelleTheme.withOpacity(VantelleTheme.bronze, button.enabled ? 0.12 : 0.06)
-        }
-        contentItem: Item {
-            SymbolImage {
-                anchors.centerIn: parent
-                width: 14; height: 14
-                name: button.symbol
-                color: button.enabled ? VantelleTheme.ink : VantelleTheme.secondaryInk
-                opacity: button.enabled ? 1 : 0.45
-            }
-        }
+        radius: 7
+        fillOpacity: enabled ? 0.12 : 0.06
+        opacity: 1
+        symbolSize: 14
+        tint: enabled ? VantelleTheme.ink : VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.45)
     }
 
     Rectangle {
@@ -63,39 +51,37 @@ Rectangle {
             Row {
                 spacing: 4
                 ToolbarIconButton {
-                    symbol: "minus.magnifyingglass"; label: root.t("imageZoomOut")
+                    symbol: "minus.magnifyingglass"; toolTip: root.t("imageZoomOut")
                     enabled: root.model.zoomScale > 0.5; onClicked: root.model.zoomOut()
                 }
-                AbstractButton {
+                Button {
                     id: zoomReset
                     objectName: "zoomReset"
-                    implicitWidth: Math.max(44, percent.implicitWidth); implicitHeight: 28
+                    variant: "plain"
+                    implicitWidth: Math.max(44, implicitContentWidth); implicitHeight: 28
                     Accessible.name: root.t("imageZoomReset")
-                    ToolTip { visible: zoomReset.hovered; text: root.t("imageZoomReset") }
-                    contentItem: Text {
-                        id: percent
-                        text: root.model.zoomPercentageLabel
-                        font.pixelSize: 11; font.weight: Font.DemiBold
-                        color: VantelleTheme.ink
-                        horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
-                    }
+                    toolTip: root.t("imageZoomReset")
+                    text: root.model.zoomPercentageLabel
+                    font.pixelSize: 11
                     onClicked: root.model.resetZoom()
                 }
                 ToolbarIconButton {
-                    symbol: "plus.magnifyingglass"; label: root.t("imageZoomIn")
+                    symbol: "plus.magnifyingglass"; toolTip: root.t("imageZoomIn")
                     enabled: root.model.zoomScale < 4.0; onClicked: root.model.zoomIn()
                 }
             }
             Button {
                 id: saveButton
                 objectName: "saveButton"
+                height: 28
+                radius: 7
+                leftPadding: 12
+                rightPadding: 12
+                spacing: 6
+                font.pixelSize: 12
                 enabled: !root.model.isSaving
-                icon.source: Symbols.source(root.model.saveButtonSymbol)
-                icon.color: "white"
+                symbol: root.model.saveButtonSymbol
                 text: root.model.saveButtonTitle
-                Accessible.name: text
-                palette.button: VantelleTheme.bronze
-                palette.buttonText: "white"
                 onClicked: {
                     saveDialog.currentFolder = root.model.suggestedSaveFolder()
                     saveDialog.selectedFile = root.model.suggestedSaveFile()
@@ -104,12 +90,12 @@ Rectangle {
             }
             ToolbarIconButton {
                 symbol: root.model.isFullScreen ? "arrow.down.right.and.arrow.up.left" : "arrow.up.left.and.arrow.down.right"
-                label: root.t(root.model.isFullScreen ? "imageExitFullScreen" : "imageEnterFullScreen")
+                toolTip: root.t(root.model.isFullScreen ? "imageExitFullScreen" : "imageEnterFullScreen")
                 onClicked: root.model.isFullScreen = !root.model.isFullScreen
             }
             ToolbarIconButton {
-                symbol: "xmark"; label: root.t("imageClosePreview")
-                background: Rectangle { radius: 14; color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.12) }
+                symbol: "xmark"; toolTip: root.t("imageClosePreview")
+                radius: 14
                 onClicked: root.closeRequested()
             }
         }
@@ -142,8 +128,8 @@ Rectangle {
         readonly property real baseW: baseH * 0.8
         contentWidth: Math.max(width, baseW * root.model.zoomScale)
         contentHeight: Math.max(height, baseH * root.model.zoomScale)
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-        ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
+        T.ScrollBar.vertical: ScrollBar { policy: T.ScrollBar.AsNeeded }
+        T.ScrollBar.horizontal: ScrollBar { policy: T.ScrollBar.AsNeeded }
 
         ConversationRemoteImageView {
             width: viewport.baseW * root.model.zoomScale

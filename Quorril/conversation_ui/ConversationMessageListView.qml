@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Quorril.Ui
 import Quorril.Conversation
 import Quorril.ConversationUi
@@ -36,8 +36,8 @@ ListView {
     // anew as they scroll in, which the light rows make cheap.
     reuseItems: false
     cacheBuffer: 600
-    ScrollBar.vertical: ScrollBar {
-        policy: ScrollBar.AsNeeded
+    T.ScrollBar.vertical: ScrollBar {
+        policy: T.ScrollBar.AsNeeded
         onPressedChanged: if (pressed) list.unpin()
     }
 
@@ -212,32 +212,30 @@ ListView {
                     elide: Text.ElideRight
                 }
             }
-            AbstractButton {
+            Button {
                 id: action
+                variant: "plain"
                 visible: statusCard.kind === "signIn" || statusCard.kind === "failed"
                 anchors.right: parent.right; anchors.rightMargin: 13
                 anchors.verticalCenter: parent.verticalCenter
-                implicitWidth: actionText.implicitWidth; implicitHeight: 28
-                Accessible.name: actionText.text
-                contentItem: Text {
-                    id: actionText
-                    text: list.t(statusCard.kind === "signIn" ? "historySignInAction" : "historyRetry")
-                    textFormat: Text.PlainText
-                    font.pixelSize: 12; font.weight: Font.DemiBold; font.underline: true
-                    color: VantelleTheme.bronze; verticalAlignment: Text.AlignVCenter
-                }
+                implicitHeight: 28
+                text: list.t(statusCard.kind === "signIn" ? "historySignInAction" : "historyRetry")
+                font.pixelSize: 12; font.underline: true
+                tint: VantelleTheme.bronze
                 onClicked: statusCard.kind === "signIn" ? list.viewModel.signInForHistory() : list.viewModel.retryHistory()
             }
         }
 
-        AbstractButton {
+        Button {
             id: earlier
             visible: list.store.hasMoreHistory || list.store.isLoadingMoreHistory
             enabled: !list.store.isLoadingMoreHistory && !list.store.isInteractionLocked
             anchors.horizontalCenter: parent.horizontalCenter
             implicitWidth: earlierRow.implicitWidth + 24; implicitHeight: 28
             Accessible.name: earlierText.text
-            background: Rectangle { radius: 14; color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.07) }
+            radius: 14
+            fillOpacity: 0.07
+            opacity: 1
             contentItem: Item {
                 Row {
                     id: earlierRow

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Quorril.Ui
 import Quorril.Conversation
 import Quorril.ConversationUi
@@ -198,23 +197,16 @@ Item {
                     active: row.hasAudio
                     visible: active
                     anchors.right: row.isUser ? parent.right : undefined
-                    sourceComponent: AbstractButton {
-                        implicitWidth: toggleRow.implicitWidth; implicitHeight: 16
-                        Accessible.name: toggleText.text
-                        contentItem: Row {
-                            id: toggleRow
-                            spacing: 4
-                            Text {
-                                id: toggleText
-                                text: row.t(row.isTextExpanded ? "voiceCollapseText" : "voiceExpandText")
-                                textFormat: Text.PlainText
-                                font.pixelSize: 10; font.weight: Font.Medium; color: VantelleTheme.bronze
-                            }
-                            SymbolImage {
-                                width: 10; height: 10; anchors.verticalCenter: parent.verticalCenter
-                                name: row.isTextExpanded ? "chevron.up" : "text.bubble"; color: VantelleTheme.bronze
-                            }
-                        }
+                    sourceComponent: Button {
+                        variant: "plain"
+                        implicitHeight: 16
+                        spacing: 4
+                        symbolAfterText: true
+                        text: row.t(row.isTextExpanded ? "voiceCollapseText" : "voiceExpandText")
+                        font.pixelSize: 10; font.weight: Font.Medium
+                        symbol: row.isTextExpanded ? "chevron.up" : "text.bubble"
+                        symbolSize: 10
+                        tint: VantelleTheme.bronze
                         onClicked: row.store.toggleText(row.messageID)
                     }
                 }
@@ -254,22 +246,18 @@ Item {
                         font.pixelSize: 9; font.weight: Font.Medium
                         color: VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.72)
                     }
-                    AbstractButton {
+                    Button {
                         id: copyButton
                         width: 24; height: 20
+                        radius: 6
+                        fillOpacity: 0.09
                         enabled: row.text.length > 0
                         opacity: enabled ? 1 : 0.42
-                        readonly property string label: row.t(row.didCopy ? "messageCopied" : "copyMessage")
-                        Accessible.name: label
                         Accessible.ignored: !actions.shown
-                        ToolTip { visible: copyButton.hovered; text: copyButton.label }
-                        background: Rectangle { radius: 6; color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.09) }
-                        contentItem: Item {
-                            SymbolImage {
-                                anchors.centerIn: parent; width: 11; height: 11
-                                name: row.didCopy ? "checkmark" : "doc.on.doc"; color: VantelleTheme.bronze
-                            }
-                        }
+                        toolTip: row.t(row.didCopy ? "messageCopied" : "copyMessage")
+                        symbol: row.didCopy ? "checkmark" : "doc.on.doc"
+                        symbolSize: 11
+                        tint: VantelleTheme.bronze
                         onClicked: {
                             row.viewModel.copyText(row.text)
                             row.didCopy = true

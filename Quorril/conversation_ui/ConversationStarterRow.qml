@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Quorril.Ui
 import Quorril.Conversation
 import Quorril.ConversationUi
@@ -34,7 +33,8 @@ Rectangle {
     }
 
     // Launcher.
-    AbstractButton {
+    Button {
+        variant: "plain"
         visible: !starters.isOpen
         anchors.fill: parent
         Accessible.name: starters.t("conversationStartersOpen")
@@ -97,16 +97,16 @@ Rectangle {
                     }
                     SymbolImage { width: 10; height: 10; anchors.verticalCenter: parent.verticalCenter; name: "arrow.right"; color: VantelleTheme.bronze }
                 }
-                AbstractButton {
+                Button {
                     id: hideButton
+                    variant: "secondary"
                     width: 22; height: 22
-                    readonly property string label: starters.t("conversationStartersHide")
-                    Accessible.name: label
-                    ToolTip { visible: hideButton.hovered; text: hideButton.label }
-                    background: Rectangle { radius: 11; color: VantelleTheme.warmSurface }
-                    contentItem: Item {
-                        SymbolImage { anchors.centerIn: parent; width: 9; height: 9; name: "xmark"; color: VantelleTheme.secondaryInk }
-                    }
+                    radius: 11
+                    borderOpacity: 0
+                    symbol: "xmark"
+                    symbolSize: 9
+                    tint: VantelleTheme.secondaryInk
+                    toolTip: starters.t("conversationStartersHide")
                     onClicked: starters.store.showsConversationStarters = false
                 }
             }
@@ -121,8 +121,9 @@ Rectangle {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: starters.viewModel.starters
-            delegate: AbstractButton {
+            delegate: Button {
                 id: starterCard
+                hoverEnabled: true
                 required property var modelData
                 width: 254; height: 48
                 y: 1
