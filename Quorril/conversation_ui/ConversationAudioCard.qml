@@ -1,5 +1,6 @@
 import QtQuick
 import Quorril.Ui
+import Quorril.L10n
 import Quorril.ConversationUi
 
 // The speech card of a reply: play/pause, status, position slider, length.
@@ -19,7 +20,7 @@ Rectangle {
         width: 30; height: 30
         radius: 15
         enabled: card.message.audioIsPlayable
-        Accessible.name: card.message.t(card.message.isAudioPlaying ? "voicePause" : "voicePlay")
+        Accessible.name: Texts.text(card.message.isAudioPlaying ? "voicePause" : "voicePlay", card.message.viewModel.language)
         accent: enabled ? VantelleTheme.bronze : VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.38)
         fillOpacity: 1
         symbol: card.message.isAudioPlaying ? "pause.fill" : "play.fill"
@@ -34,8 +35,8 @@ Rectangle {
         spacing: 4
         Text {
             width: parent.width
-            text: card.message.t(ConversationFormat.audioStatusKey(card.message.isAudioPlaying, card.message.isAudioPaused,
-                                                               card.message.audioState, card.message.audioIsPlayable))
+            text: Texts.text(ConversationFormat.audioStatusKey(card.message.isAudioPlaying, card.message.isAudioPaused,
+                                                               card.message.audioState, card.message.audioIsPlayable), card.message.viewModel.language)
             textFormat: Text.PlainText
             font.pixelSize: 11; font.weight: Font.Medium; color: VantelleTheme.ink
             elide: Text.ElideRight
@@ -47,7 +48,7 @@ Rectangle {
             from: 0; to: Math.max(card.message.audioDuration, 0.01)
             value: Math.min(card.message.audioDuration, card.message.audioProgress)
             enabled: card.message.audioIsPlayable && card.message.audioDuration > 0
-            Accessible.name: card.message.t("voiceProgress")
+            Accessible.name: Texts.text("voiceProgress", card.message.viewModel.language)
             onMoved: card.message.store.seekAudio(card.message.messageID, value)
         }
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import Quorril.Ui
+import Quorril.L10n
 import Quorril.Conversation
 import Quorril.ConversationUi
 
@@ -10,8 +11,6 @@ Rectangle {
     readonly property ConversationStore store: viewModel.store
     property string hoveredQuickActionID: ""
     readonly property bool overflow: ConversationFormat.chatSkillsOverflow(chips.contentWidth, chips.width)
-
-    function t(key) { return viewModel.language, viewModel.text(key) }
 
     visible: viewModel.quickActions.length > 0
     implicitHeight: visible ? column.implicitHeight : 0
@@ -49,7 +48,7 @@ Rectangle {
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: shelf.t("conversationSkillsTitle"); textFormat: Text.PlainText
+                    text: Texts.text("conversationSkillsTitle", shelf.viewModel.language); textFormat: Text.PlainText
                     font.pixelSize: 12; font.weight: Font.DemiBold; color: VantelleTheme.ink
                 }
             }
@@ -58,7 +57,7 @@ Rectangle {
                 anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
                 spacing: 3
                 Text {
-                    text: shelf.t("conversationStartersMoreHint"); textFormat: Text.PlainText
+                    text: Texts.text("conversationStartersMoreHint", shelf.viewModel.language); textFormat: Text.PlainText
                     font.pixelSize: 10; font.weight: Font.Medium; color: VantelleTheme.bronze
                 }
                 SymbolImage { width: 10; height: 10; anchors.verticalCenter: parent.verticalCenter; name: "arrow.right"; color: VantelleTheme.bronze }

@@ -1,5 +1,6 @@
 import QtQuick
 import Quorril.Ui
+import Quorril.L10n
 import Quorril.Conversation
 import Quorril.ConversationUi
 
@@ -10,8 +11,6 @@ Rectangle {
     required property FullConversationViewModel viewModel
     readonly property ConversationStore store: viewModel.store
     property int lastHandledFocusRequestID: -1
-
-    function t(key) { return viewModel.language, viewModel.text(key) }
 
     color: VantelleTheme.white
     implicitHeight: column.implicitHeight
@@ -66,7 +65,7 @@ Rectangle {
                 visible: composer.store.draft.length === 0 && editor.preeditText.length === 0
                 // Where the editor's first line starts: the scroll view's 7 and the editor's inset.
                 x: 7 + 6; y: 8; width: parent.width - 26
-                text: composer.t("chatInputPlaceholder"); textFormat: Text.PlainText
+                text: Texts.text("chatInputPlaceholder", composer.viewModel.language); textFormat: Text.PlainText
                 font.pixelSize: 13; color: VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.58)
                 elide: Text.ElideRight
             }
@@ -80,7 +79,7 @@ Rectangle {
                     font.pixelSize: 13
                     leftPadding: 6; rightPadding: 6; topPadding: 8; bottomPadding: 8
                     selectByMouse: true
-                    Accessible.name: composer.t("chatInputPlaceholder")
+                    Accessible.name: Texts.text("chatInputPlaceholder", composer.viewModel.language)
                     Component.onCompleted: text = composer.store.draft
                     onTextChanged: if (text !== composer.store.draft) composer.store.draft = text
                     Keys.onPressed: event => {
@@ -108,7 +107,7 @@ Rectangle {
                 Text {
                     x: 13; anchors.verticalCenter: actions.verticalCenter
                     width: parent.width - 13 - actions.width - 9 - 8
-                    text: composer.t("chatInputShortcutHint"); textFormat: Text.PlainText
+                    text: Texts.text("chatInputShortcutHint", composer.viewModel.language); textFormat: Text.PlainText
                     font.pixelSize: 11; color: VantelleTheme.secondaryInk
                     elide: Text.ElideRight; fontSizeMode: Text.HorizontalFit; minimumPixelSize: 9
                 }
@@ -130,7 +129,7 @@ Rectangle {
                         symbolSize: 17
                         tint: lit ? VantelleTheme.white : VantelleTheme.ink
                         fillOpacity: lit ? 1 : 0
-                        toolTip: composer.t("voiceInput")
+                        toolTip: Texts.text("voiceInput", composer.viewModel.language)
                         Behavior on fillOpacity { NumberAnimation { duration: 140; easing.type: Easing.OutCubic } }
                         onClicked: composer.viewModel.switchToVoiceInput()
                     }
@@ -138,7 +137,7 @@ Rectangle {
                         visible: !composer.store.isReplying
                         objectName: "conversation.send"
                         symbol: "arrow.up"
-                        toolTip: composer.t("send")
+                        toolTip: Texts.text("send", composer.viewModel.language)
                         enabled: composer.viewModel.canSendText
                         accent: enabled ? VantelleTheme.bronze : VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.22)
                         onClicked: composer.viewModel.send()
@@ -147,7 +146,7 @@ Rectangle {
                         visible: composer.store.isReplying
                         objectName: "conversation.cancel-reply"
                         symbol: "stop.fill"; symbolSize: 11
-                        toolTip: composer.t("conversationCancelReply")
+                        toolTip: Texts.text("conversationCancelReply", composer.viewModel.language)
                         onClicked: composer.store.abortInFlightReply()
                     }
                 }
@@ -185,7 +184,7 @@ Rectangle {
                     width: 28; height: 28
                     symbol: "keyboard"; symbolSize: 13; tint: VantelleTheme.bronze
                     accent: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.08)
-                    toolTip: composer.t("textInput")
+                    toolTip: Texts.text("textInput", composer.viewModel.language)
                     onClicked: composer.viewModel.backToText()
                 }
                 VoiceInputWaveform {
@@ -207,8 +206,8 @@ Rectangle {
                     symbolSize: voiceState === FullConversationViewModel.recording ? 10 : 12
                     tint: voiceState === FullConversationViewModel.ready ? VantelleTheme.secondaryInk : VantelleTheme.ink
                     accent: VantelleTheme.warmSurface
-                    toolTip: composer.t(voiceState === FullConversationViewModel.recording ? "voiceStopRecording"
-                                      : voiceState === FullConversationViewModel.ready ? "voiceCancelRecording" : "voiceStartRecording")
+                    toolTip: Texts.text(voiceState === FullConversationViewModel.recording ? "voiceStopRecording"
+                                      : voiceState === FullConversationViewModel.ready ? "voiceCancelRecording" : "voiceStartRecording", composer.viewModel.language)
                     enabled: voiceState === FullConversationViewModel.recording || voiceState === FullConversationViewModel.ready
                              || (voiceState !== FullConversationViewModel.requestingPermission && !composer.store.isInteractionLocked)
                     onClicked: voiceState === FullConversationViewModel.recording ? composer.viewModel.stopVoiceRecording()
@@ -220,7 +219,7 @@ Rectangle {
                     symbol: "arrow.up"
                     enabled: composer.viewModel.canSendVoice
                     accent: enabled ? VantelleTheme.ink : VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.35)
-                    toolTip: composer.t("voiceSendRecording")
+                    toolTip: Texts.text("voiceSendRecording", composer.viewModel.language)
                     onClicked: composer.viewModel.sendRecordedVoice()
                 }
                 CircleButton {
@@ -228,7 +227,7 @@ Rectangle {
                     objectName: "conversation.voice.cancel-reply"
                     anchors.verticalCenter: parent.verticalCenter
                     symbol: "stop.fill"; symbolSize: 11
-                    toolTip: composer.t("conversationCancelReply")
+                    toolTip: Texts.text("conversationCancelReply", composer.viewModel.language)
                     onClicked: composer.store.abortInFlightReply()
                 }
             }
@@ -237,7 +236,7 @@ Rectangle {
         Text {
             width: parent.width
             leftPadding: 16; rightPadding: 16; bottomPadding: 7
-            text: composer.t("aiContentDisclaimer"); textFormat: Text.PlainText
+            text: Texts.text("aiContentDisclaimer", composer.viewModel.language); textFormat: Text.PlainText
             font.pixelSize: 10; color: VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.72)
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight; fontSizeMode: Text.HorizontalFit; minimumPixelSize: 8

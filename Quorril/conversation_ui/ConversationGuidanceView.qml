@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Templates as T
 import QtQuick.Window
 import Quorril.Ui
+import Quorril.L10n
 import Quorril.ConversationUi
 
 // How to have a conversation with the character: a modal sheet in its own
@@ -12,9 +13,7 @@ Window {
     readonly property var guidance: viewModel.guidance
     signal dismissRequested()
 
-    function t(key) { return viewModel.language, viewModel.text(key) }
-
-    title: t("conversationGuidanceHelp")
+    title: Texts.text("conversationGuidanceHelp", sheet.viewModel.language)
     modality: Qt.WindowModal
     flags: Qt.Dialog
     color: VantelleTheme.warmSurface
@@ -52,7 +51,7 @@ Window {
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     width: header.width - 18 - 40 - 12 - closeButton.width - 18 - 12
-                    text: sheet.t("conversationGuidanceHelp"); textFormat: Text.PlainText
+                    text: Texts.text("conversationGuidanceHelp", sheet.viewModel.language); textFormat: Text.PlainText
                     font.pixelSize: 14; font.weight: Font.DemiBold; color: VantelleTheme.ink
                     elide: Text.ElideRight; maximumLineCount: 1
                 }
@@ -63,7 +62,7 @@ Window {
                 variant: "plate"
                 anchors.right: parent.right; anchors.rightMargin: 18
                 anchors.verticalCenter: parent.verticalCenter
-                text: sheet.t("conversationGuidanceClose")
+                text: Texts.text("conversationGuidanceClose", sheet.viewModel.language)
                 font.pixelSize: 12
                 leftPadding: 12; rightPadding: 12
                 implicitHeight: 28

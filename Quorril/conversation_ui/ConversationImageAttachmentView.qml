@@ -17,13 +17,11 @@ Rectangle {
 
     readonly property bool almanac: kind === "zavuri_daily_almanac_image"
     readonly property string kindSymbol: almanac ? "calendar" : "sparkles"
-    readonly property string title: t(almanac ? "imageDailyAlmanacTitle" : "imageDailyFortuneTitle")
+    readonly property string title: Texts.text(almanac ? "imageDailyAlmanacTitle" : "imageDailyFortuneTitle", card.language)
     readonly property real imageWidth: width - 20
     // The height at the design's 620 wide, scaled to the width we have.
     readonly property real imageHeight: ConversationFormat.imageCardHeight(pixelWidth, pixelHeight) * imageWidth / 620
     readonly property bool hasURL: url.toString() !== ""
-
-    function t(key) { return LanguageSetting.text(key, card.language) }
 
     implicitWidth: 640
     implicitHeight: content.implicitHeight + 20
@@ -68,8 +66,8 @@ Rectangle {
                 }
                 Text {
                     width: parent.width; elide: Text.ElideRight
-                    text: card.t(card.imageState === "generating" ? "imageGenerating"
-                                 : card.imageState === "ready" ? "imageOpenPreview" : "imageGenerationFailed")
+                    text: Texts.text(card.imageState === "generating" ? "imageGenerating"
+                                 : card.imageState === "ready" ? "imageOpenPreview" : "imageGenerationFailed", card.language)
                     textFormat: Text.PlainText
                     font.pixelSize: 10; font.weight: Font.Medium; color: VantelleTheme.secondaryInk
                 }
@@ -87,7 +85,7 @@ Rectangle {
             visible: card.imageState === "generating"
             width: parent.width; height: card.imageHeight
             Accessible.role: Accessible.StaticText
-            Accessible.name: card.t("imageGenerating")
+            Accessible.name: Texts.text("imageGenerating", card.language)
             Column {
                 anchors.centerIn: parent
                 width: parent.width - 40
@@ -98,12 +96,12 @@ Rectangle {
                 }
                 Text {
                     width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap
-                    text: card.t("imageGenerating"); textFormat: Text.PlainText
+                    text: Texts.text("imageGenerating", card.language); textFormat: Text.PlainText
                     font.pixelSize: 12; font.weight: Font.DemiBold; color: VantelleTheme.ink
                 }
                 Text {
                     width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap
-                    text: card.t("imageGeneratingHint"); textFormat: Text.PlainText
+                    text: Texts.text("imageGeneratingHint", card.language); textFormat: Text.PlainText
                     font.pixelSize: 11; color: VantelleTheme.secondaryInk
                 }
             }
@@ -114,7 +112,7 @@ Rectangle {
             id: openButton
             visible: card.imageState === "ready" && card.hasURL
             width: parent.width; height: card.imageHeight
-            toolTip: card.t("imageOpenPreview")
+            toolTip: Texts.text("imageOpenPreview", card.language)
             background: Rectangle { radius: 11; color: VantelleTheme.withOpacity(VantelleTheme.ink, 0.045) }
             contentItem: Item {
                 clip: true
@@ -122,8 +120,8 @@ Rectangle {
                     anchors.fill: parent
                     url: card.url
                     loadingHeight: card.imageHeight
-                    loadingText: card.t("imageLoading")
-                    failedText: card.t("imageLoadFailed")
+                    loadingText: Texts.text("imageLoading", card.language)
+                    failedText: Texts.text("imageLoadFailed", card.language)
                 }
                 Rectangle {
                     anchors.right: parent.right; anchors.bottom: parent.bottom; anchors.margins: 9
@@ -134,7 +132,7 @@ Rectangle {
                         anchors.centerIn: parent
                         spacing: 5
                         Text {
-                            text: card.t("imageOpenPreview"); textFormat: Text.PlainText
+                            text: Texts.text("imageOpenPreview", card.language); textFormat: Text.PlainText
                             font.pixelSize: 10; font.weight: Font.DemiBold; color: VantelleTheme.white
                         }
                         SymbolImage {
@@ -171,14 +169,14 @@ Rectangle {
                 }
                 Text {
                     width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap
-                    text: card.t(card.imageState === "failed" ? "imageGenerationFailed" : "imageLoadFailed")
+                    text: Texts.text(card.imageState === "failed" ? "imageGenerationFailed" : "imageLoadFailed", card.language)
                     textFormat: Text.PlainText
                     font.pixelSize: 11; font.weight: Font.Medium; color: VantelleTheme.bronze
                 }
                 Text {
                     visible: card.imageState === "failed"
                     width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap
-                    text: card.t("imageGenerationFailedHint"); textFormat: Text.PlainText
+                    text: Texts.text("imageGenerationFailedHint", card.language); textFormat: Text.PlainText
                     font.pixelSize: 11; color: VantelleTheme.bronze
                 }
             }

@@ -12,8 +12,6 @@ Rectangle {
     required property ConversationImagePreviewModel model
     signal closeRequested()
 
-    function t(key) { return LanguageSetting.text(key, root.model.language) }
-
     color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.58)
     focus: true
     Keys.onEscapePressed: root.closeRequested()
@@ -51,7 +49,7 @@ Rectangle {
             Row {
                 spacing: 4
                 ToolbarIconButton {
-                    symbol: "minus.magnifyingglass"; toolTip: root.t("imageZoomOut")
+                    symbol: "minus.magnifyingglass"; toolTip: Texts.text("imageZoomOut", root.model.language)
                     enabled: root.model.zoomScale > 0.5; onClicked: root.model.zoomOut()
                 }
                 Button {
@@ -59,14 +57,14 @@ Rectangle {
                     objectName: "zoomReset"
                     variant: "plain"
                     implicitWidth: Math.max(44, implicitContentWidth); implicitHeight: 28
-                    Accessible.name: root.t("imageZoomReset")
-                    toolTip: root.t("imageZoomReset")
+                    Accessible.name: Texts.text("imageZoomReset", root.model.language)
+                    toolTip: Texts.text("imageZoomReset", root.model.language)
                     text: root.model.zoomPercentageLabel
                     font.pixelSize: 11
                     onClicked: root.model.resetZoom()
                 }
                 ToolbarIconButton {
-                    symbol: "plus.magnifyingglass"; toolTip: root.t("imageZoomIn")
+                    symbol: "plus.magnifyingglass"; toolTip: Texts.text("imageZoomIn", root.model.language)
                     enabled: root.model.zoomScale < 4.0; onClicked: root.model.zoomIn()
                 }
             }
@@ -90,11 +88,11 @@ Rectangle {
             }
             ToolbarIconButton {
                 symbol: root.model.isFullScreen ? "arrow.down.right.and.arrow.up.left" : "arrow.up.left.and.arrow.down.right"
-                toolTip: root.t(root.model.isFullScreen ? "imageExitFullScreen" : "imageEnterFullScreen")
+                toolTip: Texts.text(root.model.isFullScreen ? "imageExitFullScreen" : "imageEnterFullScreen", root.model.language)
                 onClicked: root.model.isFullScreen = !root.model.isFullScreen
             }
             ToolbarIconButton {
-                symbol: "xmark"; toolTip: root.t("imageClosePreview")
+                symbol: "xmark"; toolTip: Texts.text("imageClosePreview", root.model.language)
                 radius: 14
                 onClicked: root.closeRequested()
             }
@@ -110,8 +108,8 @@ Rectangle {
         fileMode: FileDialog.SaveFile
         nameFilters: root.model.saveNameFilters()
         defaultSuffix: root.model.fileExtension()
-        title: root.t("imageSavePanelTitle")
-        acceptLabel: root.t("imageSave")
+        title: Texts.text("imageSavePanelTitle", root.model.language)
+        acceptLabel: Texts.text("imageSave", root.model.language)
         onAccepted: root.model.saveImageTo(selectedFile)
     }
 
@@ -138,8 +136,8 @@ Rectangle {
             y: (viewport.contentHeight - height) / 2
             url: root.model.url
             loadingHeight: 240
-            loadingText: root.t("imageLoading")
-            failedText: root.t("imageLoadFailed")
+            loadingText: Texts.text("imageLoading", root.model.language)
+            failedText: Texts.text("imageLoadFailed", root.model.language)
         }
 
         PinchHandler {

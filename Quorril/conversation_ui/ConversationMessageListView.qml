@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Templates as T
 import Quorril.Ui
+import Quorril.L10n
 import Quorril.Conversation
 import Quorril.ConversationUi
 
@@ -24,8 +25,6 @@ ListView {
     property string pinnedAnchorID: ""
     property bool easesToNewEnd: false
     readonly property real wheelStep: 48
-
-    function t(key) { return viewModel.language, viewModel.text(key) }
 
     clip: true
     spacing: 15
@@ -205,8 +204,8 @@ ListView {
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.min(implicitWidth, statusCard.width - 26 - 25 - 9 - (action.visible ? action.width + 17 : 0))
-                    text: list.t(statusCard.kind === "signIn" ? "historySignInPrompt"
-                                 : statusCard.kind === "loading" ? "historyLoading" : "historyLoadFailed")
+                    text: Texts.text(statusCard.kind === "signIn" ? "historySignInPrompt"
+                                 : statusCard.kind === "loading" ? "historyLoading" : "historyLoadFailed", list.viewModel.language)
                     textFormat: Text.PlainText
                     font.pixelSize: 12; font.weight: Font.Medium; color: VantelleTheme.secondaryInk
                     elide: Text.ElideRight
@@ -219,7 +218,7 @@ ListView {
                 anchors.right: parent.right; anchors.rightMargin: 13
                 anchors.verticalCenter: parent.verticalCenter
                 implicitHeight: 28
-                text: list.t(statusCard.kind === "signIn" ? "historySignInAction" : "historyRetry")
+                text: Texts.text(statusCard.kind === "signIn" ? "historySignInAction" : "historyRetry", list.viewModel.language)
                 font.pixelSize: 12; font.underline: true
                 tint: VantelleTheme.bronze
                 onClicked: statusCard.kind === "signIn" ? list.viewModel.signInForHistory() : list.viewModel.retryHistory()
@@ -253,7 +252,7 @@ ListView {
                     Text {
                         id: earlierText
                         anchors.verticalCenter: parent.verticalCenter
-                        text: list.t(list.store.isLoadingMoreHistory ? "historyLoadingEarlier" : "historyLoadEarlier")
+                        text: Texts.text(list.store.isLoadingMoreHistory ? "historyLoadingEarlier" : "historyLoadEarlier", list.viewModel.language)
                         textFormat: Text.PlainText
                         font.pixelSize: 11; font.weight: Font.Medium; color: VantelleTheme.bronze
                     }

@@ -1,5 +1,6 @@
 import QtQuick
 import Quorril.Ui
+import Quorril.L10n
 import Quorril.Conversation
 import Quorril.ConversationUi
 
@@ -41,8 +42,6 @@ Item {
     readonly property string timestamp: (viewModel.language, ConversationFormat.timestampText(createdAt, viewModel.language))
     property bool isHovering: false
     property bool didCopy: false
-
-    function t(key) { return viewModel.language, viewModel.text(key) }
 
     onTextChanged: if (isLast) lastContentChanged(false)
     onImageStateChanged: if (isLast) lastContentChanged(true)
@@ -162,7 +161,7 @@ Item {
                             spacing: 3
                             property int phase: 0
                             Accessible.role: Accessible.Indicator
-                            Accessible.name: row.t("chatReceivingMore")
+                            Accessible.name: Texts.text("chatReceivingMore", row.viewModel.language)
                             Timer {
                                 running: dots.FramePacing.running; repeat: true; interval: 320
                                 onTriggered: dots.phase = (dots.phase + 1) % 3
@@ -202,7 +201,7 @@ Item {
                         implicitHeight: 16
                         spacing: 4
                         symbolAfterText: true
-                        text: row.t(row.isTextExpanded ? "voiceCollapseText" : "voiceExpandText")
+                        text: Texts.text(row.isTextExpanded ? "voiceCollapseText" : "voiceExpandText", row.viewModel.language)
                         font.pixelSize: 10; font.weight: Font.Medium
                         symbol: row.isTextExpanded ? "chevron.up" : "text.bubble"
                         symbolSize: 10
@@ -254,7 +253,7 @@ Item {
                         enabled: row.text.length > 0
                         opacity: enabled ? 1 : 0.42
                         Accessible.ignored: !actions.shown
-                        toolTip: row.t(row.didCopy ? "messageCopied" : "copyMessage")
+                        toolTip: Texts.text(row.didCopy ? "messageCopied" : "copyMessage", row.viewModel.language)
                         symbol: row.didCopy ? "checkmark" : "doc.on.doc"
                         symbolSize: 11
                         tint: VantelleTheme.bronze

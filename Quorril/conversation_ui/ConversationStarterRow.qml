@@ -1,5 +1,6 @@
 import QtQuick
 import Quorril.Ui
+import Quorril.L10n
 import Quorril.Conversation
 import Quorril.ConversationUi
 
@@ -19,8 +20,6 @@ Rectangle {
         return null
     }
 
-    function t(key) { return viewModel.language, viewModel.text(key) }
-
     implicitHeight: isOpen ? panel.implicitHeight : 34
     color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.035)
     Rectangle { width: parent.width; height: 1; color: VantelleTheme.separator }
@@ -37,7 +36,7 @@ Rectangle {
         variant: "plain"
         visible: !starters.isOpen
         anchors.fill: parent
-        Accessible.name: starters.t("conversationStartersOpen")
+        Accessible.name: Texts.text("conversationStartersOpen", starters.viewModel.language)
         contentItem: Item {
             Row {
                 anchors.left: parent.left; anchors.leftMargin: 15
@@ -45,7 +44,7 @@ Rectangle {
                 spacing: 7
                 SymbolImage { width: 11; height: 11; anchors.verticalCenter: parent.verticalCenter; name: "sparkles"; color: VantelleTheme.bronze }
                 Text {
-                    text: starters.t("conversationStartersOpen"); textFormat: Text.PlainText
+                    text: Texts.text("conversationStartersOpen", starters.viewModel.language); textFormat: Text.PlainText
                     font.pixelSize: 11; font.weight: Font.DemiBold; color: VantelleTheme.bronze
                 }
             }
@@ -54,7 +53,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 7
                 Text {
-                    text: starters.t("conversationStartersOpenHint"); textFormat: Text.PlainText
+                    text: Texts.text("conversationStartersOpenHint", starters.viewModel.language); textFormat: Text.PlainText
                     font.pixelSize: 10; font.weight: Font.Medium; color: VantelleTheme.bronze
                 }
                 SymbolImage { width: 9; height: 9; anchors.verticalCenter: parent.verticalCenter; name: "chevron.up"; color: VantelleTheme.bronze }
@@ -80,7 +79,7 @@ Rectangle {
                 Text {
                     width: Math.min(implicitWidth, panel.width - 19 - trailing.width - 16)
                     elide: Text.ElideRight
-                    text: starters.t("conversationStartersTitle"); textFormat: Text.PlainText
+                    text: Texts.text("conversationStartersTitle", starters.viewModel.language); textFormat: Text.PlainText
                     font.pixelSize: 12; font.weight: Font.DemiBold; color: VantelleTheme.ink
                 }
             }
@@ -92,7 +91,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 3
                     Text {
-                        text: starters.t("conversationStartersMoreHint"); textFormat: Text.PlainText
+                        text: Texts.text("conversationStartersMoreHint", starters.viewModel.language); textFormat: Text.PlainText
                         font.pixelSize: 10; font.weight: Font.Medium; color: VantelleTheme.bronze
                     }
                     SymbolImage { width: 10; height: 10; anchors.verticalCenter: parent.verticalCenter; name: "arrow.right"; color: VantelleTheme.bronze }
@@ -106,7 +105,7 @@ Rectangle {
                     symbol: "xmark"
                     symbolSize: 9
                     tint: VantelleTheme.secondaryInk
-                    toolTip: starters.t("conversationStartersHide")
+                    toolTip: Texts.text("conversationStartersHide", starters.viewModel.language)
                     onClicked: starters.store.showsConversationStarters = false
                 }
             }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Quorril.Ui
+import Quorril.L10n
 import Quorril.Conversation
 import Quorril.ConversationUi
 import Quorril.Meditation
@@ -11,8 +12,6 @@ Rectangle {
     id: root
     required property FullConversationViewModel viewModel
     readonly property ConversationStore store: viewModel.store
-
-    function t(key) { return root.viewModel.language, root.viewModel.text(key) }
 
     color: VantelleTheme.white
     implicitWidth: 680; implicitHeight: 720

@@ -41,13 +41,14 @@ T.AbstractButton {
     // The plate's opacity by state, and its border's.
     property real fillOpacity: variant === "filled" ? (!enabled ? 0.38 : pressed ? 0.82 : 1)
                              : variant === "outlined" ? (!enabled ? 0.035 : pressed ? 0.14 : 0.07)
-                             : variant === "plate" ? (pressed ? 0.16 : 0.075)
+                             : variant === "plate" ? VantelleTheme.cardActionFill(pressed).a
                              : variant === "tab" ? (checked ? 1 : 0)
                              : variant === "round" ? (highlighted ? 1 : 0.82)
                              : variant === "scrim" ? 0.3
                              : variant === "option" ? (checked ? 0.11 : 0.66) : 0
     property real borderOpacity: variant === "outlined" ? (enabled ? 0.24 : 0.12)
-                               : variant === "plate" || (variant === "option" && checked) ? 0.24
+                               : variant === "plate" ? VantelleTheme.cardActionBorder.a
+                               : variant === "option" && checked ? 0.24
                                : variant === "option" ? 0.08 : variant === "secondary" ? 1 : 0
     property real minimumPixelSize: font.pixelSize
 
