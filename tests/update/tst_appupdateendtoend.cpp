@@ -18,6 +18,11 @@ namespace {
 // The program built for tests: it trusts the tests' key.
 const QString programPath = QStringLiteral(HUSHWEND_TEST_PROGRAM);
 
+QString scratchTemplate()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/update-end-to-end-XXXXXX");
+}
+
 // An install folder holding the program at `version`, signed with the tests' key.
 bool installProgram(const QString &folder, const QString &version)
 {
@@ -49,10 +54,12 @@ private Q_SLOTS:
 
     void mandatoryUpdateIsInstalledAndTheNewVersionStarts()
     {
-        QTemporaryDir root;
+        // Five copies of the program live here at once (two installs, the package, the download and the
+        // staged copy), over a gigabyte with a sanitizer build: beside the build, not in a small /tmp.
+        QTemporaryDir root(scratchTemplate());
         const QString target = root.filePath("opt/Hushwend");
         QVERIFY(installProgram(target, "1.0.0"));
-        QTemporaryDir packageFolder;
+        QTemporaryDir packageFolder(scratchTemplate());
         QVERIFY(installProgram(packageFolder.filePath("Hushwend"), "2.0.0"));
         const QString zip = packageFolder.filePath("Hushwend-2.0.0.zip");
         QVERIFY(hushwend::packaging::writeZip(zip, hushwend::packaging::entriesOf(packageFolder.filePath("Hushwend"), "Hushwend")));
