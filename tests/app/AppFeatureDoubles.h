@@ -4,7 +4,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppFeatureFactory.h"
 #include "foundation/AppNotificationCenter.h"
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 #include "foundation/Preferences.h"
 #include "update/AppUpdateChecking.h"
 #include "update/AppUpdateManager.h"

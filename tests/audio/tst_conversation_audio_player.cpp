@@ -1,7 +1,7 @@
 #include "audio/ConversationAudioPlayer.h"
 #include "audio/TtsPcmStreamSession.h"
 #include "audio/WavEncoder.h"
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 
 #include "FakePcmOutput.h"
 #include "TestSupport.h"

@@ -1,6 +1,6 @@
 #include "audio/PCMLeadingSilencePolicy.h"
 #include "audio/PCMStreamingAudioPlayer.h"
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 
 #include "FakePcmOutput.h"
 #include "ScriptedHttpServer.h"

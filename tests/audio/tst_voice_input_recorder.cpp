@@ -1,7 +1,7 @@
 #include "audio/VoiceInputRecorder.h"
 #include "audio/WavFileRecorder.h"
 #include "audio/WavPCMExtractor.h"
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 #include "foundation/PrivateFiles.h"
 
 #include "FakePcmInput.h"

@@ -6,7 +6,7 @@
 #include "conversation/TextChatSocketChannel.h"
 #include "conversation/TextChatWebSocketClient.h"
 #include "conversation/TextChatWireFormat.h"
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

@@ -2,7 +2,7 @@
 #include "LocalService.h"
 #include "audio/SharedOpusDecoder.h"
 #include "conversation/TextChatWebSocketClient.h"
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

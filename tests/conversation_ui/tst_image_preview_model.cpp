@@ -1,5 +1,5 @@
 #include "conversation_ui/ConversationImagePreviewModel.h"
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 #include "conversation_ui/ConversationImagePreviewPresenter.h"
-#include "foundation/ManualClock.h"
 #include "FakeScreenList.h"
+#include "ManualClock.h"
 #include "TestSupport.h"
 
 #include <QDir>

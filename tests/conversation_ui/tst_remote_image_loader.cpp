@@ -3,7 +3,7 @@
 #include "conversation/ConversationImageDownloader.h"
 #include "conversation_ui/ConversationRemoteImageCache.h"
 #include "conversation_ui/ConversationRemoteImageLoader.h"
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 
 #include <QBuffer>
 #include <QSignalSpy>

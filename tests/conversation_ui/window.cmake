@@ -2,18 +2,15 @@
 hushwend_add_test(tst_conversation_view_formatting
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_conversation_view_formatting.cpp
   LIBS quorril_conversation_ui)
-set(HUSHWEND_CONVERSATION_WINDOW_FAKES
-  ${CMAKE_CURRENT_LIST_DIR}/../support/ScriptedTextChatClient.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../support/FakeConversationAccount.cpp)
 hushwend_add_test(tst_conversation_composer
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_conversation_composer.cpp ${HUSHWEND_CONVERSATION_WINDOW_FAKES}
-  LIBS quorril_conversation_ui)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_conversation_composer.cpp
+  LIBS quorril_conversation_ui hushwend_conversationfakes)
 hushwend_add_test(tst_conversation_window_controller
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_conversation_window_controller.cpp ${HUSHWEND_CONVERSATION_WINDOW_FAKES}
-  LIBS quorril_conversation_ui)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_conversation_window_controller.cpp
+  LIBS quorril_conversation_ui hushwend_conversationfakes)
 # The view itself, under X.
 hushwend_add_test(tst_conversation_view
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_conversation_view.cpp ${HUSHWEND_CONVERSATION_WINDOW_FAKES}
-  LIBS quorril_conversation_ui quorril_conversation_uiplugin quorril_conversationplugin quorril_meditationplugin quorril_uiplugin
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_conversation_view.cpp
+  LIBS quorril_conversation_ui hushwend_conversationfakes quorril_conversation_uiplugin quorril_conversationplugin quorril_meditationplugin quorril_uiplugin
        quorril_l10nplugin
   WINDOW)

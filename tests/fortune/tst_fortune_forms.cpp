@@ -6,7 +6,7 @@
 #include "fortune/DailyFortuneFormDraft.h"
 #include "fortune/FortuneTellingForm.h"
 #include "fortune/FortuneTellingFormDraft.h"
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 #include "foundation/Preferences.h"
 
 #include <QSignalSpy>

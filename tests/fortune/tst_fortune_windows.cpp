@@ -7,7 +7,7 @@
 #include "conversation/ConversationActivityState.h"
 #include "fortune/DailyFortuneWindowController.h"
 #include "fortune/FortuneTellingWindowController.h"
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 #include "foundation/Preferences.h"
 
 #include <QQuickItem>

@@ -3,7 +3,7 @@
 #include "foundation/FoundationLog.h"
 #include "foundation/CancellationToken.h"
 #include "foundation/JsonCoding.h"
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 #include "foundation/MemoryRelease.h"
 #include "foundation/PrivateFiles.h"
 #include "foundation/ServiceEndpoints.h"

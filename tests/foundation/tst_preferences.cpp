@@ -1,4 +1,4 @@
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 #include "foundation/Preferences.h"
 
 #include "TestSupport.h"

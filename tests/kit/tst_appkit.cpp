@@ -2,7 +2,7 @@
 #include "kit/AppNotificationNames.h"
 #include "kit/IMEIScopedStorage.h"
 #include "foundation/AppNotificationCenter.h"
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 
 #include "TestSupport.h"
 

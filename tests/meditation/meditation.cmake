@@ -4,8 +4,7 @@ hushwend_add_test(tst_meditation_store SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_med
   LIBS quorril_meditation hushwend_localservice)
 hushwend_add_test(tst_meditation_view_state
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_meditation_view_state.cpp ${CMAKE_CURRENT_LIST_DIR}/MeditationDoubles.h
-          ${CMAKE_CURRENT_LIST_DIR}/../support/ScriptedTextChatClient.cpp
-  LIBS quorril_meditation)
+  LIBS quorril_meditation hushwend_conversationfakes)
 hushwend_add_test(tst_meditation_overlay SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_meditation_overlay.cpp
   LIBS quorril_meditation quorril_meditationplugin quorril_uiplugin quorril_l10nplugin Qt6::Quick)
 hushwend_add_test(tst_meditation_window WINDOW TIMEOUT 300

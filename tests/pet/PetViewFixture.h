@@ -3,7 +3,7 @@
 #include "kit/AppFeatureActivity.h"
 #include "kit/AppNotificationNames.h"
 #include "foundation/AppNotificationCenter.h"
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 #include "foundation/Preferences.h"
 #include "pet/PetAppearancePreferences.h"
 #include "pet/PetHitTestState.h"

@@ -2,7 +2,7 @@
 // threshold of the pet panel, plus the input region built from them.
 #include "FakeScreenList.h"
 #include "foundation/AppNotificationCenter.h"
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 #include "pet/DraggableHostingView.h"
 #include "pet/PetAlphaMask.h"
 #include "pet/PetAssets.h"

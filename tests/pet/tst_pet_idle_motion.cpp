@@ -1,4 +1,4 @@
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 #include "pet/PetIdleMotion.h"
 #include "pet/PetPose.h"
 #include "pet/PetSleepLettersItem.h"

@@ -2,7 +2,7 @@
 // per-device placement, drops that dock, the door's reveal and hide, size
 // changes and screens going away while docked.
 #include "FakeScreenList.h"
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 #include "foundation/Preferences.h"
 #include "pet/DraggableHostingView.h"
 #include "pet/PetAlphaMask.h"

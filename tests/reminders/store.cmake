@@ -7,8 +7,8 @@ hushwend_add_test(tst_reminder_scheduler
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reminder_scheduler.cpp ${CMAKE_CURRENT_LIST_DIR}/FakeReminderFetcher.h
   LIBS quorril_reminders)
 hushwend_add_test(tst_reminder_fetcher
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reminder_fetcher.cpp ${HUSHWEND_CONVERSATION_FAKES}
-  LIBS quorril_reminders)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reminder_fetcher.cpp
+  LIBS quorril_reminders hushwend_conversationfakes)
 hushwend_add_test(tst_reminder_service
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reminder_service.cpp
   LIBS quorril_reminders hushwend_localservice)

@@ -5,7 +5,7 @@
 #include "LocalService.h"
 #include "ReminderTestSupport.h"
 #include "TestSupport.h"
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 #include "foundation/Preferences.h"
 #include "pet/PetHitTestState.h"
 #include "pet/PetViewModel.h"

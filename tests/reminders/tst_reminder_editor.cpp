@@ -2,7 +2,7 @@
 #include "ReminderTestSupport.h"
 #include "kit/AppNotificationNames.h"
 #include "foundation/AppNotificationCenter.h"
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 #include "foundation/Preferences.h"
 #include "reminders/DailyAlmanacReminderDeliveryCenter.h"
 #include "reminders/DailyAlmanacReminderViewModel.h"

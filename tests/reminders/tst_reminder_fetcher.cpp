@@ -3,7 +3,7 @@
 #include "FakeConversationAccount.h"
 #include "ScriptedHttpServer.h"
 #include "ScriptedTextChatClient.h"
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 #include "reminders/DailyAlmanacReminderWebSocketFetcher.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 // Next occurrences and the rules for adding reminders, under fixed time zones.
 #include "ReminderTestSupport.h"
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 #include "foundation/Preferences.h"
 #include "reminders/ReminderOverlap.h"
 

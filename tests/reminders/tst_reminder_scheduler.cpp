@@ -5,7 +5,7 @@
 #include "l10n/L10n.h"
 #include "characters/PetCharacterPlugin.h"
 #include "foundation/AppNotificationCenter.h"
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 #include "foundation/Preferences.h"
 #include "reminders/DailyAlmanacReminderDeliveryCenter.h"
 #include "reminders/DailyAlmanacReminderScheduler.h"

@@ -1,7 +1,7 @@
 // The per-device reminder list: scope, persistence, images and delivery marks.
 #include "LogCapture.h"
 #include "ReminderTestSupport.h"
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 #include "foundation/Preferences.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "TestSupport.h"
 #include "kit/AppFeatureActivity.h"
 #include "foundation/AppNotificationCenter.h"
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 #include "foundation/Preferences.h"
 #include "reminders/DailyAlmanacReminderDeliveryCenter.h"
 #include "reminders/DailyAlmanacReminderWindowController.h"

@@ -4,7 +4,7 @@
 #include "ScriptedTextChatClient.h"
 #include "TestSupport.h"
 #include "conversation/ConversationStore.h"
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 #include "foundation/Preferences.h"
 
 #include <QTemporaryDir>

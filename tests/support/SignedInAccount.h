@@ -4,7 +4,7 @@
 #include "LocalService.h"
 #include "AwaitResult.h"
 #include "TestSupport.h"
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 #include "service/AuthenticationManager.h"
 
 #include <QTest>

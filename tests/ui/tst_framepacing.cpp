@@ -1,4 +1,4 @@
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 #include "ui/FramePacing.h"
 #include "ui/PacedAnimationDriver.h"
 

@@ -2,7 +2,7 @@
 #include "update/AppUpdateHandOver.h"
 #include "update/AppUpdateManager.h"
 #include "update/AppVersion.h"
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 #include "foundation/Preferences.h"
 
 #include "LocalService.h"

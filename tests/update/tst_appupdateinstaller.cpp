@@ -3,7 +3,7 @@
 #include "AwaitResult.h"
 #include "ScriptedHttpServer.h"
 #include "TestSupport.h"
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 #include "foundation/ProgramEnvironment.h"
 #include "update/AppUpdateFiles.h"
 #include "update/AppUpdateHandOver.h"

@@ -1,7 +1,7 @@
 #include "update/AppUpdateManager.h"
 #include "update/AppUpdateViewModel.h"
 #include "update/AppUpdateWindowController.h"
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 #include "platform/x11/X11Window.h"
 #include "foundation/Preferences.h"
 
