@@ -1,14 +1,27 @@
 # Shared build helpers.
 
+# Test programs link with lld where it is installed: each one carries the
+# debug information of every library it links, and ld.bfd takes about three
+# times as long over it.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld HUSHWEND_HAVE_LLD)
+
 # hushwend_add_test(<name> SOURCES ... [LIBS ...] [WINDOW] [TIMEOUT <seconds>])
 #   WINDOW: the test needs a real X server (run by scripts/test under Xvfb with a
 #           compositing manager); it gets QT_QPA_PLATFORM=xcb and the "window" label.
 #   Every other test runs headless on the offscreen platform.
 #   TIMEOUT: seconds before ctest stops the test (120 unless given).
+option(HUSHWEND_TEST_PCH "Test programs share one precompiled header (tests/support/TestPrecompiled.h)" ON)
 function(hushwend_add_test name)
   cmake_parse_arguments(T "WINDOW" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test hushwend_testsupport ${T_LIBS})
+  if(HUSHWEND_TEST_PCH)
+    target_precompile_headers(${name} REUSE_FROM hushwend_testpch)
+  endif()
+  if(HUSHWEND_HAVE_LLD)
+    target_link_options(${name} PRIVATE -fuse-ld=lld)
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   if(T_WINDOW)
     # Window tests share one X server and its pointer: never run two at once.
@@ -21,6 +34,28 @@ function(hushwend_add_test name)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
   else()
     set_tests_properties(${name} PROPERTIES TIMEOUT 120)
+  endif()
+endfunction()
+
+# Unity builds. Every source of ours reads 100k-160k lines of Qt and standard
+# library headers, many times its own length, and GCC spends much of a
+# compile on them. A library's sources are therefore compiled in batches,
+# each batch one translation unit that reads the headers once (the test
+# programs, one source each, share a precompiled header instead:
+# tests/CMakeLists.txt). Names in a source's anonymous namespace must be
+# unique within its library. -DHUSHWEND_UNITY_BUILD=OFF compiles every
+# source on its own.
+option(HUSHWEND_UNITY_BUILD "Compile each library's sources in batches" ON)
+set(HUSHWEND_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch in a unity build")
+
+# hushwend_compile_in_batches(<target>): a library of ours, compiled as above.
+function(hushwend_compile_in_batches target)
+  if(HUSHWEND_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${HUSHWEND_UNITY_BATCH_SIZE})
+    # A source included into a batch counts as a header to GCC, which then
+    # warns about every coroutine frame that holds a type of its anonymous
+    # namespace; the frame stays in that batch, so the warning is noise here.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
 
@@ -40,6 +75,7 @@ function(hushwend_add_subsystem target)
   qt_add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/Quorril)
   target_link_libraries(${target} PUBLIC quorril_foundation ${S_LIBS})
+  hushwend_compile_in_batches(${target})
   if(S_URI)
     file(GLOB qml_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.qml)
     string(REPLACE "." "/" uri_path ${S_URI})
