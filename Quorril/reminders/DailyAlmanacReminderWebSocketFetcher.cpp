@@ -4,9 +4,9 @@
 #include "RemindersLog.h"
 #include "conversation/ConversationActivityState.h"
 #include "conversation/ConversationImageDownloader.h"
+#include "conversation/MeditationActivityState.h"
 #include "conversation/ReplyText.h"
 #include "foundation/Clock.h"
-#include "conversation/MeditationActivityState.h"
 #include "service/ZavuriConversationImageProviding.h"
 
 #include <QCoro/QCoroSignal>
