@@ -6,7 +6,7 @@
 #include "TestSupport.h"
 #include "UpdatePackageFixture.h"
 #include "conversation/ConversationImageDownloader.h"
-#include "foundation/ManualClock.h"
+#include "ManualClock.h"
 #include "service/AppAPIClient.h"
 #include "service/AppAPIError.h"
 #include "update/AppUpdateAPIClient.h"
