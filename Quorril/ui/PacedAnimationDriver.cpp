@@ -3,9 +3,27 @@
 #include "foundation/Clock.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <chrono>
 
 namespace quorril {
+
+namespace {
+
+QPointer<PacedAnimationDriver> &programDriver()
+{
+    static QPointer<PacedAnimationDriver> driver;
+    return driver;
+}
+
+// Uninstalling hands the animations back to Qt's timer, which needs the event
+// loop; among the application's children it would go after the loop is gone.
+void removeProgramDriver()
+{
+    delete programDriver().data();
+}
+
+} // namespace
 
 PacedAnimationDriver::PacedAnimationDriver(Clock &clock, QObject *parent)
     : QAnimationDriver(parent)
@@ -44,8 +62,9 @@ void PacedAnimationDriver::tick()
 
 void PacedAnimationDriver::installForProgram()
 {
-    auto *driver = new PacedAnimationDriver(Clock::system(), QCoreApplication::instance());
-    driver->install();
+    programDriver() = new PacedAnimationDriver(Clock::system(), QCoreApplication::instance());
+    programDriver()->install();
+    qAddPostRoutine(&removeProgramDriver);
 }
 
 } // namespace quorril
