@@ -34,7 +34,7 @@ QNetworkRequest AppUpdateAPIClient::makeRequest(const QString &currentVersion) c
     return request;
 }
 
-QCoro::Task<AppUpdateCheckResult> AppUpdateAPIClient::check(QString currentVersion)
+QCoro::Task<AppUpdateInfo> AppUpdateAPIClient::check(QString currentVersion)
 {
     QNetworkReply *sent = m_network.get(makeRequest(currentVersion));
     const QPointer<QNetworkReply> reply(sent);
@@ -45,32 +45,32 @@ QCoro::Task<AppUpdateCheckResult> AppUpdateAPIClient::check(QString currentVersi
     if (!sent->isFinished()) {
         const bool finished = co_await emittedOrGone(sent, &QNetworkReply::finished);
         if (!finished)
-            co_return AppUpdateError{AppUpdateError::Kind::networkUnavailable};
+            throw AppUpdateError{AppUpdateError::Kind::networkUnavailable};
     }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         // No HTTP response at all: the transfer itself failed.
-        co_return AppUpdateError{AppUpdateError::Kind::networkUnavailable};
+        throw AppUpdateError{AppUpdateError::Kind::networkUnavailable};
     }
     const int code = status.toInt();
     if (code < 200 || code > 299)
-        co_return AppUpdateError{AppUpdateError::Kind::httpStatus, code};
+        throw AppUpdateError{AppUpdateError::Kind::httpStatus, code};
     body->drain();
     if (body->stopped())
-        co_return AppUpdateError{AppUpdateError::Kind::invalidResponse};
+        throw AppUpdateError{AppUpdateError::Kind::invalidResponse};
     if (reply->error() != QNetworkReply::NoError)
-        co_return AppUpdateError{AppUpdateError::Kind::networkUnavailable};
+        throw AppUpdateError{AppUpdateError::Kind::networkUnavailable};
     co_return decodeResponse(body->body());
 }
 
-AppUpdateCheckResult AppUpdateAPIClient::decodeResponse(const QByteArray &body)
+AppUpdateInfo AppUpdateAPIClient::decodeResponse(const QByteArray &body)
 {
     const AppUpdateError invalid{AppUpdateError::Kind::invalidResponse};
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return invalid;
+        throw invalid;
     Json::Reader envelope(document.object());
     const std::optional<qint64> code = envelope.integer(QStringLiteral("code"));
     envelope.string(QStringLiteral("msg")); // unused, but one of another type fails the envelope
@@ -78,9 +78,9 @@ AppUpdateCheckResult AppUpdateAPIClient::decodeResponse(const QByteArray &body)
     const std::optional<AppUpdateInfo> info = data ? AppUpdateInfo::fromJson(*data) : AppUpdateInfo::noUpdate();
     // The envelope as a whole must decode, whatever its code says.
     if (!code || envelope.failed() || !info)
-        return invalid;
+        throw invalid;
     if (*code != 1)
-        return AppUpdateError{AppUpdateError::Kind::serverCode, int(*code)};
+        throw AppUpdateError{AppUpdateError::Kind::serverCode, int(*code)};
     return *info;
 }
 

@@ -16,10 +16,11 @@ public:
 
     explicit AppUpdateAPIClient(QUrl baseURL);
 
-    QCoro::Task<AppUpdateCheckResult> check(QString currentVersion) override;
+    QCoro::Task<AppUpdateInfo> check(QString currentVersion) override;
 
     QNetworkRequest makeRequest(const QString &currentVersion) const;
-    static AppUpdateCheckResult decodeResponse(const QByteArray &body);
+    // Throws AppUpdateError for a reply that is not a version record.
+    static AppUpdateInfo decodeResponse(const QByteArray &body);
 
 private:
     QUrl m_baseURL;

@@ -4,18 +4,15 @@
 #include "AppUpdateInfo.h"
 
 #include <QCoro/QCoroTask>
-#include <variant>
 
 namespace quorril {
-
-// The release the service offers (noUpdate when none), or why the check failed.
-using AppUpdateCheckResult = std::variant<AppUpdateInfo, AppUpdateError>;
 
 // Asks the version service whether a newer release exists.
 class AppUpdateChecking {
 public:
     virtual ~AppUpdateChecking() = default;
-    virtual QCoro::Task<AppUpdateCheckResult> check(QString currentVersion) = 0;
+    // The release the service offers (noUpdate when none); throws AppUpdateError when the check fails.
+    virtual QCoro::Task<AppUpdateInfo> check(QString currentVersion) = 0;
 };
 
 } // namespace quorril

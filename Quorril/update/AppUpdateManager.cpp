@@ -84,17 +84,24 @@ QCoro::Task<std::optional<AppUpdateInfo>> AppUpdateManager::checkForUpdates()
     const QString settledKey = m_failureKey;
     setPhase(Phase::checking);
     QPointer<AppUpdateManager> self(this);
-    const AppUpdateCheckResult result = co_await m_checker->check(AppVersion::current());
+    std::optional<AppUpdateInfo> offered;
+    std::optional<AppUpdateError> failure;
+    try {
+        const AppUpdateInfo info = co_await m_checker->check(AppVersion::current());
+        offered = info;
+    } catch (const AppUpdateError &error) {
+        failure = error;
+    }
     if (!self)
         co_return std::nullopt;
     if (m_hasUpdateTask || m_preparedUpdate) // a preparation started meanwhile owns the phase now
         co_return std::optional<AppUpdateInfo>(m_availableUpdate);
-    if (const auto *info = std::get_if<AppUpdateInfo>(&result)) {
-        const bool valid = info->isValidUpdate();
-        setAvailableUpdate(valid ? std::optional(*info) : std::nullopt);
-        setSavedForcedUpdate(valid && info->isForceUpdate ? std::optional(*info) : std::nullopt);
-    } else if (const auto *error = std::get_if<AppUpdateError>(&result)) {
-        qCWarning(lcUpdate).noquote() << "update check failed:" << error->description();
+    if (offered) {
+        const bool valid = offered->isValidUpdate();
+        setAvailableUpdate(valid ? offered : std::nullopt);
+        setSavedForcedUpdate(valid && offered->isForceUpdate ? offered : std::nullopt);
+    } else if (failure) {
+        qCWarning(lcUpdate).noquote() << "update check failed:" << failure->description();
     }
     setPhase(settled, settledKey);
     co_return std::optional<AppUpdateInfo>(m_availableUpdate); // a copy: the member must survive

@@ -146,11 +146,13 @@ std::unique_ptr<DailyAlmanacReminderScheduling> FeatureFactoryDouble::makeDailyA
     return std::make_unique<SchedulerDouble>(m_journal);
 }
 
-QCoro::Task<AppUpdateCheckResult> UpdateCheckerDouble::check(QString)
+QCoro::Task<AppUpdateInfo> UpdateCheckerDouble::check(QString)
 {
     if (wait)
         co_await wait();
-    co_return AppUpdateCheckResult(answer); // a copy: the scripted answer serves every check
+    if (const auto *error = std::get_if<AppUpdateError>(&answer))
+        throw *error;
+    co_return AppUpdateInfo(std::get<AppUpdateInfo>(answer)); // a copy: the scripted answer serves every check
 }
 
 DelegateFixture::DelegateFixture()

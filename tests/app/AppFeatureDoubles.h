@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QWindow>
 #include <memory>
+#include <variant>
 
 // Recording doubles of the features the application delegate owns. Every
 // call is appended to one shared journal as "<feature>.<operation>[:argument]".
@@ -232,9 +233,10 @@ private:
 // A version check that answers what the test set, after `delayMs` on the given sleep.
 class UpdateCheckerDouble final : public quorril::AppUpdateChecking {
 public:
-    QCoro::Task<quorril::AppUpdateCheckResult> check(QString currentVersion) override;
+    QCoro::Task<quorril::AppUpdateInfo> check(QString currentVersion) override;
 
-    quorril::AppUpdateCheckResult answer = quorril::AppUpdateInfo::noUpdate();
+    // A release, or the error the check fails with.
+    std::variant<quorril::AppUpdateInfo, quorril::AppUpdateError> answer = quorril::AppUpdateInfo::noUpdate();
     // When set, the check waits for it before answering.
     std::function<QCoro::Task<>()> wait;
 };

@@ -7,6 +7,7 @@
 
 #include "LocalService.h"
 #include "ScriptedHttpServer.h"
+#include "AwaitResult.h"
 #include "TestSupport.h"
 #include "UpdatePackageFixture.h"
 #include "UpdateRoutes.h"
@@ -32,10 +33,15 @@ QJsonObject release(const QString &version, bool force = false, const QString &l
     return {{"version", version}, {"link", link}, {"content", "notes"}, {"isUpdate", true}, {"isForceUpdate", force}};
 }
 
-AppUpdateError errorOf(const AppUpdateCheckResult &result)
+// The error a version reply decodes to, or installationFailed/-1 when it decodes to a release.
+AppUpdateError errorOf(const QByteArray &body)
 {
-    return std::holds_alternative<AppUpdateError>(result) ? std::get<AppUpdateError>(result)
-                                                          : AppUpdateError{AppUpdateError::Kind::installationFailed, -1};
+    try {
+        AppUpdateAPIClient::decodeResponse(body);
+    } catch (const AppUpdateError &error) {
+        return error;
+    }
+    return AppUpdateError{AppUpdateError::Kind::installationFailed, -1};
 }
 
 // A manager with a real installer that trusts the tests' key and keeps its
@@ -151,13 +157,11 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(int, kind);
         QFETCH(bool, isValidUpdate);
-        const AppUpdateCheckResult result = AppUpdateAPIClient::decodeResponse(body);
         if (kind >= 0) {
-            QCOMPARE(int(errorOf(result).kind), kind);
+            QCOMPARE(int(errorOf(body).kind), kind);
             return;
         }
-        QVERIFY(std::holds_alternative<AppUpdateInfo>(result));
-        QCOMPARE(std::get<AppUpdateInfo>(result).isValidUpdate(), isValidUpdate);
+        QCOMPARE(AppUpdateAPIClient::decodeResponse(body).isValidUpdate(), isValidUpdate);
     }
 
     void recordSurvivesEncoding()
@@ -172,9 +176,7 @@ private Q_SLOTS:
     {
         AppUpdateAPIClient client(m_service.restBaseUrl());
         // Out of the box the service offers nothing.
-        AppUpdateCheckResult result = await(client.check("1.9"));
-        QVERIFY(std::holds_alternative<AppUpdateInfo>(result));
-        QCOMPARE(std::get<AppUpdateInfo>(result), AppUpdateInfo::noUpdate());
+        QCOMPARE(await(client.check("1.9")), AppUpdateInfo::noUpdate());
         const auto requests = m_service.receivedRequests(versionPath);
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests[0].method, "GET");
@@ -184,15 +186,14 @@ private Q_SLOTS:
         QVERIFY(requests[0].header("authorization").isEmpty());
 
         m_service.state().insert("version", release("2.0"));
-        result = await(client.check("1.9"));
-        QVERIFY(std::holds_alternative<AppUpdateInfo>(result));
-        QCOMPARE(std::get<AppUpdateInfo>(result).version, "2.0");
-        QVERIFY(std::get<AppUpdateInfo>(result).isValidUpdate());
+        const AppUpdateInfo offered = await(client.check("1.9"));
+        QCOMPARE(offered.version, "2.0");
+        QVERIFY(offered.isValidUpdate());
 
         m_service.scriptReply("GET", versionPath, RestReply::http(503, "{\"code\":1}"));
-        QCOMPARE(errorOf(await(client.check("1.9"))), (AppUpdateError{AppUpdateError::Kind::httpStatus, 503}));
+        QCOMPARE(failureOf<AppUpdateError>(client.check("1.9")), std::optional(AppUpdateError{AppUpdateError::Kind::httpStatus, 503}));
         m_service.scriptReply("GET", versionPath, RestReply::failure(0, "nope"));
-        QCOMPARE(errorOf(await(client.check("1.9"))), (AppUpdateError{AppUpdateError::Kind::serverCode, 0}));
+        QCOMPARE(failureOf<AppUpdateError>(client.check("1.9")), std::optional(AppUpdateError{AppUpdateError::Kind::serverCode, 0}));
     }
 
     void checkWithoutAService()
@@ -202,7 +203,7 @@ private Q_SLOTS:
         const quint16 port = closed.serverPort();
         closed.close();
         AppUpdateAPIClient client(QUrl(QStringLiteral("http://127.0.0.1:%1/app-api").arg(port)));
-        QCOMPARE(errorOf(await(client.check("1.9"))).kind, AppUpdateError::Kind::networkUnavailable);
+        QCOMPARE(failureOf<AppUpdateError>(client.check("1.9")), std::optional(AppUpdateError{AppUpdateError::Kind::networkUnavailable}));
     }
 
     void mandatoryUpdateIsRememberedUntilNoLongerOffered()

@@ -27,8 +27,8 @@ namespace {
 // Offers one release, or none.
 class CheckerDouble final : public AppUpdateChecking {
 public:
-    QCoro::Task<AppUpdateCheckResult> check(QString) override { co_return answer; }
-    AppUpdateCheckResult answer = AppUpdateInfo::noUpdate();
+    QCoro::Task<AppUpdateInfo> check(QString) override { co_return AppUpdateInfo(answer); }
+    AppUpdateInfo answer = AppUpdateInfo::noUpdate();
 };
 
 // Each step waits until the test lets it go, then succeeds or fails as told.

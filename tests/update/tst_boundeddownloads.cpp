@@ -110,9 +110,7 @@ private Q_SLOTS:
     {
         FloodServer server(qint64(200) << 20);
         AppUpdateAPIClient client(server.url("/app-api"));
-        const AppUpdateCheckResult result = await(client.check("1.9"));
-        QVERIFY(std::holds_alternative<AppUpdateError>(result));
-        QCOMPARE(std::get<AppUpdateError>(result).kind, Kind::invalidResponse);
+        QCOMPARE(failureOf<AppUpdateError>(client.check("1.9")), std::optional(AppUpdateError{Kind::invalidResponse}));
     }
 
     void serviceReplyOfHundredsOfMegabytes()
