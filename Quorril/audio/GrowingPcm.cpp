@@ -1,8 +1,21 @@
 #include "GrowingPcm.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 
 namespace quorril {
+
+GrowingPcm::Block GrowingPcm::newBlock()
+{
+    void *pages = mmap(nullptr, size_t(blockBytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED)
+        throw std::bad_alloc();
+    return {std::shared_ptr<char>(static_cast<char *>(pages), [](char *bytes) { munmap(bytes, size_t(blockBytes)); }),
+            0};
+}
 
 GrowingPcm GrowingPcm::copyOf(QByteArrayView bytes)
 {
@@ -13,7 +26,7 @@ GrowingPcm GrowingPcm::copyOf(QByteArrayView bytes)
 
 qsizetype GrowingPcm::heldByBlocks() const
 {
-    return m_blocks && !m_blocks->empty() ? qsizetype(m_blocks->size() - 1) * blockBytes + m_blocks->back().size()
+    return m_blocks && !m_blocks->empty() ? qsizetype(m_blocks->size() - 1) * blockBytes + m_blocks->back().size
                                           : 0;
 }
 
@@ -24,10 +37,10 @@ QByteArray GrowingPcm::mid(qsizetype from, qsizetype length) const
     QByteArray out;
     out.reserve(length);
     while (length > 0) {
-        const QByteArray &block = (*m_blocks)[size_t(from / blockBytes)];
+        const Block &block = (*m_blocks)[size_t(from / blockBytes)];
         const qsizetype offset = from % blockBytes;
-        const qsizetype n = std::min(length, block.size() - offset);
-        out.append(block.constData() + offset, n);
+        const qsizetype n = std::min(length, block.size - offset);
+        out.append(block.bytes.get() + offset, n);
         from += n;
         length -= n;
     }
@@ -42,21 +55,25 @@ void GrowingPcm::append(QByteArrayView chunk)
         m_blocks = std::make_shared<Blocks>();
     } else if (heldByBlocks() != m_size) {
         // Another copy has grown past this one: its bytes are not ours to follow.
-        // Whole blocks stay shared; the last one is copied when it is written.
+        // Whole blocks stay shared; a partly written last one is copied.
         auto own = std::make_shared<Blocks>(m_blocks->begin(),
                                             m_blocks->begin() + (m_size + blockBytes - 1) / blockBytes);
-        if (!own->empty())
-            own->back().truncate(m_size - qsizetype(own->size() - 1) * blockBytes);
+        const qsizetype inLast = m_size % blockBytes;
+        if (inLast != 0) {
+            Block copy = newBlock();
+            std::memcpy(copy.bytes.get(), own->back().bytes.get(), size_t(inLast));
+            copy.size = inLast;
+            own->back() = std::move(copy);
+        }
         m_blocks = std::move(own);
     }
     while (!chunk.isEmpty()) {
-        if (m_blocks->empty() || m_blocks->back().size() == blockBytes) {
-            m_blocks->emplace_back();
-            m_blocks->back().reserve(blockBytes);
-        }
-        QByteArray &last = m_blocks->back();
-        const qsizetype n = std::min(chunk.size(), blockBytes - last.size());
-        last.append(chunk.first(n));
+        if (m_blocks->empty() || m_blocks->back().size == blockBytes)
+            m_blocks->push_back(newBlock());
+        Block &last = m_blocks->back();
+        const qsizetype n = std::min(chunk.size(), blockBytes - last.size);
+        std::memcpy(last.bytes.get() + last.size, chunk.data(), size_t(n));
+        last.size += n;
         chunk = chunk.sliced(n);
         m_size += n;
     }

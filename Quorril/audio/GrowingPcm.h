@@ -15,6 +15,9 @@ namespace quorril {
 // Appending to a copy that is shorter than another gives it bytes of its own.
 // The bytes lie in blocks of a fixed size, so that growing never moves them
 // either (one growing buffer of an hour of speech would be copied as it grows).
+// Each block is mapped on its own, outside the heap: blocks that live for an
+// hour, taken from the heap between the many small buffers a fast reply
+// passes through, would keep the heap from ever giving those back.
 // One thread only.
 class GrowingPcm {
 public:
@@ -40,7 +43,13 @@ public:
     }
 
 private:
-    using Blocks = std::vector<QByteArray>;
+    // Copies of a block share its bytes; `size` of them are written.
+    struct Block {
+        std::shared_ptr<char> bytes;
+        qsizetype size = 0;
+    };
+    using Blocks = std::vector<Block>;
+    static Block newBlock();
     qsizetype heldByBlocks() const;
 
     std::shared_ptr<Blocks> m_blocks;

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <malloc.h>
+
 using namespace quorril;
 using namespace std::chrono_literals;
 using hushwend::test::FakePcmOutput;
@@ -144,6 +146,23 @@ private Q_SLOTS:
         QCOMPARE(branch.toByteArray(), block + "abcdXY");
         QCOMPARE(owner.toByteArray(), block + "abcdef");
         QCOMPARE(handedOut.toByteArray(), block + "abcd");
+    }
+
+    void longSpeechIsHeldOutsideTheHeap()
+    {
+        // A program that has freed a large image has raised the size from
+        // which malloc maps blocks of their own past a speech block's size.
+        free(malloc(size_t(4 * GrowingPcm::blockBytes)));
+        const size_t heapBefore = mallinfo2().uordblks;
+        GrowingPcm pcm;
+        const QByteArray second(48000, 's');
+        for (int i = 0; i < 180; ++i)
+            pcm.append(second);
+        QCOMPARE(pcm.size(), qsizetype(180 * 48000));
+        QCOMPARE(pcm.mid(GrowingPcm::blockBytes - 1, 2), QByteArray("ss"));
+        const size_t heapAfter = mallinfo2().uordblks;
+        QVERIFY2(heapAfter < heapBefore + size_t(GrowingPcm::blockBytes),
+                 qPrintable(QStringLiteral("the heap grew by %1 bytes").arg(qint64(heapAfter - heapBefore))));
     }
 
     void longSpeechIsQueuedOnlyAFewSecondsAheadAndPlaysWhole()
