@@ -18,6 +18,9 @@ namespace hushwend::local {
 
 namespace {
 constexpr int tickMs = 100;
+// What a paced body leaves waiting in a socket at most: a listener that
+// reads slower holds the rest back, not the service's memory.
+constexpr qint64 mostWaiting = qint64(4) << 20;
 
 // Signed 16-bit mono samples from a generator of values in -1...1.
 template <typename Generator>
@@ -181,9 +184,10 @@ void MusicMedia::readRequest(QTcpSocket *socket)
         return;
     }
     const bool mp3 = path.endsWith(QLatin1String(".mp3"));
+    const qint64 length = data.size() * (mp3 ? m_trackRepeats : 1);
     socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + QByteArray(mp3 ? "audio/mpeg" : "application/octet-stream")
-                  + "\r\nContent-Length: " + QByteArray::number(data.size()) + "\r\nConnection: close\r\n\r\n");
-    m_downloads.append(Download{socket, data, mp3 ? mp3Kbps * 1000 / 8 : qint64(pcmSampleRate) * 2});
+                  + "\r\nContent-Length: " + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n");
+    m_downloads.append(Download{socket, data, length, 0, mp3 ? mp3Kbps * 1000 / 8 : qint64(pcmSampleRate) * 2});
     if (!m_pace.isActive())
         m_pace.start();
 }
@@ -192,19 +196,28 @@ void MusicMedia::send(Download &download, qint64 bytes)
 {
     if (!download.socket)
         return;
-    download.socket->write(download.rest.left(bytes));
-    download.rest.remove(0, std::min<qint64>(bytes, download.rest.size()));
-    if (download.rest.isEmpty())
+    for (bytes = std::min(bytes, download.remaining()); bytes > 0;) {
+        const qint64 at = download.sent % download.body.size();
+        const qint64 piece = std::min(bytes, download.body.size() - at);
+        download.socket->write(download.body.constData() + at, piece);
+        download.sent += piece;
+        bytes -= piece;
+    }
+    if (download.remaining() == 0)
         download.socket->disconnectFromHost();
 }
 
 void MusicMedia::tick()
 {
     if (m_paceFactor > 0) {
-        for (Download &download : m_downloads)
-            send(download, qint64(download.bytesPerSecond * m_paceFactor * tickMs / 1000));
+        for (Download &download : m_downloads) {
+            if (!download.socket)
+                continue;
+            const qint64 paced = qint64(download.bytesPerSecond * m_paceFactor * tickMs / 1000);
+            send(download, std::min(paced, mostWaiting - download.socket->bytesToWrite()));
+        }
     }
-    m_downloads.removeIf([](const Download &d) { return !d.socket || d.rest.isEmpty(); });
+    m_downloads.removeIf([](const Download &d) { return !d.socket || d.remaining() == 0; });
     if (m_downloads.isEmpty())
         m_pace.stop();
 }
@@ -213,13 +226,13 @@ void MusicMedia::releaseSeconds(double seconds)
 {
     for (Download &download : m_downloads)
         send(download, qint64(download.bytesPerSecond * seconds));
-    m_downloads.removeIf([](const Download &d) { return !d.socket || d.rest.isEmpty(); });
+    m_downloads.removeIf([](const Download &d) { return !d.socket || d.remaining() == 0; });
 }
 
 void MusicMedia::releaseAll()
 {
     for (Download &download : m_downloads)
-        send(download, download.rest.size());
+        send(download, download.remaining());
     m_downloads.clear();
 }
 
@@ -234,7 +247,7 @@ int MusicMedia::requestCount() const
 int MusicMedia::openDownloads() const
 {
     return int(std::count_if(m_downloads.cbegin(), m_downloads.cend(),
-                             [](const Download &d) { return d.socket && !d.rest.isEmpty(); }));
+                             [](const Download &d) { return d.socket && d.remaining() > 0; }));
 }
 
 } // namespace hushwend::local

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 class QTcpSocket;
 
 namespace hushwend::local {
@@ -40,9 +42,15 @@ public:
     // (45 and 40 unless set; takes effect for files not made yet).
     void setTrackSeconds(double seconds) { m_trackSeconds = seconds; }
     void setRecitationSeconds(double seconds) { m_recitationSeconds = seconds; }
-    // Bodies go out at `factor` times the audio's own rate (4 unless set);
-    // 0 holds every body after its headers until release.
+    // Healing and bowl tracks requested from now on are served as their MP3
+    // repeated `times` over (1 unless set), one stream of frames: a track of
+    // hours without encoding one.
+    void setTrackRepeats(int times) { m_trackRepeats = std::max(times, 1); }
+    // Bodies go out at `factor` times the audio's own rate (4 unless set),
+    // with at most 4 MiB waiting in a socket for a listener that reads
+    // slower; 0 holds every body after its headers until release.
     void setPaceFactor(double factor);
+    double paceFactor() const { return m_paceFactor; }
     // Sends the next `seconds` of audio of every open download (held pace),
     // also of one whose listener has just gone.
     void releaseSeconds(double seconds);
@@ -57,8 +65,11 @@ public:
 private:
     struct Download {
         QPointer<QTcpSocket> socket;
-        QByteArray rest;
+        QByteArray body; // sent `length / body.size()` times over
+        qint64 length = 0;
+        qint64 sent = 0;
         qint64 bytesPerSecond = 0;
+        qint64 remaining() const { return length - sent; }
     };
 
     bool ensureListening();
@@ -73,6 +84,7 @@ private:
     double m_paceFactor = 4.0;
     double m_trackSeconds = 45.0;
     double m_recitationSeconds = 40.0;
+    int m_trackRepeats = 1;
     QHash<QString, QByteArray> m_files;
     QHash<QString, int> m_failures;
     QHash<QString, int> m_requestCounts;

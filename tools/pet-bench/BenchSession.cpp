@@ -163,6 +163,16 @@ std::optional<QString> Subject::waitForLine(const QString &prefix, int timeoutMs
     return found;
 }
 
+bool openMeditation(Subject &subject)
+{
+    subject.send(QStringLiteral("open meditation"));
+    if (!subject.waitForLine(QStringLiteral("themes "), 20000)) {
+        note("meditation: the panel listed no themes");
+        return false;
+    }
+    return true;
+}
+
 bool Bench::signIn(Subject &subject)
 {
     quorril::AuthenticationManager::Options accountOptions;

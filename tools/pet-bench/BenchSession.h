@@ -79,6 +79,9 @@ private:
     QStringList m_lines;
 };
 
+// Opens a steered subject's meditation panel and waits for its themes.
+bool openMeditation(Subject &subject);
+
 struct Options {
     int runs = 3;
     int seconds = 60;

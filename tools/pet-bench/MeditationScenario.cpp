@@ -14,16 +14,6 @@ const QString bufferingCpu = QStringLiteral("meditation \"Buffering…\", CPU");
 const QString overlayConversation = QStringLiteral("lock overlay over the conversation window, CPU");
 const QString overlayMusic = QStringLiteral("lock overlay over the music window, CPU");
 
-bool openMeditation(Subject &subject)
-{
-    subject.send(QStringLiteral("open meditation"));
-    if (!subject.waitForLine(QStringLiteral("themes "), 20000)) {
-        note("meditation: the panel listed no themes");
-        return false;
-    }
-    return true;
-}
-
 void runMeditationOnce(Bench &bench)
 {
     // Long enough to buffer and then play for the whole measured window.

@@ -103,7 +103,13 @@ ProcessMeter::Memory ProcessMeter::memoryOf(qint64 pid)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray status = file.readAll();
-    return {kibLine(status, "VmRSS:") / 1024, kibLine(status, "RssAnon:") / 1024};
+    return {kibLine(status, "VmRSS:") / 1024, kibLine(status, "RssAnon:") / 1024, kibLine(status, "VmHWM:") / 1024};
+}
+
+bool ProcessMeter::resetPeak(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/clear_refs").arg(pid));
+    return file.open(QIODevice::WriteOnly) && file.write("5") == 1;
 }
 
 double ProcessMeter::cpuPercent(const Reading &from, const Reading &to)

@@ -20,6 +20,8 @@ public:
     struct Memory {
         double residentMiB = 0;
         double anonymousMiB = 0;
+        // The most resident at once since the start or since resetPeak() (VmHWM).
+        double peakResidentMiB = 0;
     };
 
     explicit ProcessMeter(qint64 pid);
@@ -31,6 +33,9 @@ public:
     Reading read();
     Memory memory() const;
     static Memory memoryOf(qint64 pid);
+    // Starts the peak over from the resident memory now; false when the
+    // kernel refused.
+    static bool resetPeak(qint64 pid);
 
     // Percent of one core and switches per second between two readings.
     static double cpuPercent(const Reading &from, const Reading &to);

@@ -17,5 +17,6 @@ void runRemindersScenario(Bench &bench);
 void runReminderStartScenario(Bench &bench);
 void runMemoryScenario(Bench &bench);
 void runUpdateScenario(Bench &bench);
+void runFloodScenario(Bench &bench);
 
 } // namespace bench

@@ -4,7 +4,7 @@
 // median and max over the runs and the ratio of the medians.
 //   pet-bench [--scenario NAME[,NAME...]] [--runs N] [--seconds S] ...
 // Scenarios: pet, conversation, chat, music, meditation, lock, memory,
-// update, panels, reminders, reminder-start; all of them when none is named.
+// update, panels, reminders, reminder-start, flood; all of them when none is named.
 #include "BenchSession.h"
 #include "Scenarios.h"
 
@@ -37,11 +37,12 @@ int main(int argc, char **argv)
         {QStringLiteral("panels"), runPanelScenario},
         {QStringLiteral("reminders"), runRemindersScenario},
         {QStringLiteral("reminder-start"), runReminderStartScenario},
+        {QStringLiteral("flood"), runFloodScenario},
     };
     const QStringList order{QStringLiteral("pet"),    QStringLiteral("conversation"), QStringLiteral("chat"),
                             QStringLiteral("music"),  QStringLiteral("meditation"),   QStringLiteral("lock"),
                             QStringLiteral("memory"), QStringLiteral("update"),       QStringLiteral("panels"),
-                            QStringLiteral("reminders"), QStringLiteral("reminder-start")};
+                            QStringLiteral("reminders"), QStringLiteral("reminder-start"), QStringLiteral("flood")};
 
     QCommandLineParser parser;
     parser.addHelpOption();

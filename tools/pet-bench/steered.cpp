@@ -3,10 +3,12 @@
 // what the bench waits for comes back on standard output.
 //   open conversation|meditation|music|reminders   as the pet's actions ask for them
 //   music play                    the play button
+//   music next                    the next button
 //   meditation start              the first theme, then the primary button
 //   lock on|off                   the meditation lock over the conversation and music
 //   reminders schedule            four daily reminders, none due within the next hour
 // It reports "music <phase>" and "meditation <phase>" as the stores change,
+// "meditation received <seconds>" once a meditation's speech has all come in,
 // "themes <count>" once the meditation panel lists its themes, and
 // "done <command>" or "failed <command>".
 #include "app/AppDelegate.h"
@@ -140,8 +142,10 @@ public:
         }
         if (m_features.meditation) {
             MeditationStore &store = m_features.meditation->controller().store();
-            connect(&store, &MeditationStore::changed, this,
-                    [this, &store] { phase("meditation", keyOf(store.phaseKind())); });
+            connect(&store, &MeditationStore::changed, this, [this, &store] {
+                phase("meditation", keyOf(store.phaseKind()));
+                reportReceived(store);
+            });
         }
         connect(&m_input, &QSocketNotifier::activated, this, &Steering::read);
     }
@@ -153,6 +157,15 @@ private:
         if (now != last)
             report(QLatin1String(feature) + u' ' + now);
         last = now;
+    }
+
+    void reportReceived(const MeditationStore &store)
+    {
+        const std::optional<TtsPcmStreamSession> session = store.audioSession();
+        if (!session || !session->isFinished || session->messageID == m_receivedSession)
+            return;
+        m_receivedSession = session->messageID;
+        report(QStringLiteral("meditation received %1").arg(qint64(store.bufferedDuration())));
     }
 
     void read()
@@ -188,6 +201,10 @@ private:
         }
         if (command == QLatin1String("music play") && m_features.music && m_features.music->controller().viewModel()) {
             m_features.music->controller().viewModel()->togglePlayback();
+            return true;
+        }
+        if (command == QLatin1String("music next") && m_features.music && m_features.music->controller().viewModel()) {
+            m_features.music->controller().viewModel()->next();
             return true;
         }
         if (command == QLatin1String("meditation start"))
@@ -253,6 +270,7 @@ private:
     QSocketNotifier m_input{STDIN_FILENO, QSocketNotifier::Read};
     QByteArray m_pending;
     QHash<QString, QString> m_phases;
+    QUuid m_receivedSession;
 };
 
 } // namespace
