@@ -18,6 +18,10 @@ function(hushwend_add_test name)
   target_link_libraries(${name} PRIVATE Qt6::Test hushwend_testsupport ${T_LIBS})
   if(HUSHWEND_TEST_PCH)
     target_precompile_headers(${name} REUSE_FROM hushwend_testpch)
+    # Tests include their own moc output, which leaves the generated file
+    # empty or small; loading the precompiled header for it took seconds.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
   if(HUSHWEND_HAVE_LLD)
     target_link_options(${name} PRIVATE -fuse-ld=lld)
