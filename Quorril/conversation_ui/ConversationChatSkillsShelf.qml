@@ -9,7 +9,6 @@ Rectangle {
     id: shelf
     required property FullConversationViewModel viewModel
     readonly property ConversationStore store: viewModel.store
-    property string hoveredQuickActionID: ""
     readonly property bool overflow: ConversationFormat.chatSkillsOverflow(chips.contentWidth, chips.width)
 
     visible: viewModel.quickActions.length > 0
@@ -22,10 +21,6 @@ Rectangle {
     Rectangle {
         anchors.bottom: parent.bottom; width: parent.width; height: 1
         color: VantelleTheme.withOpacity(VantelleTheme.warmBorder, 0.72)
-    }
-    Connections {
-        target: shelf.viewModel
-        function onCharacterOrLanguageChanged() { shelf.hoveredQuickActionID = "" }
     }
 
     Column {
@@ -73,52 +68,14 @@ Rectangle {
             boundsBehavior: Flickable.StopAtBounds
             model: shelf.viewModel.quickActions
             delegate: Button {
-                id: chip
                 required property var modelData
-                readonly property bool isHovered: shelf.hoveredQuickActionID === modelData.id
+                variant: "badge"
                 y: 1; height: 36
-                implicitWidth: 5 + 24 + 7 + chipTitle.implicitWidth + 11
                 enabled: !shelf.store.isInteractionLocked
-                opacity: enabled ? 1 : 0.46
-                Accessible.name: modelData.title
-                hoverEnabled: true
-                ToolTip { visible: chip.hovered; text: chip.modelData.title; delay: 800 }
-                background: Rectangle {
-                    radius: 11
-                    color: chip.isHovered ? VantelleTheme.white : VantelleTheme.withOpacity(VantelleTheme.white, 0.76)
-                    border.color: chip.isHovered ? VantelleTheme.withOpacity(VantelleTheme.bronze, 0.42) : VantelleTheme.warmBorder
-                    border.width: chip.isHovered ? 1 : 0.8
-                    Behavior on color { ColorAnimation { duration: 140; easing.type: Easing.OutCubic } }
-                    Behavior on border.color { ColorAnimation { duration: 140; easing.type: Easing.OutCubic } }
-                    CardShadow {
-                        anchors.fill: parent; z: -1
-                        radius: 11; offsetY: 1
-                        blur: chip.isHovered ? 4 : 2
-                        color: VantelleTheme.withOpacity(VantelleTheme.bronze, chip.isHovered ? 0.12 : 0.045)
-                    }
-                }
-                contentItem: Item {
-                    Rectangle {
-                        x: 5; anchors.verticalCenter: parent.verticalCenter
-                        width: 24; height: 24; radius: 8
-                        color: chip.isHovered ? VantelleTheme.bronze : VantelleTheme.withOpacity(VantelleTheme.bronze, 0.09)
-                        Behavior on color { ColorAnimation { duration: 140; easing.type: Easing.OutCubic } }
-                        SymbolImage {
-                            anchors.centerIn: parent; width: 12; height: 12
-                            name: chip.modelData.symbol; color: chip.isHovered ? VantelleTheme.white : VantelleTheme.bronze
-                        }
-                    }
-                    Text {
-                        id: chipTitle
-                        x: 36; anchors.verticalCenter: parent.verticalCenter
-                        text: chip.modelData.title; textFormat: Text.PlainText
-                        font.pixelSize: 11; font.weight: Font.DemiBold; color: VantelleTheme.ink
-                    }
-                }
-                HoverHandler {
-                    onHoveredChanged: shelf.hoveredQuickActionID = hovered ? chip.modelData.id
-                                                                           : (shelf.hoveredQuickActionID === chip.modelData.id ? "" : shelf.hoveredQuickActionID)
-                }
+                text: modelData.title
+                symbol: modelData.symbol
+                symbolSize: 12
+                toolTip: modelData.title
                 onClicked: shelf.viewModel.performQuickAction(modelData.id)
             }
         }

@@ -112,35 +112,19 @@ Rectangle {
             id: openButton
             visible: card.imageState === "ready" && card.hasURL
             width: parent.width; height: card.imageHeight
-            toolTip: Texts.text("imageOpenPreview", card.language)
-            background: Rectangle { radius: 11; color: VantelleTheme.withOpacity(VantelleTheme.ink, 0.045) }
-            contentItem: Item {
-                clip: true
-                ConversationRemoteImageView {
-                    anchors.fill: parent
-                    url: card.url
-                    loadingHeight: card.imageHeight
-                    loadingText: Texts.text("imageLoading", card.language)
-                    failedText: Texts.text("imageLoadFailed", card.language)
-                }
-                Rectangle {
-                    anchors.right: parent.right; anchors.bottom: parent.bottom; anchors.margins: 9
-                    width: hint.implicitWidth + 18; height: hint.implicitHeight + 12; radius: height / 2
-                    color: VantelleTheme.withOpacity(VantelleTheme.ink, 0.72)
-                    Row {
-                        id: hint
-                        anchors.centerIn: parent
-                        spacing: 5
-                        Text {
-                            text: Texts.text("imageOpenPreview", card.language); textFormat: Text.PlainText
-                            font.pixelSize: 10; font.weight: Font.DemiBold; color: VantelleTheme.white
-                        }
-                        SymbolImage {
-                            width: 10; height: 10; anchors.verticalCenter: parent.verticalCenter
-                            name: "arrow.up.left.and.arrow.down.right"; color: VantelleTheme.white
-                        }
-                    }
-                }
+            variant: "picture"
+            text: Texts.text("imageOpenPreview", card.language)
+            symbol: "arrow.up.left.and.arrow.down.right"
+            symbolAfterText: true
+            symbolSize: 10
+            spacing: 5
+            font.pixelSize: 10
+            toolTip: text
+            picture: ConversationRemoteImageView {
+                url: card.url
+                loadingHeight: card.imageHeight
+                loadingText: Texts.text("imageLoading", card.language)
+                failedText: Texts.text("imageLoadFailed", card.language)
             }
             onClicked: ImagePreviewPresenter.presentGeneratedImage(card.url, card.kind, card.language)
         }

@@ -56,7 +56,7 @@ Rectangle {
                     id: zoomReset
                     objectName: "zoomReset"
                     variant: "plain"
-                    implicitWidth: Math.max(44, implicitContentWidth); implicitHeight: 28
+                    implicitWidth: Math.max(44, implicitContentWidth + leftPadding + rightPadding); implicitHeight: 28
                     Accessible.name: Texts.text("imageZoomReset", root.model.language)
                     toolTip: Texts.text("imageZoomReset", root.model.language)
                     text: root.model.zoomPercentageLabel

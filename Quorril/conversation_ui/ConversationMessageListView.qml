@@ -203,7 +203,7 @@ ListView {
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(implicitWidth, statusCard.width - 26 - 25 - 9 - (action.visible ? action.width + 17 : 0))
+                    width: Math.min(implicitWidth, statusCard.width - 26 - 25 - 9 - (action.visible ? action.availableWidth + 17 : 0))
                     text: Texts.text(statusCard.kind === "signIn" ? "historySignInPrompt"
                                  : statusCard.kind === "loading" ? "historyLoading" : "historyLoadFailed", list.viewModel.language)
                     textFormat: Text.PlainText
@@ -227,37 +227,18 @@ ListView {
 
         Button {
             id: earlier
+            variant: "soft"
             visible: list.store.hasMoreHistory || list.store.isLoadingMoreHistory
             enabled: !list.store.isLoadingMoreHistory && !list.store.isInteractionLocked
-            anchors.horizontalCenter: parent.horizontalCenter
-            implicitWidth: earlierRow.implicitWidth + 24; implicitHeight: 28
-            Accessible.name: earlierText.text
-            radius: 14
-            fillOpacity: 0.07
+            // Loading shows on the spinner, not as a disabled button.
             opacity: 1
-            contentItem: Item {
-                Row {
-                    id: earlierRow
-                    anchors.centerIn: parent
-                    spacing: 6
-                    ActivityIndicator {
-                        visible: list.store.isLoadingMoreHistory
-                        width: 14; height: 14; anchors.verticalCenter: parent.verticalCenter
-                    }
-                    SymbolImage {
-                        visible: !list.store.isLoadingMoreHistory
-                        width: 13; height: 13; anchors.verticalCenter: parent.verticalCenter
-                        name: "clock.arrow.circlepath"; color: VantelleTheme.bronze
-                    }
-                    Text {
-                        id: earlierText
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: Texts.text(list.store.isLoadingMoreHistory ? "historyLoadingEarlier" : "historyLoadEarlier", list.viewModel.language)
-                        textFormat: Text.PlainText
-                        font.pixelSize: 11; font.weight: Font.Medium; color: VantelleTheme.bronze
-                    }
-                }
-            }
+            anchors.horizontalCenter: parent.horizontalCenter
+            implicitHeight: 28
+            spacing: 6
+            font.pixelSize: 11; font.weight: Font.Medium
+            busy: list.store.isLoadingMoreHistory
+            symbol: "clock.arrow.circlepath"
+            text: Texts.text(list.store.isLoadingMoreHistory ? "historyLoadingEarlier" : "historyLoadEarlier", list.viewModel.language)
             onClicked: list.store.loadMoreHistory()
         }
     }

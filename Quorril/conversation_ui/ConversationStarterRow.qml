@@ -31,34 +31,30 @@ Rectangle {
         function onCharacterOrLanguageChanged() { starters.hoveredStarterID = "" }
     }
 
-    // Launcher.
+    // Launcher: the whole bar opens the panel; its hint sits under the button's trailing end.
+    Row {
+        visible: !starters.isOpen
+        anchors.right: parent.right; anchors.rightMargin: 15
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 7
+        Text {
+            text: Texts.text("conversationStartersOpenHint", starters.viewModel.language); textFormat: Text.PlainText
+            font.pixelSize: 10; font.weight: Font.Medium; color: VantelleTheme.bronze
+        }
+        SymbolImage { width: 9; height: 9; anchors.verticalCenter: parent.verticalCenter; name: "chevron.up"; color: VantelleTheme.bronze }
+    }
     Button {
         variant: "plain"
         visible: !starters.isOpen
         anchors.fill: parent
-        Accessible.name: Texts.text("conversationStartersOpen", starters.viewModel.language)
-        contentItem: Item {
-            Row {
-                anchors.left: parent.left; anchors.leftMargin: 15
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 7
-                SymbolImage { width: 11; height: 11; anchors.verticalCenter: parent.verticalCenter; name: "sparkles"; color: VantelleTheme.bronze }
-                Text {
-                    text: Texts.text("conversationStartersOpen", starters.viewModel.language); textFormat: Text.PlainText
-                    font.pixelSize: 11; font.weight: Font.DemiBold; color: VantelleTheme.bronze
-                }
-            }
-            Row {
-                anchors.right: parent.right; anchors.rightMargin: 15
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 7
-                Text {
-                    text: Texts.text("conversationStartersOpenHint", starters.viewModel.language); textFormat: Text.PlainText
-                    font.pixelSize: 10; font.weight: Font.Medium; color: VantelleTheme.bronze
-                }
-                SymbolImage { width: 9; height: 9; anchors.verticalCenter: parent.verticalCenter; name: "chevron.up"; color: VantelleTheme.bronze }
-            }
-        }
+        alignment: Qt.AlignLeft
+        leftPadding: 15
+        spacing: 7
+        symbol: "sparkles"
+        symbolSize: 11
+        tint: VantelleTheme.bronze
+        font.pixelSize: 11
+        text: Texts.text("conversationStartersOpen", starters.viewModel.language)
         onClicked: if (starters.store.canShowConversationStarters) starters.store.showsConversationStarters = true
     }
 
@@ -122,44 +118,16 @@ Rectangle {
             model: starters.viewModel.starters
             delegate: Button {
                 id: starterCard
-                hoverEnabled: true
                 required property var modelData
+                variant: "card"
                 width: 254; height: 48
                 y: 1
                 enabled: !starters.store.isInteractionLocked
-                Accessible.name: modelData.text
-                background: Rectangle {
-                    radius: 12
-                    color: VantelleTheme.white
-                    border.color: starterCard.hovered ? VantelleTheme.withOpacity(VantelleTheme.bronze, 0.42) : VantelleTheme.warmBorder
-                    border.width: 1
-                    CardShadow {
-                        anchors.fill: parent; z: -1
-                        radius: 12; blur: 3; offsetY: 1
-                        color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.06)
-                    }
-                }
-                contentItem: Item {
-                    Text {
-                        x: 12; width: parent.width - 12 - 9 - 24 - 12
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: starterCard.modelData.text; textFormat: Text.PlainText
-                        font.pixelSize: 12; font.weight: Font.Medium; color: VantelleTheme.ink
-                        wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
-                    }
-                    Rectangle {
-                        anchors.right: parent.right; anchors.rightMargin: 12
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 24; height: 24; radius: 12
-                        color: VantelleTheme.bronze
-                        opacity: starterCard.enabled ? 1 : 0.5
-                        SymbolImage { anchors.centerIn: parent; width: 10; height: 10; name: "paperplane.fill"; color: VantelleTheme.white }
-                    }
-                }
-                HoverHandler {
-                    onHoveredChanged: starters.hoveredStarterID = hovered ? starterCard.modelData.id
-                                                                          : (starters.hoveredStarterID === starterCard.modelData.id ? "" : starters.hoveredStarterID)
-                }
+                text: modelData.text
+                symbol: "paperplane.fill"
+                symbolSize: 10
+                onHoveredChanged: starters.hoveredStarterID = hovered ? modelData.id
+                                                                    : (starters.hoveredStarterID === modelData.id ? "" : starters.hoveredStarterID)
                 onClicked: {
                     starters.hoveredStarterID = ""
                     starters.viewModel.sendPrompt(modelData.promptKey)

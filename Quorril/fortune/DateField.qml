@@ -139,6 +139,7 @@ Item {
                     variant: "tab"
                     implicitWidth: 30
                     implicitHeight: 26
+                    horizontalPadding: 0
                     checked: year === field.year && month + 1 === field.month && day === field.day
                     enabled: allowed
                     opacity: 1

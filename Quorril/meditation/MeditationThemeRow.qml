@@ -10,14 +10,13 @@ Button {
 
     variant: "option"
     hoverEnabled: true
-    implicitHeight: Math.max(label.implicitHeight, 18) + 20
+    implicitHeight: Math.max(label.implicitHeight, 18) + topPadding + bottomPadding
     opacity: enabled ? 1 : 0.56
     Accessible.name: helpText
 
     contentItem: Item {
         SymbolImage {
             id: mark
-            x: 12
             anchors.verticalCenter: parent.verticalCenter
             width: 14; height: 14
             name: row.checked ? "checkmark.circle.fill" : "circle"
@@ -41,7 +40,6 @@ Button {
         Text {
             id: duration
             anchors.right: parent.right
-            anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
             width: row.durationLabel === "" ? 0 : implicitWidth
             text: row.durationLabel

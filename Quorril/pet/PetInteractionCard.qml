@@ -122,6 +122,8 @@ Item {
                         variant: "plate"
                         implicitWidth: Math.max(74, implicitContentWidth + 20)
                         implicitHeight: 32
+                        // Two to a row: a long label may take the whole plate before it shrinks.
+                        horizontalPadding: 0
                         spacing: 5
                         symbolSize: 12
                         font.pixelSize: 11

@@ -8,15 +8,25 @@ import Quorril.Ui
 //   "outlined"  a faint bronze plate with a bronze border
 //   "secondary" a warm plate with a warm border and an ink label (cancel)
 //   "plate"     the card-action plate (pet card, conversation cards)
+//   "soft"      a faint bronze capsule with a bronze label
 //   "tab"       one tab of a tab bar, bronze while `checked`
 //   "round"     a round plate on a soft shadow; `highlighted` makes it bronze
 //   "scrim"     a dark translucent capsule over a picture, white label
 //   "option"    one row of a list to choose from, tinted while `checked`
+//   "badge"     a white plate, the symbol on a bronze badge before the label;
+//               both light up while the pointer is over it
+//   "card"      a white card on a soft shadow, the label wrapped onto up to
+//               `maximumLineCount` lines and the symbol on a bronze disc at
+//               its end; the border turns bronze while the pointer is over it
+//   "picture"   `picture` (an item of the view's) filling a faint plate, the
+//               label in a dark capsule at its lower trailing corner
 //   "plain"     the symbol and label alone, in `tint`
-// `busy` puts a spinner in front of the label; `toolTip` shows in the kit's
-// tooltip (named "<button>.tip") while the pointer rests on the button. A
-// label too wide for the button shrinks down to `minimumPixelSize`, then
-// elides.
+// Each variant but "plain" has padding of its own, so a button given no size
+// fits its content with room around it; a view that sets a size smaller than
+// that sets `horizontalPadding` too. `busy` puts a spinner in front of the
+// label; `toolTip` shows in the kit's tooltip (named "<button>.tip") while
+// the pointer rests on the button. A label too wide for the button shrinks
+// down to `minimumPixelSize`, then elides.
 T.AbstractButton {
     id: button
     property string variant: "filled"
@@ -28,64 +38,118 @@ T.AbstractButton {
     property bool busy: false
     property string toolTip
     property color accent: VantelleTheme.bronze
-    property real radius: variant === "round" || variant === "scrim" ? Math.min(width, height) / 2
+    // Where the label sits in a button wider than it: Qt.AlignHCenter or Qt.AlignLeft.
+    property int alignment: Qt.AlignHCenter
+    property int maximumLineCount: variant === "card" ? 2 : 1
+    property Item picture: null
+    property real radius: variant === "round" || variant === "scrim" || variant === "soft" ? Math.min(width, height) / 2
                         : variant === "plate" ? VantelleTheme.cardActionCornerRadius
-                        : variant === "tab" || variant === "secondary" ? 7 : variant === "option" ? 9 : 12
-    readonly property bool filled: variant === "filled" || variant === "scrim" || (variant === "round" && highlighted)
-                                   || (variant === "tab" && checked)
+                        : variant === "tab" || variant === "secondary" ? 7 : variant === "option" ? 9
+                        : variant === "badge" || variant === "picture" ? 11 : 12
+    readonly property bool filled: variant === "filled" || variant === "scrim" || variant === "picture"
+                                   || (variant === "round" && highlighted) || (variant === "tab" && checked)
+    // The symbol stands on a shape of its own: a rounded badge or a disc.
+    readonly property bool badged: variant === "badge" || variant === "card"
     // The colour of the symbol and the label.
     property color tint: filled ? VantelleTheme.white
                        : variant === "plain" || variant === "tab" || variant === "secondary" || variant === "option"
-                         ? VantelleTheme.ink
+                         || variant === "badge" || variant === "card" ? VantelleTheme.ink
                        : accent
     // The plate's opacity by state, and its border's.
     property real fillOpacity: variant === "filled" ? (!enabled ? 0.38 : pressed ? 0.82 : 1)
                              : variant === "outlined" ? (!enabled ? 0.035 : pressed ? 0.14 : 0.07)
                              : variant === "plate" ? VantelleTheme.cardActionFill(pressed).a
+                             : variant === "soft" ? 0.07
                              : variant === "tab" ? (checked ? 1 : 0)
                              : variant === "round" ? (highlighted ? 1 : 0.82)
                              : variant === "scrim" ? 0.3
-                             : variant === "option" ? (checked ? 0.11 : 0.66) : 0
+                             : variant === "option" ? (checked ? 0.11 : 0.66)
+                             : variant === "badge" ? (hovered ? 1 : 0.76)
+                             : variant === "card" ? 1
+                             : variant === "picture" ? 0.045 : 0
     property real borderOpacity: variant === "outlined" ? (enabled ? 0.24 : 0.12)
                                : variant === "plate" ? VantelleTheme.cardActionBorder.a
                                : variant === "option" && checked ? 0.24
-                               : variant === "option" ? 0.08 : variant === "secondary" ? 1 : 0
+                               : variant === "option" ? 0.08 : variant === "secondary" ? 1
+                               : (variant === "badge" || variant === "card") && hovered ? 0.42 : 0
     property real minimumPixelSize: font.pixelSize
 
     focusPolicy: Qt.NoFocus
-    hoverEnabled: toolTip !== ""
-    spacing: 8
-    font.pixelSize: 13
-    font.weight: Font.DemiBold
-    opacity: enabled || variant === "filled" || variant === "outlined" || variant === "secondary" ? 1 : 0.42
+    hoverEnabled: toolTip !== "" || badged
+    spacing: variant === "badge" ? 7 : variant === "card" ? 9 : 8
+    // A plain button has no plate to keep off its label, and lines up with the text beside it.
+    horizontalPadding: variant === "plain" ? 0 : variant === "badge" ? 5 : variant === "round" ? 8
+                     : variant === "scrim" || variant === "picture" ? 9 : variant === "plate" ? 10
+                     : variant === "tab" || variant === "soft" || variant === "option" || variant === "card" ? 12 : 14
+    rightPadding: variant === "badge" ? 11 : horizontalPadding
+    verticalPadding: variant === "plain" ? 0 : variant === "round" ? 8 : variant === "option" ? 10
+                   : variant === "picture" ? 9 : 6
+    font.pixelSize: variant === "badge" ? 11 : variant === "card" ? 12 : 13
+    font.weight: variant === "card" ? Font.Medium : Font.DemiBold
+    opacity: enabled || variant === "filled" || variant === "outlined" || variant === "secondary" || variant === "card" ? 1
+           : variant === "badge" ? 0.46 : 0.42
     Accessible.name: text !== "" ? text : toolTip
 
     implicitWidth: Math.max(implicitBackgroundWidth, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight, implicitContentHeight + topPadding + bottomPadding)
 
     contentItem: Item {
-        readonly property real leading: spinner.visible ? spinner.width : icon.visible ? icon.width : 0
+        readonly property real leading: lead.visible ? lead.width : 0
         implicitWidth: leading + (label.visible ? label.implicitWidth + (leading > 0 ? button.spacing : 0) : 0)
         implicitHeight: Math.max(leading, label.visible ? label.implicitHeight : 0)
+        // The picture's capsule holds the label at the lower trailing corner.
+        Rectangle {
+            id: capsule
+            visible: button.variant === "picture"
+            anchors.right: parent.right; anchors.bottom: parent.bottom
+            width: row.width + 18; height: row.height + 12
+            radius: height / 2
+            color: VantelleTheme.withOpacity(VantelleTheme.ink, 0.72)
+        }
         Row {
             id: row
-            anchors.centerIn: parent
+            // Centred as centring anchors place an item, and in the whole button
+            // where the padding leaves too little room (a small symbol button).
+            function half(size) { return Math.floor(size) % 2 ? (size + 1) / 2 : size / 2 }
+            x: button.variant === "picture" ? capsule.x + 9
+             : button.alignment === Qt.AlignLeft ? 0
+             : width <= parent.width ? half(parent.width) - half(width)
+             : half(button.width) - half(width) - button.leftPadding
+            y: button.variant === "picture" ? capsule.y + 6
+             : height <= parent.height ? half(parent.height) - half(height)
+             : half(button.height) - half(height) - button.topPadding
             spacing: button.spacing
-            layoutDirection: button.symbolAfterText ? Qt.RightToLeft : Qt.LeftToRight
-            Spinner {
-                id: spinner
-                visible: button.busy
+            layoutDirection: button.symbolAfterText || button.variant === "card" ? Qt.RightToLeft : Qt.LeftToRight
+            Item {
+                id: lead
+                visible: button.busy || button.symbol !== ""
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.max(12, button.symbolSize); height: width
-                color: button.tint
-            }
-            SymbolImage {
-                id: icon
-                visible: !button.busy && button.symbol !== ""
-                anchors.verticalCenter: parent.verticalCenter
-                width: button.symbolSize; height: width
-                name: button.symbol
-                color: button.tint
+                width: button.badged ? 24 : spinner.visible ? spinner.width : button.symbolSize
+                height: width
+                Rectangle {
+                    visible: button.badged
+                    anchors.fill: parent
+                    radius: button.variant === "card" ? width / 2 : 8
+                    color: button.variant === "card" || button.hovered ? button.accent
+                                                                       : VantelleTheme.withOpacity(button.accent, 0.09)
+                    opacity: button.variant === "card" && !button.enabled ? 0.5 : 1
+                    Behavior on color { ColorAnimation { duration: 140; easing.type: Easing.OutCubic } }
+                }
+                Spinner {
+                    id: spinner
+                    visible: button.busy
+                    anchors.centerIn: parent
+                    width: Math.max(12, button.symbolSize); height: width
+                    color: button.tint
+                }
+                SymbolImage {
+                    visible: !button.busy && button.symbol !== ""
+                    anchors.centerIn: parent
+                    width: button.symbolSize; height: width
+                    name: button.symbol
+                    color: button.variant === "card" || (button.variant === "badge" && button.hovered) ? VantelleTheme.white
+                         : button.variant === "badge" ? button.accent : button.tint
+                }
             }
             Text {
                 id: label
@@ -93,11 +157,15 @@ T.AbstractButton {
                                              - (row.parent.leading > 0 ? row.parent.leading + row.spacing : 0)
                 visible: button.text !== ""
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.max(0, Math.min(implicitWidth, room))
+                // A card's label takes the whole room, which puts the disc at the card's end.
+                width: button.variant === "card" ? Math.max(0, room) : Math.max(0, Math.min(implicitWidth, room))
                 text: button.text
                 textFormat: Text.PlainText
                 font: button.font
                 color: button.tint
+                horizontalAlignment: Text.AlignLeft
+                wrapMode: button.maximumLineCount > 1 ? Text.Wrap : Text.NoWrap
+                maximumLineCount: button.maximumLineCount
                 fontSizeMode: button.minimumPixelSize < button.font.pixelSize ? Text.HorizontalFit : Text.FixedSize
                 minimumPixelSize: button.minimumPixelSize
                 elide: Text.ElideRight
@@ -115,26 +183,50 @@ T.AbstractButton {
             color: button.highlighted ? VantelleTheme.withOpacity(VantelleTheme.bronze, 0.16)
                                       : VantelleTheme.withOpacity(VantelleTheme.shadow, 0.06)
         }
+        CardShadow {
+            visible: button.badged
+            anchors.fill: parent
+            radius: button.radius
+            offsetY: 1
+            blur: button.variant === "card" ? 3 : button.hovered ? 4 : 2
+            color: VantelleTheme.withOpacity(button.accent, button.variant === "card" ? 0.06 : button.hovered ? 0.12 : 0.045)
+        }
         Rectangle {
             objectName: "plate"
             readonly property bool whitePlate: (button.variant === "round" && !button.highlighted)
-                                               || (button.variant === "option" && !button.checked)
+                                               || (button.variant === "option" && !button.checked) || button.badged
             visible: button.variant !== "plain"
             anchors.fill: parent
             radius: button.radius
             color: whitePlate ? VantelleTheme.withOpacity(VantelleTheme.white, button.fillOpacity)
                  : button.variant === "secondary" ? VantelleTheme.warmSurface
                  : button.variant === "scrim" ? VantelleTheme.withOpacity(VantelleTheme.black, button.fillOpacity)
-                 : VantelleTheme.fade(button.accent, button.fillOpacity)
-            border.width: whitePlate || button.variant === "secondary" || button.variant === "outlined"
+                 : button.variant === "picture" ? VantelleTheme.withOpacity(VantelleTheme.ink, button.fillOpacity)
+                 : VantelleTheme.withOpacity(button.accent, button.fillOpacity)
+            border.width: button.variant === "card" || (button.variant === "badge" && button.hovered) ? 1
+                        : whitePlate || button.variant === "secondary" || button.variant === "outlined"
                           || button.variant === "option" ? 0.8
                         : button.variant === "plate" ? VantelleTheme.cardActionBorderWidth
                         : button.variant === "scrim" ? 0.7 : 0
-            border.color: button.variant === "option" ? VantelleTheme.fade(button.accent, button.borderOpacity)
-                        : whitePlate ? VantelleTheme.withOpacity(VantelleTheme.warmBorder, 0.9)
-                        : button.variant === "secondary" ? VantelleTheme.fade(VantelleTheme.warmBorder, button.borderOpacity)
+            border.color: button.variant === "option" || (button.badged && button.hovered)
+                          ? VantelleTheme.withOpacity(button.accent, button.borderOpacity)
+                        : whitePlate ? VantelleTheme.withOpacity(VantelleTheme.warmBorder, button.badged ? 1 : 0.9)
+                        : button.variant === "secondary" ? VantelleTheme.withOpacity(VantelleTheme.warmBorder, button.borderOpacity)
                         : button.variant === "scrim" ? VantelleTheme.withOpacity(VantelleTheme.white, 0.28)
-                        : VantelleTheme.fade(button.accent, button.borderOpacity)
+                        : VantelleTheme.withOpacity(button.accent, button.borderOpacity)
+            Behavior on color {
+                enabled: button.variant === "badge"
+                ColorAnimation { duration: 140; easing.type: Easing.OutCubic }
+            }
+        }
+        // The picture, clipped to the plate.
+        Item {
+            id: pictureFrame
+            anchors.fill: parent
+            clip: true
+            Binding { target: button.picture; when: button.picture !== null; property: "parent"; value: pictureFrame }
+            Binding { target: button.picture; when: button.picture !== null; property: "width"; value: pictureFrame.width }
+            Binding { target: button.picture; when: button.picture !== null; property: "height"; value: pictureFrame.height }
         }
     }
 

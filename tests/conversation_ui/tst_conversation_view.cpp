@@ -1,9 +1,12 @@
 #include "ConversationWindowFixture.h"
 #include "FakeScreenList.h"
+#include "ScriptedHttpServer.h"
 #include "conversation_ui/ConversationWindowController.h"
 #include "conversation_ui/FullConversationViewModel.h"
 
+#include <QBuffer>
 #include <QCursor>
+#include <QImage>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickView>
@@ -297,6 +300,35 @@ private Q_SLOTS:
         f->chat->deliver({Event::finished()});
         f->chat->drain();
         screenshot(QStringLiteral("image-generating"));
+
+        if (!qEnvironmentVariableIsEmpty("HUSHWEND_SCREENSHOTS")) {
+            QImage picture(480, 320, QImage::Format_RGB32);
+            picture.fill(QColor(0x8a, 0x6a, 0x3c));
+            QByteArray png;
+            QBuffer buffer(&png);
+            QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+            ScriptedHttpServer server;
+            QVERIFY(server.listen());
+            ScriptedHttpServer::Response response;
+            response.body = png;
+            server.setResponse(QStringLiteral("/fortune.png"), response);
+            const QString url = server.url(QStringLiteral("/fortune.png")).toString();
+            f->account.imageAnswer = [url] {
+                ZavuriConversationImageInfo info;
+                info.imageURL = url;
+                return std::optional(info);
+            };
+            f->chat->deliver({Event::imageGeneration(ZavuriConversationImageKind::dailyPersonalFortune,
+                                                     ZavuriImageGenerationMethod::succeeded)});
+            f->chat->drain();
+            for (int poll = 0; poll < 20 && f->store->isGeneratingImage(); ++poll) {
+                f->clock.advance(std::chrono::seconds(5));
+                QTest::qWait(50);
+            }
+            QVERIFY(!f->store->isGeneratingImage());
+            QTRY_COMPARE(server.requestCount(), 1);
+            screenshot(QStringLiteral("image-ready"));
+        }
     }
 
     // The modal sheet takes the keyboard when it opens: Escape closes it at once.

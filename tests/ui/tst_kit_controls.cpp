@@ -12,9 +12,10 @@ Q_IMPORT_QML_PLUGIN(Quorril_UiPlugin)
 
 using namespace quorril;
 
-// The kit's controls as the views use them: a press anywhere on a plate
-// counts, a disabled control takes none, a chip leaves its state to the
-// view, and a field's placeholder gives way to typed text.
+// The kit's controls as the views use them: a button given no size keeps
+// its label off its edges, a press anywhere on a plate counts, a disabled
+// control takes none, a chip leaves its state to the view, and a field's
+// placeholder gives way to typed text.
 class TestKitControls : public QObject {
     Q_OBJECT
 
@@ -39,6 +40,15 @@ class TestKitControls : public QObject {
         return QTest::qWaitForWindowExposed(&m_window) ? item : nullptr;
     }
 
+    static QQuickItem *textItem(QQuickItem *root, const QString &text)
+    {
+        for (QQuickItem *item : root->findChildren<QQuickItem *>()) {
+            if (item->inherits("QQuickText") && item->property("text").toString() == text)
+                return item;
+        }
+        return nullptr;
+    }
+
     static QColor plateColour(QQuickItem *button)
     {
         return button->findChild<QQuickItem *>(QStringLiteral("plate"))->property("color").value<QColor>();
@@ -49,6 +59,77 @@ private Q_SLOTS:
     {
         m_root.reset();
         m_window.hide();
+    }
+
+    void buttonWithoutSizeFitsItsContentWithRoomAround_data()
+    {
+        QTest::addColumn<QString>("variant");
+        for (const char *variant : {"filled", "outlined", "secondary", "plate", "soft", "tab", "round", "scrim",
+                                    "option", "badge", "card"})
+            QTest::newRow(variant) << QString::fromLatin1(variant);
+    }
+    void buttonWithoutSizeFitsItsContentWithRoomAround()
+    {
+        QFETCH(QString, variant);
+        QQuickItem *button = load("Button { variant: '" + variant.toLatin1() + "'; symbol: 'plus'; text: 'Add a tag' }");
+        QVERIFY(button);
+        QQuickItem *label = textItem(button, QStringLiteral("Add a tag"));
+        QVERIFY(label);
+        QCOMPARE(label->width(), label->implicitWidth()); // not shrunk or cut
+        const QRectF inButton = label->mapRectToItem(button, QRectF(0, 0, label->width(), label->height()));
+        const qreal least = 5;
+        QVERIFY2(inButton.left() >= least && button->width() - inButton.right() >= least,
+                 qPrintable(QStringLiteral("label at %1..%2 of %3").arg(inButton.left()).arg(inButton.right()).arg(button->width())));
+        QVERIFY2(inButton.top() >= 4 && button->height() - inButton.bottom() >= 4,
+                 qPrintable(QStringLiteral("label at %1..%2 of %3").arg(inButton.top()).arg(inButton.bottom()).arg(button->height())));
+    }
+
+    // A size set by the view wins over the padding: what the button shows
+    // stays centred in it, also where the padding would leave no room.
+    void explicitSizeKeepsItsContentCentred_data()
+    {
+        QTest::addColumn<QByteArray>("control");
+        QTest::addColumn<QSizeF>("size");
+        QTest::newRow("label") << QByteArray("Button { width: 200; height: 24; text: 'Send' }") << QSizeF(200, 24);
+        QTest::newRow("small symbol") << QByteArray("Button { variant: 'secondary'; width: 22; height: 22; symbol: 'xmark' }")
+                                      << QSizeF(22, 22);
+    }
+    void explicitSizeKeepsItsContentCentred()
+    {
+        QFETCH(QByteArray, control);
+        QFETCH(QSizeF, size);
+        QQuickItem *button = load(control);
+        QVERIFY(button);
+        QCOMPARE(button->size(), size);
+        QQuickItem *shown = textItem(button, QStringLiteral("Send"));
+        for (QQuickItem *item : button->findChildren<QQuickItem *>()) {
+            if (!shown && item->inherits("quorril::SymbolImage") && item->isVisible())
+                shown = item;
+        }
+        QVERIFY(shown);
+        const QRectF inButton = shown->mapRectToItem(button, QRectF(0, 0, shown->width(), shown->height()));
+        QVERIFY2(std::abs(inButton.center().x() - size.width() / 2) <= 0.5
+                     && std::abs(inButton.center().y() - size.height() / 2) <= 0.5,
+                 qPrintable(QStringLiteral("centred at %1, %2").arg(inButton.center().x()).arg(inButton.center().y())));
+    }
+
+    // The view's picture fills the button under the label, which sits in the
+    // lower trailing corner.
+    void pictureFillsTheButtonUnderItsLabel()
+    {
+        QQuickItem *button = load("Button { variant: 'picture'; width: 200; height: 70; text: 'Open';"
+                                  " picture: Rectangle { objectName: 'picture'; color: 'red' } }");
+        QVERIFY(button);
+        auto *picture = button->findChild<QQuickItem *>(QStringLiteral("picture"));
+        QVERIFY(picture);
+        QVERIFY(button->isAncestorOf(picture));
+        QCOMPARE(picture->mapRectToItem(button, QRectF(0, 0, picture->width(), picture->height())),
+                 QRectF(0, 0, 200, 70));
+        QQuickItem *label = textItem(button, QStringLiteral("Open"));
+        QVERIFY(label);
+        const QRectF inButton = label->mapRectToItem(button, QRectF(0, 0, label->width(), label->height()));
+        QVERIFY(inButton.left() > 100 && inButton.top() > 35);
+        QVERIFY(inButton.right() < 200 - 9 && inButton.bottom() < 70 - 9);
     }
 
     void plateTakesThePressAndDarkens()
