@@ -43,11 +43,4 @@ QColor VantelleThemeObject::withOpacity(const QColor &color, double opacity) con
     return result;
 }
 
-QColor VantelleThemeObject::fade(const QColor &color, double factor) const
-{
-    QColor result = color;
-    result.setAlphaF(float(color.alphaF() * factor));
-    return result;
-}
-
 } // namespace quorril

@@ -115,9 +115,6 @@ public:
     // `color` at `opacity` of its own opacity, for the design's "bronze at 7 %"
     // and "shadow at 35 %" and the like.
     Q_INVOKABLE QColor withOpacity(const QColor &color, double opacity) const;
-    // `color` with its own opacity scaled by `factor`, for a plate whose
-    // colour may already be translucent.
-    Q_INVOKABLE QColor fade(const QColor &color, double factor) const;
 };
 
 } // namespace quorril
