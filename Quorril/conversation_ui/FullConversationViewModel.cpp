@@ -231,12 +231,6 @@ QVariantMap FullConversationViewModel::guidance() const
             {QStringLiteral("steps"), steps}};
 }
 
-QString FullConversationViewModel::text(const QString &keyName) const
-{
-    const auto key = l10nKeyFromRawValue(keyName);
-    return key ? L10n::text(*key, language()) : keyName;
-}
-
 void FullConversationViewModel::copyText(const QString &text) const
 {
     if (text.isEmpty())

@@ -109,8 +109,6 @@ public:
     Q_INVOKABLE void retryHistory();
     // Puts a message's text on the clipboard unchanged.
     Q_INVOKABLE void copyText(const QString &text) const;
-    // The text of a fixed key in the window's language.
-    Q_INVOKABLE QString text(const QString &keyName) const;
 
 Q_SIGNALS:
     void authenticationChanged();
