@@ -19,7 +19,5 @@ set(HUSHWEND_LAYERS
 # uses that stand today, each to be moved down, and the only ones allowed.
 set(HUSHWEND_FEATURES meditation music conversation_ui fortune reminders update pet)
 set(HUSHWEND_FEATURE_USES_PENDING
-  # the meditation's lock overlay
-  conversation_ui>meditation music>meditation
   # the bubble's remote image loading, and the reminders it shows
   pet>conversation_ui pet>reminders)

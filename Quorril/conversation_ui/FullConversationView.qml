@@ -4,7 +4,6 @@ import Quorril.Ui
 import Quorril.L10n
 import Quorril.Conversation
 import Quorril.ConversationUi
-import Quorril.Meditation
 
 // The conversation window's content: header, message list, starter row and
 // composer, with the guidance sheet and the meditation lock overlay.

@@ -1,6 +1,5 @@
 import QtQuick
 import Quorril.Ui
-import Quorril.Meditation
 import Quorril.Music
 
 // The whole music panel, 480 x 330: the header, then either the streamed

@@ -16,7 +16,6 @@
 
 Q_IMPORT_QML_PLUGIN(Quorril_ConversationUiPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_ConversationPlugin)
-Q_IMPORT_QML_PLUGIN(Quorril_MeditationPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_L10nPlugin)
 

@@ -11,6 +11,6 @@ hushwend_add_test(tst_conversation_window_controller
 # The view itself, under X.
 hushwend_add_test(tst_conversation_view
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_conversation_view.cpp
-  LIBS quorril_conversation_ui hushwend_conversationfakes quorril_conversation_uiplugin quorril_conversationplugin quorril_meditationplugin quorril_uiplugin
+  LIBS quorril_conversation_ui hushwend_conversationfakes quorril_conversation_uiplugin quorril_conversationplugin quorril_uiplugin
        quorril_l10nplugin
   WINDOW)

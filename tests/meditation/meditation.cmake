@@ -5,8 +5,6 @@ hushwend_add_test(tst_meditation_store SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_med
 hushwend_add_test(tst_meditation_view_state
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_meditation_view_state.cpp ${CMAKE_CURRENT_LIST_DIR}/MeditationDoubles.h
   LIBS quorril_meditation hushwend_conversationfakes)
-hushwend_add_test(tst_meditation_overlay SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_meditation_overlay.cpp
-  LIBS quorril_meditation quorril_meditationplugin quorril_uiplugin quorril_l10nplugin Qt6::Quick)
 hushwend_add_test(tst_meditation_window WINDOW TIMEOUT 300
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_meditation_window.cpp
   LIBS quorril_meditation quorril_meditationplugin quorril_kitplugin quorril_uiplugin quorril_l10nplugin hushwend_localservice)

@@ -14,5 +14,5 @@ hushwend_add_test(tst_music_view_model SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_mus
                   ${CMAKE_CURRENT_LIST_DIR}/MusicStoreFixture.h LIBS quorril_music hushwend_localservice)
 hushwend_add_test(tst_music_window SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_music_window.cpp
                   ${CMAKE_CURRENT_LIST_DIR}/MusicStoreFixture.h
-                  LIBS quorril_music hushwend_localservice quorril_musicplugin quorril_meditationplugin quorril_uiplugin quorril_l10nplugin
+                  LIBS quorril_music hushwend_localservice quorril_musicplugin quorril_uiplugin quorril_l10nplugin
                   WINDOW)

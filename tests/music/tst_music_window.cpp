@@ -11,7 +11,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Quorril_MusicPlugin)
-Q_IMPORT_QML_PLUGIN(Quorril_MeditationPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_L10nPlugin)
 

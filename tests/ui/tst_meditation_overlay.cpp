@@ -7,7 +7,6 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(Quorril_MeditationPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_L10nPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_UiPlugin)
 
@@ -21,7 +20,7 @@ class TestMeditationOverlay : public QObject {
         view->setInitialProperties({{QStringLiteral("language"), language}});
         view->setSource(QUrl(QStringLiteral("data:text/plain,") + QStringLiteral(R"(
             import QtQuick
-            import Quorril.Meditation
+            import Quorril.Ui
             Item {
                 id: host
                 property string language
