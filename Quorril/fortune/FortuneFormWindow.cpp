@@ -4,7 +4,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Preferences.h"
 #include "service/AuthenticationManager.h"
-#include "kit/WindowPlacement.h"
+#include "ui/WindowPlacement.h"
 
 #include <QEvent>
 #include <QGuiApplication>

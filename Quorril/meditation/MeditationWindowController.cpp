@@ -8,7 +8,7 @@
 #include "characters/PetCharacterPlugin.h"
 #include "platform/x11/X11Window.h"
 #include "service/AuthenticationManager.h"
-#include "kit/WindowPlacement.h"
+#include "ui/WindowPlacement.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -5,7 +5,7 @@
 #include "kit/AppFeatureActivity.h"
 #include "foundation/Preferences.h"
 #include "service/AuthenticationManager.h"
-#include "kit/WindowPlacement.h"
+#include "ui/WindowPlacement.h"
 
 #include <QEvent>
 #include <QGuiApplication>

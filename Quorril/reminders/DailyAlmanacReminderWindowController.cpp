@@ -2,7 +2,7 @@
 
 #include "ReminderSettingsViewModel.h"
 #include "kit/AppFeatureActivity.h"
-#include "kit/WindowPlacement.h"
+#include "ui/WindowPlacement.h"
 
 #include <QEvent>
 #include <QGuiApplication>

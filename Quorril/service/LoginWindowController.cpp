@@ -6,7 +6,7 @@
 #include "kit/AppFeatureActivity.h"
 #include "foundation/Clock.h"
 #include "platform/x11/X11Window.h"
-#include "kit/WindowPlacement.h"
+#include "ui/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -5,7 +5,7 @@
 #include "UpdateLog.h"
 #include "foundation/Preferences.h"
 #include "platform/x11/X11Window.h"
-#include "kit/WindowPlacement.h"
+#include "ui/WindowPlacement.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
