@@ -19,5 +19,5 @@ set(HUSHWEND_LAYERS
 # uses that stand today, each to be moved down, and the only ones allowed.
 set(HUSHWEND_FEATURES meditation music conversation_ui fortune reminders update pet)
 set(HUSHWEND_FEATURE_USES_PENDING
-  # the bubble's remote image loading, and the reminders it shows
-  pet>conversation_ui pet>reminders)
+  # the reminders the bubble shows
+  pet>reminders)

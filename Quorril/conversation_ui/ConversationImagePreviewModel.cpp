@@ -1,6 +1,6 @@
 #include "ConversationImagePreviewModel.h"
 
-#include "conversation/ConversationImageDownloader.h"
+#include "kit/ConversationImageDownloader.h"
 #include "ConversationUiLog.h"
 #include "l10n/L10n.h"
 #include "foundation/Clock.h"

@@ -1,6 +1,5 @@
 import QtQuick
 import Quorril.Ui
-import Quorril.ConversationUi
 import Quorril.L10n
 import Quorril.Pet
 

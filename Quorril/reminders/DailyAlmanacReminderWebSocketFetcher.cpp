@@ -3,7 +3,7 @@
 #include "DailyAlmanacReminderText.h"
 #include "RemindersLog.h"
 #include "conversation/ConversationActivityState.h"
-#include "conversation/ConversationImageDownloader.h"
+#include "kit/ConversationImageDownloader.h"
 #include "conversation/MeditationActivityState.h"
 #include "conversation/ReplyText.h"
 #include "foundation/Clock.h"

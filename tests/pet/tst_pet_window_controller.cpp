@@ -322,6 +322,5 @@ private Q_SLOTS:
 Q_IMPORT_QML_PLUGIN(Quorril_PetPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_L10nPlugin)
-Q_IMPORT_QML_PLUGIN(Quorril_ConversationUiPlugin)
 QTEST_MAIN(TestPetWindowController)
 #include "tst_pet_window_controller.moc"

@@ -223,6 +223,5 @@ private Q_SLOTS:
 Q_IMPORT_QML_PLUGIN(Quorril_PetPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_L10nPlugin)
-Q_IMPORT_QML_PLUGIN(Quorril_ConversationUiPlugin)
 QTEST_MAIN(TestPetWindowX11)
 #include "tst_pet_window_x11.moc"

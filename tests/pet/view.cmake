@@ -26,5 +26,5 @@ hushwend_add_test(tst_pet_view_settings
 # writes a picture of every state it visits.
 hushwend_add_test(tst_pet_view_render
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_pet_view_render.cpp
-  LIBS quorril_pet quorril_petplugin quorril_uiplugin quorril_l10nplugin quorril_conversation_uiplugin
+  LIBS quorril_pet quorril_petplugin quorril_uiplugin quorril_l10nplugin
   WINDOW)

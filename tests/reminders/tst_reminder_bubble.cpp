@@ -24,7 +24,6 @@
 Q_IMPORT_QML_PLUGIN(Quorril_PetPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_L10nPlugin)
-Q_IMPORT_QML_PLUGIN(Quorril_ConversationUiPlugin)
 
 using namespace quorril;
 using namespace hushwend::test;

@@ -7,5 +7,5 @@ hushwend_add_test(tst_reminder_window
 hushwend_add_test(tst_reminder_bubble
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reminder_bubble.cpp ${CMAKE_CURRENT_LIST_DIR}/ReminderTestSupport.h
   LIBS quorril_reminders quorril_pet quorril_petplugin quorril_uiplugin quorril_l10nplugin
-       quorril_conversation_uiplugin hushwend_localservice
+       hushwend_localservice
   WINDOW)

@@ -5,7 +5,7 @@
 #include "FloodServer.h"
 #include "TestSupport.h"
 #include "UpdatePackageFixture.h"
-#include "conversation/ConversationImageDownloader.h"
+#include "kit/ConversationImageDownloader.h"
 #include "ManualClock.h"
 #include "service/AppAPIClient.h"
 #include "service/AppAPIError.h"

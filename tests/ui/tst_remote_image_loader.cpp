@@ -1,8 +1,8 @@
 #include "LogCapture.h"
 #include "TestSupport.h"
-#include "conversation/ConversationImageDownloader.h"
-#include "conversation_ui/ConversationRemoteImageCache.h"
-#include "conversation_ui/ConversationRemoteImageLoader.h"
+#include "kit/ConversationImageDownloader.h"
+#include "ui/ConversationRemoteImageCache.h"
+#include "ui/ConversationRemoteImageLoader.h"
 #include "ManualClock.h"
 
 #include <QBuffer>
@@ -177,7 +177,7 @@ private Q_SLOTS:
 
     void failureLogLeavesOutTheSignedQuery()
     {
-        hushwend::test::LogCapture log("hushwend.conversation_ui");
+        hushwend::test::LogCapture log("hushwend.ui");
         ManualClock clock;
         ConversationRemoteImageLoader loader(imageUrl(QStringLiteral("signed.png?Signature=s3cr3t")), clock);
         QVERIFY(loadUntilFailed(loader, clock));

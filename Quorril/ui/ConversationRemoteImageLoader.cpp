@@ -1,8 +1,8 @@
 #include "ConversationRemoteImageLoader.h"
 
-#include "conversation/ConversationImageDownloader.h"
+#include "kit/ConversationImageDownloader.h"
 #include "ConversationRemoteImageCache.h"
-#include "ConversationUiLog.h"
+#include "UiLog.h"
 #include "foundation/Clock.h"
 #include "foundation/FoundationLog.h"
 
@@ -106,7 +106,7 @@ void ConversationRemoteImageLoader::handleFailure(int currentAttempt, quint64 ge
 {
     m_attempt = currentAttempt + 1;
     if (m_attempt > 2) {
-        qCWarning(lcConversationUi).noquote() << "image not shown after" << m_attempt << "tries:" << loggableAddress(m_url)
+        qCWarning(lcUi).noquote() << "image not shown after" << m_attempt << "tries:" << loggableAddress(m_url)
                                               << failure;
         setState(State::failed);
         return;

@@ -1,6 +1,5 @@
 import QtQuick
 import Quorril.Ui
-import Quorril.ConversationUi
 
 // One image by URL with its own loading and failure displays.
 Item {
