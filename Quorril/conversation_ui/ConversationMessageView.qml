@@ -43,8 +43,14 @@ Item {
     property bool isHovering: false
     property bool didCopy: false
 
-    onTextChanged: if (isLast) lastContentChanged(false)
-    onImageStateChanged: if (isLast) lastContentChanged(true)
+    // The list sets a row's roles while it makes the row, inside its own
+    // layout: a row being made says nothing, since moving the list from there
+    // makes it lay out again around a row half made (Qt 6.4 then reads freed
+    // memory). New rows are followed by the list itself.
+    property bool isMade: false
+    Component.onCompleted: isMade = true
+    onTextChanged: if (isLast && isMade) lastContentChanged(false)
+    onImageStateChanged: if (isLast && isMade) lastContentChanged(true)
 
     implicitHeight: content.implicitHeight
 

@@ -8,6 +8,8 @@
 #include <QCursor>
 #include <QImage>
 #include <QPointer>
+#include <QQmlComponent>
+#include <QSignalSpy>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
@@ -241,6 +243,48 @@ private Q_SLOTS:
         QTRY_VERIFY(std::abs(distanceFromEnd(list)) < 0.5);
         f->chat->deliver({Event::finished()});
         f->chat->drain();
+    }
+
+    // The list sets a row's roles after the row's handlers are connected and
+    // before it is complete, inside its own layout. A last row announcing new
+    // content from there moved the list, which laid out again around the half
+    // made row and crashed in Qt; once made, it announces its changes.
+    void aRowBeingMadeDoesNotMoveTheList()
+    {
+        QQmlComponent component(c->window()->engine());
+        component.setData("import Quorril.ConversationUi\nConversationMessageView {}", QUrl());
+        QObject *row = component.beginCreate(c->window()->rootContext());
+        QVERIFY2(row, qPrintable(component.errorString()));
+        std::unique_ptr<QObject> owner(row);
+        QSignalSpy announced(row, SIGNAL(lastContentChanged(bool)));
+        component.setInitialProperties(
+            row, {{QStringLiteral("isLast"), true},
+                  {QStringLiteral("viewModel"), c->window()->rootObject()->property("viewModel")},
+                  {QStringLiteral("index"), 0},
+                  {QStringLiteral("messageID"), QStringLiteral("greeting")},
+                  {QStringLiteral("role"), QStringLiteral("assistant")},
+                  {QStringLiteral("text"), QStringLiteral("Welcome back.")},
+                  {QStringLiteral("createdAt"), QDateTime::fromSecsSinceEpoch(0)},
+                  {QStringLiteral("isStreaming"), false},
+                  {QStringLiteral("showsTimestamp"), false},
+                  {QStringLiteral("hasAudio"), false},
+                  {QStringLiteral("audioState"), QString()},
+                  {QStringLiteral("audioDuration"), 0.0},
+                  {QStringLiteral("audioIsPlayable"), false},
+                  {QStringLiteral("isTextExpanded"), false},
+                  {QStringLiteral("hasImage"), true},
+                  {QStringLiteral("imageKind"), QStringLiteral("almanac")},
+                  {QStringLiteral("imageState"), QStringLiteral("loading")},
+                  {QStringLiteral("imageURL"), QUrl()},
+                  {QStringLiteral("imageWidth"), 0},
+                  {QStringLiteral("imageHeight"), 0}});
+        component.completeCreate();
+        QVERIFY2(component.errors().isEmpty(), qPrintable(component.errorString()));
+        QCOMPARE(announced.size(), 0);
+
+        row->setProperty("text", QStringLiteral("Welcome back. How was the day?"));
+        QCOMPARE(announced.size(), 1);
+        QCOMPARE(announced.last().at(0).toBool(), false);
     }
 
     // Hovering a starter shows its whole question above the panel. A tooltip
