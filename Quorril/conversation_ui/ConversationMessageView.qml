@@ -48,7 +48,7 @@ Item {
     // makes it lay out again around a row half made (Qt 6.4 then reads freed
     // memory). New rows are followed by the list itself.
     property bool isMade: false
-    Component.onCompleted: isMade = true
+    Component.onCompleted: row.isMade = true
     onTextChanged: if (isLast && isMade) lastContentChanged(false)
     onImageStateChanged: if (isLast && isMade) lastContentChanged(true)
 
