@@ -88,13 +88,25 @@ function(hushwend_add_subsystem target)
     # zlib's is in use anyway for the artwork. Qt 6.4's qt_add_qml_module
     # passes no rcc options, but its resource step reads this switch.
     set(QT_FEATURE_zstd OFF)
+    # A module declares the modules its C++ types build on, QtQuick and the
+    # QML modules of the libraries it links, so that the QML checker and the
+    # compiler know every base class and property type it exposes.
+    set(qml_dependencies QtQuick)
+    foreach(lib ${S_LIBS})
+      get_property(dependency_uri GLOBAL PROPERTY HUSHWEND_QML_URI_${lib})
+      if(dependency_uri)
+        list(APPEND qml_dependencies ${dependency_uri})
+      endif()
+    endforeach()
     qt_add_qml_module(${target}
       URI ${S_URI}
       VERSION 1.0
       OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/qml/${uri_path}
       QML_FILES ${qml_files}
       RESOURCES ${S_RESOURCES}
+      DEPENDENCIES ${qml_dependencies}
       NO_PLUGIN_OPTIONAL)
+    set_property(GLOBAL PROPERTY HUSHWEND_QML_URI_${target} ${S_URI})
     set_property(GLOBAL APPEND PROPERTY HUSHWEND_QML_PLUGINS ${target}plugin)
   endif()
 endfunction()
