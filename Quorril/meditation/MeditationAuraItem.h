@@ -13,7 +13,7 @@ class ClockTimer;
 // progress ring, in a fixed 160 x 160 frame. It breathes (one breath every
 // 7.6 s, redrawn at most 24 times a second) only while `breathing` is true;
 // otherwise it rests at b = 0.35 and runs no timer at all.
-class MeditationAuraItem : public WorkerPaintedItem {
+class MeditationAuraItem : public quorril::WorkerPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(double progress READ progress WRITE setProgress NOTIFY progressChanged)

@@ -10,7 +10,7 @@ namespace quorril {
 // The playback orb's ring: an arc from the top, clockwise, over `progress`
 // of the circle (never less than a short stub), stroked with round caps in
 // a sweep from `edgeColor` through `highlightColor` and back.
-class MusicProgressArc : public WorkerPaintedItem {
+class MusicProgressArc : public quorril::WorkerPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(double progress READ progress WRITE setProgress NOTIFY progressChanged)

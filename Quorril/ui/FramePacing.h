@@ -18,7 +18,8 @@ class FramePacing : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("FramePacing is an attached property")
-    QML_ATTACHED(FramePacing)
+    // Named in full: Qt 6.4's type registrar does not look inside the namespace.
+    QML_ATTACHED(quorril::FramePacing)
     Q_PROPERTY(bool hold READ hold WRITE setHold NOTIFY holdChanged)
     Q_PROPERTY(bool running READ isRunning NOTIFY runningChanged)
 public:
