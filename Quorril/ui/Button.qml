@@ -93,7 +93,10 @@ T.AbstractButton {
     implicitWidth: Math.max(implicitBackgroundWidth, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight, implicitContentHeight + topPadding + bottomPadding)
 
-    contentItem: Item {
+    // Built at once rather than deferred, since it holds ids; a view that brings its own
+    // item (rare) builds this one in vain.
+    contentItem: Item { // qmllint disable deferred-property-id
+        id: content
         readonly property real leading: lead.visible ? lead.width : 0
         implicitWidth: leading + (label.visible ? label.implicitWidth + (leading > 0 ? button.spacing : 0) : 0)
         implicitHeight: Math.max(leading, label.visible ? label.implicitHeight : 0)
@@ -154,7 +157,7 @@ T.AbstractButton {
             Text {
                 id: label
                 readonly property real room: button.availableWidth
-                                             - (row.parent.leading > 0 ? row.parent.leading + row.spacing : 0)
+                                             - (content.leading > 0 ? content.leading + row.spacing : 0)
                 visible: button.text !== ""
                 anchors.verticalCenter: parent.verticalCenter
                 // A card's label takes the whole room, which puts the disc at the card's end.
@@ -173,7 +176,9 @@ T.AbstractButton {
         }
     }
 
-    background: Item {
+    // Built at once rather than deferred, since it holds ids; a view that brings its own
+    // item (rare) builds this one in vain.
+    background: Item { // qmllint disable deferred-property-id
         // The round plate's soft shadow, two points below it.
         Rectangle {
             visible: button.variant === "round"

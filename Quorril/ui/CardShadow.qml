@@ -33,13 +33,15 @@ Item {
         model: shadow.layers
         Rectangle {
             required property int index
-            readonly property real spread: shadow.blur * (2 * (index + 0.5) / shadow.layers - 1)
-            x: shadow.offsetX - spread
-            y: shadow.offsetY - spread
-            width: Math.max(0, shadow.width + 2 * spread)
-            height: Math.max(0, shadow.height + 2 * spread)
-            radius: Math.max(0, shadow.radius + spread)
-            color: Qt.rgba(shadow.color.r, shadow.color.g, shadow.color.b, shadow.color.a * shadow.shares[index])
+            // Qt 6.4's checker does not let a delegate see the ids of its file.
+            readonly property CardShadow stack: shadow // qmllint disable unqualified
+            readonly property real spread: stack.blur * (2 * (index + 0.5) / stack.layers - 1)
+            x: stack.offsetX - spread
+            y: stack.offsetY - spread
+            width: Math.max(0, stack.width + 2 * spread)
+            height: Math.max(0, stack.height + 2 * spread)
+            radius: Math.max(0, stack.radius + spread)
+            color: Qt.rgba(stack.color.r, stack.color.g, stack.color.b, stack.color.a * stack.shares[index])
         }
     }
 }

@@ -18,7 +18,9 @@ T.AbstractButton {
     Accessible.checkable: true
     Accessible.checked: checked
 
-    contentItem: Item {
+    // Built at once rather than deferred, since it holds ids; a view that brings its own
+    // item (rare) builds this one in vain.
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: mark.width + box.spacing + label.implicitWidth
         Row {
             id: row

@@ -41,7 +41,9 @@ T.AbstractButton {
     implicitWidth: leftPadding + implicitContentWidth + rightPadding + trailingInset
     implicitHeight: Math.max(minimumHeight, implicitContentHeight + (tile ? 10 : 0))
 
-    contentItem: Item {
+    // Built at once rather than deferred, since it holds ids; a view that brings its own
+    // item (rare) builds this one in vain.
+    contentItem: Item { // qmllint disable deferred-property-id
         // The whole label on one line, whatever width the chip is given.
         implicitWidth: (icon.visible ? icon.width + chip.spacing : 0) + label.implicitWidth
         implicitHeight: label.implicitHeight

@@ -18,7 +18,8 @@ T.AbstractDayOfWeekRow {
     delegate: Text {
         required property string shortName
         text: shortName
-        font: row.font
+        // Qt 6.4's checker does not let a delegate see the ids of its file.
+        font: row.font // qmllint disable unqualified
         color: VantelleTheme.secondaryInk
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

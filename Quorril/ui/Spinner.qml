@@ -11,7 +11,7 @@ Item {
     height: 12
 
     // Degrees clockwise from the top.
-    property real angle: 0
+    property real angle
     NumberAnimation on angle {
         running: spinner.FramePacing.running
         from: 0; to: 360; duration: 900

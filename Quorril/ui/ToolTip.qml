@@ -94,7 +94,8 @@ T.ToolTip {
     onAboutToShow: {
         follow()
         // Shown for an item that is hidden already (its hover state is stale).
-        Qt.callLater(tip.dismissWhenHidden)
+        // Qt 6.4's description of the Qt object lists callLater as a property.
+        Qt.callLater(tip.dismissWhenHidden) // qmllint disable type
     }
     onAboutToHide: unfollow()
     Component.onDestruction: unfollow()
