@@ -57,7 +57,13 @@ QCoro::Task<AppUpdateInfo> AppUpdateAPIClient::check(QString currentVersion)
     if (code < 200 || code > 299)
         throw AppUpdateError{AppUpdateError::Kind::httpStatus, code};
     body->drain();
-    if (body->stopped())
+    // The service answered, but with a body stopped at a limit: ours, or the one
+    // Qt's decompression keeps (a content error). That is no version record, and
+    // no sign of a network that is down.
+    const int error = int(reply->error());
+    const bool contentFailure = error >= int(QNetworkReply::ContentAccessDenied)
+        && error <= int(QNetworkReply::UnknownContentError);
+    if (body->stopped() || contentFailure)
         throw AppUpdateError{AppUpdateError::Kind::invalidResponse};
     if (reply->error() != QNetworkReply::NoError)
         throw AppUpdateError{AppUpdateError::Kind::networkUnavailable};

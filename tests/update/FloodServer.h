@@ -10,13 +10,17 @@
 
 namespace hushwend::test {
 
-// A loopback HTTP server that answers every request with a chunked body of
-// `bodyBytes` (-1: without end), sent as fast as the connection takes it from
-// a thread of its own, so that nothing the client does slows it down.
+// A loopback HTTP server that answers every request with a body of
+// `bodyBytes` (-1: without end), chunked or with its length announced, sent
+// as fast as the connection takes it from a thread of its own, so that
+// nothing the client does slows it down.
 class FloodServer {
 public:
-    explicit FloodServer(qint64 bodyBytes)
+    enum class Framing { chunked, announcedLength };
+
+    explicit FloodServer(qint64 bodyBytes, Framing framing = Framing::chunked)
         : m_bodyBytes(bodyBytes)
+        , m_framing(bodyBytes < 0 ? Framing::chunked : framing)
     {
         m_thread.start();
         m_server = new QTcpServer;
@@ -48,11 +52,14 @@ private:
     {
         auto request = std::make_shared<QByteArray>();
         auto sent = std::make_shared<qint64>(0);
-        const QByteArray chunk = QByteArray::number(chunkBytes, 16) + "\r\n" + QByteArray(chunkBytes, 'a') + "\r\n";
-        const auto pump = [this, socket, sent, chunk] {
+        const bool chunked = m_framing == Framing::chunked;
+        const QByteArray data(chunkBytes, 'a');
+        const QByteArray chunk = chunked ? QByteArray::number(chunkBytes, 16) + "\r\n" + data + "\r\n" : data;
+        const auto pump = [this, socket, sent, chunk, chunked] {
             while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < (1 << 20)) {
                 if (m_bodyBytes >= 0 && *sent >= m_bodyBytes) {
-                    socket->write("0\r\n\r\n");
+                    if (chunked)
+                        socket->write("0\r\n\r\n");
                     socket->disconnectFromHost();
                     return;
                 }
@@ -61,13 +68,17 @@ private:
             }
         };
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, request, pump] {
+        // Whole chunks: an announced length is rounded up to them.
+        const QByteArray framing = chunked
+            ? QByteArray("Transfer-Encoding: chunked")
+            : "Content-Length: " + QByteArray::number((m_bodyBytes + chunkBytes - 1) / chunkBytes * chunkBytes);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, request, pump, framing] {
             const bool started = request->contains("\r\n\r\n");
             request->append(socket->readAll());
             if (started || !request->contains("\r\n\r\n"))
                 return;
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n"
-                          "Connection: close\r\n\r\n");
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n" + framing
+                          + "\r\nConnection: close\r\n\r\n");
             QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
             pump();
         });
@@ -75,6 +86,7 @@ private:
 
     static constexpr int chunkBytes = 256 * 1024;
     qint64 m_bodyBytes;
+    Framing m_framing;
     QThread m_thread;
     QTcpServer *m_server = nullptr;
     quint16 m_port = 0;

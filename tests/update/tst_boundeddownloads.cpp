@@ -7,6 +7,7 @@
 #include "UpdatePackageFixture.h"
 #include "kit/ConversationImageDownloader.h"
 #include "ManualClock.h"
+#include "ScriptedHttpServer.h"
 #include "service/AppAPIClient.h"
 #include "service/AppAPIError.h"
 #include "update/AppUpdateAPIClient.h"
@@ -106,9 +107,31 @@ private Q_SLOTS:
         QCOMPARE(AppUpdateWorkspaces::pending(configuration.workspaceRoot), QStringList());
     }
 
+    // Stopped at its cap, whether announced or not: an invalid reply, not a network failure.
+    void versionCheckReplyOfHundredsOfMegabytes_data()
+    {
+        QTest::addColumn<FloodServer::Framing>("framing");
+        QTest::newRow("chunked") << FloodServer::Framing::chunked;
+        QTest::newRow("announced length") << FloodServer::Framing::announcedLength;
+    }
+
     void versionCheckReplyOfHundredsOfMegabytes()
     {
-        FloodServer server(qint64(200) << 20);
+        QFETCH(FloodServer::Framing, framing);
+        FloodServer server(qint64(200) << 20, framing);
+        AppUpdateAPIClient client(server.url("/app-api"));
+        QCOMPARE(failureOf<AppUpdateError>(client.check("1.9")), std::optional(AppUpdateError{Kind::invalidResponse}));
+    }
+
+    // A few kilobytes that unpack to tens of megabytes: Qt's decompression stops
+    // it long before the reader's cap, and that is no network failure either.
+    void versionCheckReplyThatUnpacksPastItsLimit()
+    {
+        ScriptedHttpServer server;
+        QVERIFY(server.listen());
+        const QByteArray deflated = qCompress(QByteArray(32 << 20, ' '), 9).mid(4); // without Qt's length prefix
+        server.setResponse("/app-api/config/getVersion",
+                           {200, deflated, true, std::nullopt, -1, "Content-Encoding: deflate\r\n"});
         AppUpdateAPIClient client(server.url("/app-api"));
         QCOMPARE(failureOf<AppUpdateError>(client.check("1.9")), std::optional(AppUpdateError{Kind::invalidResponse}));
     }
