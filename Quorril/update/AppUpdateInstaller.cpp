@@ -140,12 +140,28 @@ QCoro::Task<void> AppUpdateInstaller::fetch(QUrl url, QString destination, AppUp
         else
             fail();
     });
+    // Every piece resets the stall timer, so a body trickling in a byte at a time
+    // would hold on until the deadline: once data flows, each window must bring a
+    // minimum.
+    ClockTimer *rate = m_clock.createTimer(reply);
+    qint64 windowStartBytes = 0;
+    const qint64 minimumBytesPerWindow = m_configuration.minimumBytesPerWindow;
+    connect(rate, &ClockTimer::timeout, reply, [&, body, minimumBytesPerWindow] {
+        if (body->received() - windowStartBytes < minimumBytesPerWindow)
+            fail();
+        windowStartBytes = body->received();
+    });
     // A few progress reports a second, however fast the pieces come.
     Clock &clock = m_clock;
     QDateTime lastReport;
     qint64 reportedBytes = 0;
-    connect(body, &BoundedReplyReader::progress, reply, [&, stallTimeout](qint64 received, qint64 total) {
+    const std::chrono::milliseconds rateWindow = m_configuration.rateWindow;
+    connect(body, &BoundedReplyReader::progress, reply, [&, stallTimeout, rateWindow](qint64 received, qint64 total) {
         stall->start(stallTimeout);
+        if (!rate->isActive()) {
+            windowStartBytes = received;
+            rate->start(rateWindow);
+        }
         const QDateTime now = clock.now();
         if (onProgress && (!lastReport.isValid() || lastReport.msecsTo(now) >= progressIntervalMs)) {
             lastReport = now;
@@ -164,8 +180,10 @@ QCoro::Task<void> AppUpdateInstaller::fetch(QUrl url, QString destination, AppUp
     // Nothing may reach this task's locals once it goes on.
     stall->stop();
     deadline->stop();
+    rate->stop();
     QObject::disconnect(stall, nullptr, reply, nullptr);
     QObject::disconnect(deadline, nullptr, reply, nullptr);
+    QObject::disconnect(rate, nullptr, reply, nullptr);
     QObject::disconnect(body, nullptr, reply, nullptr);
     QObject::disconnect(reply, nullptr, reply, nullptr);
     body->drain();

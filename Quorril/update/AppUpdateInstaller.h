@@ -43,8 +43,12 @@ public:
         // Runs the administrator's half when the user may not replace the install folder.
         QString elevationProgram = QStringLiteral("/usr/bin/pkexec");
         qint64 maxDownloadBytes = qint64(1) << 30;
-        // A download ends when no data came for `stallTimeout`, or after `downloadTimeout` in all.
+        // A download ends when no data came for `stallTimeout`, when less than
+        // `minimumBytesPerWindow` came over a `rateWindow` once data flows, or
+        // after `downloadTimeout` in all.
         std::chrono::milliseconds stallTimeout = std::chrono::seconds(60);
+        std::chrono::milliseconds rateWindow = std::chrono::seconds(30);
+        qint64 minimumBytesPerWindow = 1024;
         std::chrono::milliseconds downloadTimeout = std::chrono::minutes(30);
         AppUpdatePackage::Limits unpackLimits;
     };

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <climits>
@@ -57,6 +58,57 @@ bool fitsTheSystem(const QByteArray &destination, const QString &relative)
     return true;
 }
 
+using Reader = std::unique_ptr<archive, decltype(LibArchive::archive_read_free)>;
+
+Reader openZip(const LibArchive &libarchive, const QString &archivePath)
+{
+    Reader reader(libarchive.archive_read_new(), libarchive.archive_read_free);
+    if (!reader)
+        return reader;
+    libarchive.archive_read_support_format_zip(reader.get());
+    if (libarchive.archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), 1 << 16)
+        != ARCHIVE_OK)
+        reader.reset();
+    return reader;
+}
+
+// Reads only the headers: how many entries the archive holds and the sizes it
+// declares must fit the limits and the free space of `destination`, so that a
+// package too large is refused before a single file is written instead of
+// after most of it filled the disk. The sizes actually written are capped
+// again while unpacking.
+bool declaredContentFits(const LibArchive &libarchive, const QString &archivePath, const QString &destination,
+                         const Limits &limits)
+{
+    const Reader reader = openZip(libarchive, archivePath);
+    struct statvfs space {};
+    if (!reader || ::statvfs(QFile::encodeName(destination).constData(), &space) != 0)
+        return false;
+    const qint64 blockSize = space.f_frsize > 0 ? qint64(space.f_frsize) : qint64(space.f_bsize);
+    if (blockSize <= 0)
+        return false;
+    qint64 declaredBytes = 0;
+    quint64 blocks = 0;
+    int entries = 0;
+    for (;;) {
+        archive_entry *entry = nullptr;
+        const int status = libarchive.archive_read_next_header(reader.get(), &entry);
+        if (status == ARCHIVE_EOF)
+            return true;
+        if (status != ARCHIVE_OK || ++entries > limits.maxEntries)
+            return false;
+        if (!libarchive.archive_entry_size_is_set(entry))
+            continue;
+        const qint64 size = libarchive.archive_entry_size(entry);
+        if (size < 0 || size > limits.maxUnpackedBytes - declaredBytes)
+            return false;
+        declaredBytes += size;
+        blocks += quint64(size / blockSize + (size % blockSize != 0));
+        if (blocks > quint64(space.f_bavail))
+            return false;
+    }
+}
+
 } // namespace
 
 std::optional<AppUpdateError> unpack(const QString &archivePath, const QString &destination, const Limits &limits)
@@ -65,39 +117,32 @@ std::optional<AppUpdateError> unpack(const QString &archivePath, const QString &
     const LibArchive *libarchive = LibArchive::functions();
     if (!libarchive)
         return invalid;
-    std::unique_ptr<archive, decltype(LibArchive::archive_read_free)> reader(libarchive->archive_read_new(),
-                                                                            libarchive->archive_read_free);
+    if (!declaredContentFits(*libarchive, archivePath, destination, limits))
+        return invalid;
+    const Reader reader = openZip(*libarchive, archivePath);
     std::unique_ptr<archive, decltype(LibArchive::archive_write_free)> writer(libarchive->archive_write_disk_new(),
                                                                              libarchive->archive_write_free);
     if (!reader || !writer)
         return invalid;
-    libarchive->archive_read_support_format_zip(reader.get());
     // Absolute names are refused before the destination is put in front of them.
     libarchive->archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_SYMLINKS
                                                                  | ARCHIVE_EXTRACT_SECURE_NODOTDOT
                                                                  | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME);
-    if (libarchive->archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), 1 << 16)
-        != ARCHIVE_OK)
-        return invalid;
 
     const QByteArray encodedDestination = QFile::encodeName(destination);
     qint64 written = 0;
-    int entries = 0;
     for (;;) {
         archive_entry *entry = nullptr;
         const int status = libarchive->archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF)
             break;
-        if (status != ARCHIVE_OK || ++entries > limits.maxEntries)
+        if (status != ARCHIVE_OK)
             return invalid;
         const QString relative = safeRelativePath(libarchive->archive_entry_pathname(entry));
         const mode_t type = libarchive->archive_entry_filetype(entry);
         if (relative.isEmpty() || !fitsTheSystem(encodedDestination, relative)
             || libarchive->archive_entry_hardlink(entry) || libarchive->archive_entry_symlink(entry)
             || (type != AE_IFREG && type != AE_IFDIR))
-            return invalid;
-        if (libarchive->archive_entry_size_is_set(entry)
-            && libarchive->archive_entry_size(entry) > limits.maxUnpackedBytes - written)
             return invalid;
         const bool executable = libarchive->archive_entry_perm(entry) & 0111;
         libarchive->archive_entry_set_perm(entry, type == AE_IFDIR || executable ? 0755 : 0644);

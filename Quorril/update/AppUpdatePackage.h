@@ -20,8 +20,9 @@ struct Limits {
 // folders and regular files are written, each below `destination`: an entry
 // with an absolute path, a ".." component, a link or a device file fails the
 // whole archive, as do a path longer or a name longer than the file system
-// allows, damaged data and sizes beyond `limits`. Nothing keeps set-id bits
-// or write access for others.
+// allows, damaged data and sizes beyond `limits`. An archive whose entry
+// count or declared sizes pass `limits` or the free space is refused before
+// anything is written. Nothing keeps set-id bits or write access for others.
 std::optional<AppUpdateError> unpack(const QString &archive, const QString &destination, const Limits &limits = {});
 
 // The folders below `root` that hold a manifest (not descending into one that

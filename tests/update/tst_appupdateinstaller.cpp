@@ -58,6 +58,61 @@ QCoro::Task<> track(QCoro::Task<T> task, std::shared_ptr<Running<T>> state)
     state->done = true;
 }
 
+// A zip of stored entries whose headers declare `declaredSize` bytes each (in
+// zip64 fields) but which holds no data: only its headers can be read.
+struct DeclaredEntry {
+    QByteArray name;
+    quint64 declaredSize;
+};
+QByteArray zipDeclaring(const QList<DeclaredEntry> &entries)
+{
+    const auto put = [](QByteArray &out, quint64 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.append(char(value >> (8 * i)));
+    };
+    QByteArray zip;
+    QByteArray central;
+    for (const DeclaredEntry &entry : entries) {
+        const quint64 offset = zip.size();
+        QByteArray zip64;
+        put(zip64, 0x0001, 2);
+        put(zip64, 16, 2);
+        put(zip64, entry.declaredSize, 8);
+        put(zip64, entry.declaredSize, 8);
+        // Version 4.5, stored, 1980-01-01, CRC 0, both sizes in the zip64 field.
+        QByteArray common;
+        put(common, 45, 2);
+        put(common, 0, 2);
+        put(common, 0, 2);
+        put(common, 0, 2);
+        put(common, 0x21, 2);
+        put(common, 0, 4);
+        put(common, 0xffffffff, 4);
+        put(common, 0xffffffff, 4);
+        put(common, entry.name.size(), 2);
+        put(common, zip64.size(), 2);
+        put(zip, 0x04034b50, 4);
+        zip += common + entry.name + zip64;
+        put(central, 0x02014b50, 4);
+        put(central, 0x031e, 2); // made on Unix
+        central += common;
+        put(central, 0, 6); // comment length, disk, internal attributes
+        put(central, quint64(0100644) << 16, 4);
+        put(central, offset, 4);
+        central += entry.name + zip64;
+    }
+    const quint64 centralOffset = zip.size();
+    zip += central;
+    put(zip, 0x06054b50, 4);
+    put(zip, 0, 4);
+    put(zip, entries.size(), 2);
+    put(zip, entries.size(), 2);
+    put(zip, central.size(), 4);
+    put(zip, centralOffset, 4);
+    put(zip, 0, 2);
+    return zip;
+}
+
 } // namespace
 
 class TestAppUpdateInstaller : public QObject {
@@ -134,7 +189,8 @@ private Q_SLOTS:
         QTest::newRow("announced too large") << "/p.zip" << 200 << QByteArray(10, 'x') << 5'000'000ll << QByteArray() << "";
         QTest::newRow("streams too large") << "/p.zip" << 200 << QByteArray(3 << 20, 'x') << -2ll << QByteArray() << "";
         QTest::newRow("stalls") << "/p.zip" << 200 << QByteArray(4000, 'x') << -1ll << QByteArray() << "stall";
-        QTest::newRow("takes too long") << "/p.zip" << 200 << QByteArray(4000, 'x') << -1ll << QByteArray() << "slow";
+        QTest::newRow("trickles") << "/p.zip" << 200 << QByteArray(4000, 'x') << -1ll << QByteArray() << "trickle";
+        QTest::newRow("takes too long") << "/p.zip" << 200 << QByteArray(1 << 20, 'x') << -1ll << QByteArray() << "slow";
     }
 
     void failedDownloadsLeaveNothing()
@@ -145,7 +201,8 @@ private Q_SLOTS:
         QFETCH(qint64, announced);
         QFETCH(QByteArray, headers);
         QFETCH(QString, then);
-        ScriptedHttpServer::Response response{status, body, announced != -2, std::nullopt, then.isEmpty() ? -1 : 10, headers};
+        const qsizetype initialBytes = then.isEmpty() ? -1 : then == "stall" ? 0 : 10;
+        ScriptedHttpServer::Response response{status, body, announced != -2, std::nullopt, initialBytes, headers};
         if (announced >= 0)
             response.announcedLength = announced;
         m_server.setResponse(link, response);
@@ -157,19 +214,27 @@ private Q_SLOTS:
             QTRY_COMPARE(received, 10);
             m_server.abortConnection();
         } else if (then == "stall") {
-            QTRY_COMPARE(received, 10);
-            m_clock.advance(59s);
-            m_server.release(10); // data resets the stall timer
-            QTRY_COMPARE(received, 20);
+            // Nothing after the headers.
+            const int requests = m_server.requestCount();
+            QTRY_COMPARE(m_server.requestCount(), requests + 1);
+            QTest::qWait(20);
             m_clock.advance(59s);
             QTest::qWait(20);
             QVERIFY(!state->done);
             m_clock.advance(1s);
-        } else if (then == "slow") {
-            for (int minute = 0; minute < 30; ++minute) {
-                QTest::qWait(5);
-                m_server.release(10);
-                m_clock.advance(1min);
+        } else if (then == "trickle" || then == "slow") {
+            // A trickle resets the stall timer with every byte but brings too few
+            // in each window; the slow download brings enough and keeps going
+            // until its deadline.
+            const bool trickle = then == "trickle";
+            QTRY_COMPARE(received, 10);
+            for (int step = 0; step < (trickle ? 40 : 60) && !(trickle && state->done); ++step) {
+                QVERIFY(!state->done);
+                const qint64 before = received;
+                m_clock.advance(1s); // past the throttle of progress reports
+                m_server.release(trickle ? 1 : 8 * 1024);
+                QTRY_VERIFY(received > before || state->done);
+                m_clock.advance(trickle ? 9s : 29s);
             }
         }
         QTRY_VERIFY(state->done);
@@ -329,6 +394,41 @@ private Q_SLOTS:
         QCOMPARE(AppUpdateManifest::versionIn(prepared.applicationPath), std::optional<QString>("2.0"));
         QCOMPARE(posixMode(prepared.applicationPath + "/bin/hushwend"), 0755);
         QCOMPARE(posixMode(prepared.applicationPath + "/share/hushwend/notes.txt"), 0644);
+    }
+
+    // What the headers declare is checked before anything is written, so a
+    // package too large does not fill the disk first.
+    void oversizedPackagesAreRefusedBeforeWriting_data()
+    {
+        QTest::addColumn<QByteArray>("package");
+        QTest::addColumn<int>("maxEntries");
+        QTest::addColumn<qint64>("maxUnpackedBytes");
+        const AppUpdatePackage::Limits defaults;
+        qsizetype entries = 0;
+        const QByteArray package = makePackage({}, [&entries](QList<ZipEntry> &list) { entries = list.size(); });
+        QTest::newRow("more entries than allowed") << package << int(entries - 1) << defaults.maxUnpackedBytes;
+        QTest::newRow("larger than allowed") << makePackage({}, [](QList<ZipEntry> &entries) {
+            entries.append({"Hushwend/share/hushwend/more.raw", QByteArray(64 * 1024, 'm')});
+        }) << defaults.maxEntries << qint64(100 * 1024);
+        QTest::newRow("larger than the free space")
+            << zipDeclaring({{"Hushwend/empty.txt", 0}, {"Hushwend/huge.raw", quint64(1) << 60}})
+            << defaults.maxEntries << std::numeric_limits<qint64>::max();
+    }
+
+    void oversizedPackagesAreRefusedBeforeWriting()
+    {
+        QFETCH(QByteArray, package);
+        QFETCH(int, maxEntries);
+        QFETCH(qint64, maxUnpackedBytes);
+        const QString zip = m_scratch->filePath("package.zip");
+        const QString expanded = m_scratch->filePath("expanded");
+        QVERIFY(writeFile(zip, package));
+        QVERIFY(QDir().mkpath(expanded));
+        AppUpdatePackage::Limits limits;
+        limits.maxEntries = maxEntries;
+        limits.maxUnpackedBytes = maxUnpackedBytes;
+        QCOMPARE(AppUpdatePackage::unpack(zip, expanded, limits), std::optional(AppUpdateError{Kind::invalidArchive}));
+        QCOMPARE(QDir(expanded).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 
     void removalReachesPastThePathLimitAndFollowsNoLink()
