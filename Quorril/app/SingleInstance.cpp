@@ -4,16 +4,67 @@
 #include "foundation/PrivateFiles.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QScopeGuard>
 #include <QThread>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace quorril {
 
 namespace {
+
 constexpr QByteArrayView activateMessage = "activate\n";
 constexpr QByteArrayView acknowledgement = "ok\n";
+
+int remainingMs(const QDeadlineTimer &deadline)
+{
+    return int(std::max<qint64>(deadline.remainingTime(), 0));
+}
+
+// One attempt of a later launch. Plain blocking socket calls: it asks before
+// it makes its application object, so there is no event loop to wait in.
+bool askToComeForward(const QByteArray &socketPath, const QDeadlineTimer &deadline)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socketPath.size() >= qsizetype(sizeof(address.sun_path)))
+        return false;
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const auto closeSocket = qScopeGuard([fd] { ::close(fd); });
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0)
+        return false;
+    if (::send(fd, activateMessage.data(), size_t(activateMessage.size()), MSG_NOSIGNAL) != activateMessage.size())
+        return false;
+    QByteArray answer;
+    while (!answer.endsWith('\n') && answer.size() < 64) {
+        pollfd readable{fd, POLLIN, 0};
+        const int ready = ::poll(&readable, 1, remainingMs(deadline));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        char buffer[64];
+        const ssize_t received = ::recv(fd, buffer, sizeof(buffer), 0);
+        if (received <= 0)
+            return false;
+        answer.append(buffer, received);
+    }
+    return answer == acknowledgement;
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(QString folder, QObject *parent)
@@ -51,16 +102,22 @@ bool SingleInstance::acquire()
         m_lock.reset();
         return false;
     }
+    return true;
+}
+
+void SingleInstance::listen()
+{
+    if (!m_lock)
+        return;
     // A socket left behind by a program that crashed.
     QLocalServer::removeServer(socketPath());
     m_server = std::make_unique<QLocalServer>();
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(socketPath())) {
         qCWarning(lcApp) << "cannot listen for later launches:" << m_server->errorString();
-        return true;
+        return;
     }
     connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
-    return true;
 }
 
 void SingleInstance::acceptConnections()
@@ -90,19 +147,12 @@ void SingleInstance::acceptConnections()
 bool SingleInstance::handOverToRunning(std::chrono::milliseconds timeout)
 {
     const QDeadlineTimer deadline(timeout);
+    const QByteArray path = QFile::encodeName(socketPath());
     // The running program may still be starting up and not listen yet.
     while (!deadline.hasExpired()) {
-        QLocalSocket socket;
-        socket.connectToServer(socketPath());
-        if (socket.waitForConnected(int(std::max<qint64>(deadline.remainingTime(), 0)))) {
-            socket.write(activateMessage.data(), activateMessage.size());
-            QByteArray answer;
-            while (!answer.endsWith('\n') && socket.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1))))
-                answer += socket.readAll();
-            if (answer == acknowledgement)
-                return true;
-        }
-        QThread::msleep(100);
+        if (askToComeForward(path, deadline))
+            return true;
+        QThread::msleep(std::min(100, remainingMs(deadline)));
     }
     qCWarning(lcApp) << "another Hushwend runs but did not answer";
     return false;

@@ -13,7 +13,8 @@ namespace quorril {
 // One running program per user. The first launch holds a lock file and
 // listens on a local socket, both in the user's private runtime folder; a
 // later launch finds the lock taken, tells the running program over the
-// socket to come forward, and ends.
+// socket to come forward, and ends. A later launch gets that far without an
+// application object, so that it never connects to the display.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -24,10 +25,12 @@ public:
     // <private runtime folder>, as PrivateFiles::temporaryDirectory().
     static QString defaultFolder();
 
-    // True when this process is now the running program and listens for later launches.
+    // True when this process is now the running program. Needs no application object.
     bool acquire();
+    // Once acquired and the application object exists: listens for later launches.
+    void listen();
     // From a later launch: asks the running program to come forward. True
-    // when it confirmed within `timeout`.
+    // when it confirmed within `timeout`. Needs no application object.
     bool handOverToRunning(std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
     QString socketPath() const;

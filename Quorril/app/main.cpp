@@ -41,6 +41,13 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    // A second launch brings the running program forward and ends, before
+    // the application object connects to the display: that alone takes it
+    // half a second.
+    quorril::SingleInstance instance(quorril::SingleInstance::defaultFolder());
+    if (!instance.acquire())
+        return instance.handOverToRunning() ? 0 : 1;
+
     quorril::useProgramDrawing();
 
     QApplication app(argc, argv);
@@ -48,11 +55,7 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Hushwend"));
     QApplication::setApplicationVersion(runningVersion());
     QApplication::setQuitOnLastWindowClosed(quorril::AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
-
-    // A second launch brings the running program forward and ends.
-    quorril::SingleInstance instance(quorril::SingleInstance::defaultFolder());
-    if (!instance.acquire())
-        return instance.handOverToRunning() ? 0 : 1;
+    instance.listen();
 
     quorril::ProgramFeatureFactory factory;
     quorril::QuorrilApp quorrilApp(factory, quorril::AppUpdateManager::shared(), quorril::Preferences::standard());

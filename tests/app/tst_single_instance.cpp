@@ -24,6 +24,7 @@ private Q_SLOTS:
         const QString folder = dir.path() + "/runtime";
         SingleInstance running(folder);
         QVERIFY(running.acquire());
+        running.listen();
         QCOMPARE(hushwend::test::posixMode(folder), 0700);
         QSignalSpy activations(&running, &SingleInstance::activationRequested);
 
@@ -37,11 +38,42 @@ private Q_SLOTS:
         QCOMPARE(activations.count(), 1);
     }
 
+    // The program asks the running one before it connects to the display, which
+    // would take a later launch half a second: here there is none to connect to.
+    void laterProgramLaunchNeedsNoDisplay()
+    {
+#ifndef HUSHWEND_PROGRAM
+        QSKIP("the program is not built");
+#else
+        QTemporaryDir runtime;
+        SingleInstance running(runtime.path() + "/hushwend");
+        QVERIFY(running.acquire());
+        running.listen();
+        QSignalSpy activations(&running, &SingleInstance::activationRequested);
+
+        QProcess later;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_RUNTIME_DIR", runtime.path());
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        later.setProcessEnvironment(environment);
+        later.setProcessChannelMode(QProcess::ForwardedChannels);
+        QSignalSpy finished(&later, &QProcess::finished);
+        later.start(HUSHWEND_PROGRAM, {});
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+        QCOMPARE(later.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(later.exitCode(), 0);
+        QCOMPARE(activations.count(), 1);
+#endif
+    }
+
     void strangersAreNotObeyed()
     {
         QTemporaryDir dir;
         SingleInstance running(dir.path());
         QVERIFY(running.acquire());
+        running.listen();
         QSignalSpy activations(&running, &SingleInstance::activationRequested);
         QLocalSocket socket;
         socket.connectToServer(running.socketPath());
@@ -56,6 +88,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         SingleInstance running(dir.path());
         QVERIFY(running.acquire());
+        running.listen();
         SingleInstance later(dir.path());
         QVERIFY(!later.acquire());
         // The running side never gets to its event loop here.
@@ -81,6 +114,7 @@ private Q_SLOTS:
 
         SingleInstance next(dir.path());
         QVERIFY(next.acquire());
+        next.listen();
         QLocalSocket socket;
         socket.connectToServer(next.socketPath());
         QVERIFY(socket.waitForConnected(2000));

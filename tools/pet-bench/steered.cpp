@@ -288,6 +288,7 @@ int main(int argc, char **argv)
     quorril::SingleInstance instance(quorril::SingleInstance::defaultFolder());
     if (!instance.acquire())
         return 1;
+    instance.listen();
 
     SteeredFeatureFactory factory;
     quorril::QuorrilApp quorrilApp(factory, quorril::AppUpdateManager::shared(), quorril::Preferences::standard());
