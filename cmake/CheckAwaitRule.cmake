@@ -3,7 +3,8 @@
 # && or || (GCC 12 resumed an already freed frame in `if (!co_await f())`).
 # Fails on a co_await that, with every closed bracket group taken out of its
 # statement, still stands in an open if/while/for condition or has a logical
-# operator before it or after it. SOURCE_DIR defaults to the repository;
+# operator before it or after it, and on a raw qCoro(sender, signal) wait
+# outside foundation. SOURCE_DIR defaults to the repository;
 # tst_await_rule_probe points it at files the rule must refuse.
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/Quorril/*.cpp ${SOURCE_DIR}/Quorril/*.h)
 # Takes out every closed bracket group, innermost first.
@@ -24,6 +25,14 @@ foreach(source ${sources})
     continue()
   endif()
   string(REGEX REPLACE "//[^\n]*" "" text "${text}")
+  # Outside foundation a signal is awaited through SignalWait.h, whose wait
+  # also ends when the sender goes, never with a raw qCoro(sender, signal).
+  if(NOT source MATCHES "^Quorril/foundation/")
+    string(REGEX MATCHALL "qCoro\\([^();]*,[^();]*\\)" raws "${text}")
+    foreach(raw ${raws})
+      string(APPEND problems "  ${source}: raw signal wait ${raw}\n")
+    endforeach()
+  endif()
   # Square brackets would group list items in CMake; they play no part here.
   string(REPLACE "[" "<" text "${text}")
   string(REPLACE "]" ">" text "${text}")
@@ -58,6 +67,7 @@ foreach(source ${sources})
   endforeach()
 endforeach()
 if(problems)
-  message(FATAL_ERROR "Await into a named value, not inside a condition or beside && or ||:\n${problems}")
+  message(FATAL_ERROR "Await into a named value, not inside a condition or beside && or ||, "
+                      "and wait for signals with emittedOrGone or nextEmission:\n${problems}")
 endif()
 message(STATUS "${awaits} awaits follow the await rule")
