@@ -52,6 +52,8 @@ ConversationStore::ConversationStore(std::shared_ptr<TextChatServing> textChatCl
 ConversationStore::~ConversationStore()
 {
     m_audioPlayer->setChangeHandler({});
+    if (m_activeRequest)
+        m_activeRequest->cancel();
     for (const CancellationToken &token : std::as_const(m_imagePollingTasks))
         token.cancel();
     if (m_historyLoadTask)
@@ -120,7 +122,7 @@ void ConversationStore::setHistoryPrependAnchorID(std::optional<QUuid> id)
 
 bool ConversationStore::isInteractionLocked() const
 {
-    return m_isReplying || m_isGeneratingImage || m_activeRequestID.has_value() || m_isAbortingReply;
+    return m_isReplying || m_isGeneratingImage || m_activeRequest.has_value() || m_isAbortingReply;
 }
 
 void ConversationStore::syncSocketActivity()
@@ -157,9 +159,9 @@ void ConversationStore::setAbortingReply(bool aborting)
     publish();
 }
 
-void ConversationStore::setActiveRequestID(std::optional<QUuid> id)
+void ConversationStore::setActiveRequest(std::optional<CancellationToken> request)
 {
-    m_activeRequestID = id;
+    m_activeRequest = std::move(request);
     syncSocketActivity();
     publish();
 }
@@ -294,7 +296,7 @@ void ConversationStore::cancelImageGenerationTracking()
 
 void ConversationStore::revertPreparedOutgoingReply()
 {
-    if (m_activeRequestID)
+    if (m_activeRequest)
         return;
     setReplying(false);
     setAwaitingResponse(false);
@@ -302,8 +304,9 @@ void ConversationStore::revertPreparedOutgoingReply()
 
 void ConversationStore::clearInFlightReplyLocally(bool preservingImageGeneration, bool preservingAudioPlayback)
 {
+    bool keepsReceiving = false;
     if (const auto response = m_activeResponseID) {
-        const bool keepsReceiving = preservingImageGeneration && m_imageGenerationTrackers.contains(*response)
+        keepsReceiving = preservingImageGeneration && m_imageGenerationTrackers.contains(*response)
             && isResponseFinished(*response);
         if (!keepsReceiving)
             m_cancelledResponseIDs.insert(*response);
@@ -313,10 +316,14 @@ void ConversationStore::clearInFlightReplyLocally(bool preservingImageGeneration
         }
         removeEmptyResponse(*response);
     }
+    // The dropped request ends quietly at its next wait, unless its reply
+    // still awaits an image.
+    if (m_activeRequest && !keepsReceiving)
+        m_activeRequest->cancel();
     m_activeResponseID.reset();
     m_activeAudioSession.reset();
     m_activeDeviceIMEI.reset();
-    setActiveRequestID(std::nullopt);
+    setActiveRequest(std::nullopt);
     if (!preservingImageGeneration)
         cancelImageGenerationTracking();
     if (preservingAudioPlayback)

@@ -31,9 +31,10 @@ class Preferences;
 
 // The conversation with the character: its rows, the busy flags of the
 // reply in flight, history paging, the conversation starters and the reply
-// speech controls. Lives on the main thread for the whole process; every
-// asynchronous step re-checks its request id before it changes anything, so
-// a replaced or cancelled operation leaves no trace.
+// speech controls. Lives on the main thread for the whole process. Each
+// question runs under a CancellationToken that the store cancels when it
+// drops the question (an abort, a clear, a sign-out), so that a dropped
+// reply leaves no trace; the response id only routes the reply's events.
 class ConversationStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -115,7 +116,7 @@ public:
     bool isAbortingReply() const { return m_isAbortingReply; }
     bool isMessageListNearBottom() const { return m_isMessageListNearBottom; }
     void setMessageListNearBottom(bool nearBottom) { m_isMessageListNearBottom = nearBottom; }
-    std::optional<QUuid> activeRequestID() const { return m_activeRequestID; }
+    bool hasActiveRequest() const { return m_activeRequest.has_value(); }
     PetCharacter conversationCharacter() const { return m_conversationCharacter; }
     int historyPage() const { return m_historyPage; }
     const QSet<QString> &loadedHistoryItemIDs() const { return m_loadedHistoryItemIDs; }
@@ -165,6 +166,8 @@ public:
 
     // Sending.
     QCoro::Task<void> send(QString text);
+    // Sends `text` as a typed question once no reply, image, request or abort
+    // holds the store; a cancelled `token` ends it without sending.
     QCoro::Task<void> sendWhenAvailable(QString text, CancellationToken token = {});
     QCoro::Task<void> sendVoice(QByteArray audio);
     // Marks the store as replying before a send starts, so the interaction
@@ -234,7 +237,7 @@ private:
     void setAwaitingResponse(bool awaiting);
     void setGeneratingImage(bool generating);
     void setAbortingReply(bool aborting);
-    void setActiveRequestID(std::optional<QUuid> id);
+    void setActiveRequest(std::optional<CancellationToken> request);
     void setHistoryPrependAnchorID(std::optional<QUuid> id);
     QString historyPrependAnchorText() const;
     QString presentationText() const { return m_presentationID.toString(QUuid::WithoutBraces); }
@@ -260,7 +263,8 @@ private:
     // Sending.
     enum class Question { typed, spoken };
     QCoro::Task<void> sendQuestion(Question question, QString text, QByteArray audio);
-    void cleanUpRequest(const QUuid &requestID, const QUuid &responseID);
+    bool holdsRequest(const CancellationToken &request) const;
+    void cleanUpRequest(const CancellationToken &request, const QUuid &responseID);
 
     // Reply handling.
     void consumeSocketEvent(const TextChatSocketEvent &event, const QUuid &responseID,
@@ -311,7 +315,11 @@ private:
     ZavuriImagePollingConfiguration m_imagePollingConfiguration;
     Clock &m_clock;
 
-    std::optional<QUuid> m_activeRequestID;
+    // The token of the question that holds the store: cancelled when the
+    // store drops it, let go of uncancelled when its reply finishes and
+    // drains on. A request that ends gives back the store's flags only while
+    // the store still holds its token.
+    std::optional<CancellationToken> m_activeRequest;
     std::optional<QUuid> m_activeResponseID;
     // The reply whose speech may fill the buffer: the latest one sent. A
     // draining earlier reply never claims the buffer of a newer one.

@@ -104,8 +104,9 @@ void ConversationStore::consumeSocketEvent(const TextChatSocketEvent &event, con
     case Kind::finished: {
         setAwaitingResponse(false);
         setReplying(false);
+        // The request drains on, no longer holding the store.
         if (m_activeResponseID == responseID) {
-            setActiveRequestID(std::nullopt);
+            setActiveRequest(std::nullopt);
             m_activeResponseID.reset();
         }
         if (voiceInputMessageID) {

@@ -72,17 +72,15 @@ QCoro::Task<void> ConversationStore::sendForView(bool voice, QString text, QByte
 QCoro::Task<void> ConversationStore::sendWhenAvailable(QString text, CancellationToken token)
 {
     QPointer<ConversationStore> self(this);
-    while (true) {
-        if (!m_isReplying && !m_isGeneratingImage && !m_isAbortingReply && !m_activeRequestID) {
-            if (token.isCancelled())
-                co_return;
-            co_await send(text);
-            co_return;
-        }
-        const bool slept = co_await m_clock.sleep(std::chrono::milliseconds(100), token);
-        if (!slept || !self)
+    // The interaction lock is exactly "a reply, an image, a request or an abort".
+    while (isInteractionLocked()) {
+        const bool changed = co_await emittedOrGone(this, &ConversationStore::isInteractionLockedChanged, token);
+        if (!changed || token.isCancelled() || !self)
             co_return;
     }
+    if (token.isCancelled())
+        co_return;
+    co_await send(text);
 }
 
 QCoro::Task<void> ConversationStore::sendQuestion(Question question, QString text, QByteArray audio)
@@ -104,7 +102,7 @@ QCoro::Task<void> ConversationStore::sendQuestion(Question question, QString tex
         revertPreparedOutgoingReply();
         co_return;
     }
-    if (m_activeRequestID)
+    if (m_activeRequest)
         co_return;
 
     const AppLanguage language = AppLanguage::initial();
@@ -117,8 +115,8 @@ QCoro::Task<void> ConversationStore::sendQuestion(Question question, QString tex
     setHistoryPrependAnchorID(std::nullopt);
     recalculateTimestampVisibility();
 
-    const QUuid requestID = QUuid::createUuid();
-    setActiveRequestID(requestID);
+    const CancellationToken request;
+    setActiveRequest(request);
     m_audioPlayer->stop();
     m_activeAudioSession.reset();
     m_activeDeviceIMEI.reset();
@@ -134,15 +132,17 @@ QCoro::Task<void> ConversationStore::sendQuestion(Question question, QString tex
     const std::optional<QString> deviceIMEI = co_await m_identityProvider->currentDeviceIMEI();
     if (!self)
         co_return;
+    if (request.isCancelled()) {
+        cleanUpRequest(request, responseID);
+        co_return;
+    }
     if (!deviceIMEI) {
-        if (m_activeRequestID == requestID) {
-            finishResponse(responseID);
-            removeEmptyResponse(responseID);
-            if (voiceInputID)
-                updateVoiceInputMessage(*voiceInputID, L10n::text(L10nKey::voiceRecognitionFailed, language));
-            appendServiceMessage(L10nKey::chatCharacterUnavailable);
-        }
-        cleanUpRequest(requestID, responseID);
+        finishResponse(responseID);
+        removeEmptyResponse(responseID);
+        if (voiceInputID)
+            updateVoiceInputMessage(*voiceInputID, L10n::text(L10nKey::voiceRecognitionFailed, language));
+        appendServiceMessage(L10nKey::chatCharacterUnavailable);
+        cleanUpRequest(request, responseID);
         co_return;
     }
     m_activeDeviceIMEI = deviceIMEI;
@@ -156,9 +156,9 @@ QCoro::Task<void> ConversationStore::sendQuestion(Question question, QString tex
     bool failedAtAll = false;
     try {
         if (question == Question::typed)
-            co_await m_textChatClient->sendText(trimmed, *deviceIMEI, onEvent);
+            co_await m_textChatClient->sendText(trimmed, *deviceIMEI, onEvent, request);
         else
-            co_await m_textChatClient->sendVoice(audio, *deviceIMEI, onEvent);
+            co_await m_textChatClient->sendVoice(audio, *deviceIMEI, onEvent, request);
     } catch (const TextChatCancelled &) {
         failedAtAll = true;
     } catch (const TextChatSocketException &error) {
@@ -171,9 +171,11 @@ QCoro::Task<void> ConversationStore::sendQuestion(Question question, QString tex
     }
     if (!self)
         co_return;
+    // A failure counts only for the question that still holds the store: not
+    // for a dropped one, nor for one whose finished reply drained on.
     if (!failedAtAll) {
         removeEmptyResponse(responseID);
-    } else if (m_activeRequestID == requestID && !isResponseFinished(responseID)) {
+    } else if (holdsRequest(request) && !isResponseFinished(responseID)) {
         failActiveAudio(responseID);
         finishResponse(responseID);
         removeEmptyResponse(responseID);
@@ -183,13 +185,18 @@ QCoro::Task<void> ConversationStore::sendQuestion(Question question, QString tex
             appendServiceMessage(*failure);
         }
     }
-    cleanUpRequest(requestID, responseID);
+    cleanUpRequest(request, responseID);
 }
 
-void ConversationStore::cleanUpRequest(const QUuid &requestID, const QUuid &responseID)
+bool ConversationStore::holdsRequest(const CancellationToken &request) const
 {
-    if (m_activeRequestID == requestID) {
-        setActiveRequestID(std::nullopt);
+    return m_activeRequest && *m_activeRequest == request;
+}
+
+void ConversationStore::cleanUpRequest(const CancellationToken &request, const QUuid &responseID)
+{
+    if (holdsRequest(request)) {
+        setActiveRequest(std::nullopt);
         m_activeResponseID.reset();
         setReplying(false);
         setAwaitingResponse(false);

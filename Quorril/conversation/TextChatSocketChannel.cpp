@@ -1,6 +1,6 @@
 #include "TextChatSocketChannel.h"
+#include "foundation/SignalWait.h"
 
-#include <QCoro/QCoroSignal>
 
 namespace quorril {
 
@@ -108,8 +108,8 @@ TextChatSocketChannel::waitForChange(Clock &clock, std::chrono::milliseconds tim
     connect(timer, &ClockTimer::timeout, &waiter, [&waiter] { Q_EMIT waiter.done(int(WaitResult::timedOut)); });
     token.onCancelled(&waiter, [&waiter] { Q_EMIT waiter.done(int(WaitResult::cancelled)); });
     timer->start(timeout);
-    const int result = co_await qCoro(&waiter, &ChannelWaiter::done);
-    co_return WaitResult(result);
+    const std::optional<int> result = co_await nextEmission<int>(&waiter, &ChannelWaiter::done);
+    co_return WaitResult(result.value_or(int(WaitResult::cancelled)));
 }
 
 } // namespace quorril

@@ -1,5 +1,6 @@
 #include "FortuneFormWindow.h"
 
+#include "FortuneLog.h"
 #include "conversation/ConversationActivityState.h"
 #include "foundation/Clock.h"
 #include "foundation/Preferences.h"
@@ -8,12 +9,9 @@
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QScreen>
-
-Q_LOGGING_CATEGORY(lcFortune, "hushwend.fortune")
 
 namespace quorril {
 

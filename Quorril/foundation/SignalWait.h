@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CancellationToken.h"
+
 #include <QCoro/QCoroTask>
 #include <QMetaObject>
 #include <QObject>
@@ -11,8 +13,9 @@ namespace quorril {
 
 // The end of one wait, owned by the waiting coroutine's frame.
 //
-// An emitted signal resumes the coroutine from the event loop, never from
-// inside the sender's own call. A sender that goes away resumes it at once,
+// An emitted signal or a cancelled token resumes the coroutine from the event
+// loop, never from inside the sender's or the canceller's own call. A sender
+// that goes away resumes it at once,
 // from its destruction: a resumption queued on the sender itself (as a plain
 // qCoro(sender, signal) does) would be dropped with it, and one queued here
 // would wait for an event loop that may never run again, so the frame would
@@ -20,19 +23,10 @@ namespace quorril {
 class SignalWaiter final : public QObject {
     Q_OBJECT
 public:
-    void finish(bool emitted)
-    {
-        if (m_done)
-            return;
-        m_done = true;
-        m_emitted = emitted;
-        if (!m_awaiting)
-            return;
-        if (emitted)
-            QMetaObject::invokeMethod(this, [this] { resume(); }, Qt::QueuedConnection);
-        else
-            resume();
-    }
+    // The signal came (true) or the sender went away (false).
+    void finish(bool emitted) { settle(emitted, !emitted); }
+    // The waiting task's token was cancelled.
+    void cancel() { settle(false, false); }
 
     // What a coroutine awaits; true when the signal came, false when the sender went away.
     struct Awaiter {
@@ -44,6 +38,20 @@ public:
     Awaiter end() { return Awaiter{*this}; }
 
 private:
+    void settle(bool emitted, bool atOnce)
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        m_emitted = emitted;
+        if (!m_awaiting)
+            return;
+        if (atOnce)
+            resume();
+        else
+            QMetaObject::invokeMethod(this, [this] { resume(); }, Qt::QueuedConnection);
+    }
+
     void resume()
     {
         const std::coroutine_handle<> awaiting = std::exchange(m_awaiting, {});
@@ -56,13 +64,17 @@ private:
     bool m_emitted = false;
 };
 
-// Resumes when `sender` emits `signal` (true) or is destroyed first (false).
+// Resumes when `sender` emits `signal` (true), or is destroyed or `token` is
+// cancelled first (false).
 template <typename Sender, typename Signal>
-QCoro::Task<bool> emittedOrGone(Sender *sender, Signal signal)
+QCoro::Task<bool> emittedOrGone(Sender *sender, Signal signal, CancellationToken token = {})
 {
+    if (token.isCancelled())
+        co_return false;
     SignalWaiter waiter;
     QObject::connect(sender, signal, &waiter, [&waiter] { waiter.finish(true); });
     QObject::connect(sender, &QObject::destroyed, &waiter, [&waiter] { waiter.finish(false); });
+    token.onCancelled(&waiter, [&waiter] { waiter.cancel(); });
     SignalWaiter::Awaiter end = waiter.end(); // named: GCC 12 mishandles temporaries inside co_await
     const bool emitted = co_await end;
     co_return emitted;

@@ -241,6 +241,10 @@ void MeditationStore::beginNext(const Request &base)
     Request request = base;
     const MeditationTask task = activate(request);
     runInBackground(runReplacing(task, request, previous, shutdown), lcMeditation, "Replacing a meditation");
+    // After the replacement has sent its abort: the request's socket closes
+    // only when the request wakes from the event loop.
+    if (previous)
+        previous->token.cancel();
 }
 
 void MeditationStore::requestNext(AppLanguage language, L10nKey requestCommandKey,
@@ -290,6 +294,8 @@ void MeditationStore::stop()
     setPhase({PhaseKind::idle});
     if (!m_shutdownTask)
         m_shutdownTask = startShutdownTask(wasReceiving, requestTask);
+    if (requestTask)
+        requestTask->token.cancel();
 }
 
 void MeditationStore::playCachedMeditation(const MeditationCache::Entry &entry, const QString &guidanceID)

@@ -27,7 +27,10 @@ class AppNotificationCenter;
 class Clock;
 class MeditationActivityState;
 
-// A task the store started: cancelled through its token, awaited through finished().
+// A task the store started: cancelled through its token, awaited through
+// finished(). The store cancels a request's token when it drops the request
+// (a stop, a newer request, a cached replay, a failure, the end of
+// buffering); the request's id only routes its events.
 class MeditationTaskHandle : public QObject {
     Q_OBJECT
 public:
@@ -164,11 +167,11 @@ private:
     void consume(const TextChatSocketEvent &event, const QUuid &requestID);
     void receiveAudio(const QByteArray &data, const QUuid &requestID);
     void endAtAudioLimit();
-    void timeOutBuffering(const QUuid &requestID);
+    void timeOutBuffering();
     void finishAudioStream();
     void prepareForShortAudioRetry(const MeditationGuidance &guidance);
-    void fail(const QUuid &requestID, L10nKey key);
-    bool isCurrent(const MeditationTask &task, const QUuid &requestID) const;
+    // Ends the current request as failed.
+    void fail(L10nKey key);
 
     void setPhase(Phase phase);
     void setActiveRequestID(const std::optional<QUuid> &id);

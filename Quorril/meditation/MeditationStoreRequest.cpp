@@ -6,8 +6,7 @@
 
 #include "l10n/L10n.h"
 #include "foundation/Clock.h"
-
-#include <QCoro/QCoroSignal>
+#include "foundation/SignalWait.h"
 
 namespace quorril {
 
@@ -22,7 +21,7 @@ struct FinishOnExit {
 QCoro::Task<void> waitUntilFinished(MeditationTask task)
 {
     if (task && !task->isFinished)
-        co_await qCoro(task.get(), &MeditationTaskHandle::finished);
+        co_await emittedOrGone(task.get(), &MeditationTaskHandle::finished);
 }
 
 } // namespace
@@ -36,11 +35,6 @@ void MeditationTaskHandle::finish()
     QMetaObject::invokeMethod(this, &MeditationTaskHandle::finished, Qt::QueuedConnection);
 }
 
-bool MeditationStore::isCurrent(const MeditationTask &task, const QUuid &requestID) const
-{
-    return m_activeRequestID == requestID && !task->token.isCancelled();
-}
-
 QCoro::Task<void> MeditationStore::runFreshStart(MeditationTask task, Request request, MeditationTask shutdown)
 {
     FinishOnExit finishing{task};
@@ -49,7 +43,7 @@ QCoro::Task<void> MeditationStore::runFreshStart(MeditationTask task, Request re
     if (!self)
         co_return;
     m_textChatClient->cancelActiveRequest();
-    if (isCurrent(task, request.id))
+    if (!task->token.isCancelled())
         co_await runRequest(task, request, 0);
 }
 
@@ -75,7 +69,7 @@ QCoro::Task<void> MeditationStore::runReplacing(MeditationTask task, Request req
         if (!waited)
             co_return;
     }
-    if (self && isCurrent(task, request.id))
+    if (self && !task->token.isCancelled())
         co_await runRequest(task, request, 0);
 }
 
@@ -102,23 +96,27 @@ QCoro::Task<void> MeditationStore::runRequest(MeditationTask task, Request reque
     QPointer<MeditationStore> self(this);
     const std::shared_ptr<TextChatServing> client = m_textChatClient;
     const QUuid id = request.id;
+    // Cancelled as soon as the store drops this request; until then it is
+    // the store's current one.
+    const CancellationToken token = task->token;
 
     const std::optional<QString> identity = co_await m_identityProvider->currentDeviceIMEI();
     if (!self)
         co_return;
     if (!identity) {
-        fail(id, L10nKey::meditationCharacterUnavailable);
+        if (!token.isCancelled())
+            fail(L10nKey::meditationCharacterUnavailable);
         co_return;
     }
     const QString trimmed = identity->trimmed();
     m_deviceIMEI = trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
-    if (!isCurrent(task, id))
+    if (token.isCancelled())
         co_return;
     setReceivingResponse(true);
     const int attempt = ++m_exchangeAttempt;
-    m_clock.singleShot(bufferingDeadline, this, [this, id, attempt] {
-        if (m_activeRequestID == id && m_exchangeAttempt == attempt && !m_hasStartedPlayback)
-            timeOutBuffering(id);
+    m_clock.singleShot(bufferingDeadline, this, [this, token, attempt] {
+        if (!token.isCancelled() && m_exchangeAttempt == attempt && !m_hasStartedPlayback)
+            timeOutBuffering();
     });
 
     const QString text = request.guidance
@@ -130,7 +128,7 @@ QCoro::Task<void> MeditationStore::runRequest(MeditationTask task, Request reque
     };
     enum class Outcome { returned, cancelled, failed } outcome = Outcome::returned;
     try {
-        co_await client->sendText(text, *identity, onEvent, task->token);
+        co_await client->sendText(text, *identity, onEvent, token);
     } catch (const TextChatCancelled &) {
         outcome = Outcome::cancelled;
     } catch (const std::exception &) {
@@ -138,32 +136,37 @@ QCoro::Task<void> MeditationStore::runRequest(MeditationTask task, Request reque
     }
     if (!self)
         co_return;
-    // A request that was replaced leaves the newer one's flag alone.
-    if (!m_activeRequestID || m_activeRequestID == id)
-        setReceivingResponse(false);
-    if (outcome == Outcome::cancelled || m_activeRequestID != id)
+    if (token.isCancelled()) {
+        // A dropped request leaves the flag to a newer one, if there is one.
+        if (!m_requestTask)
+            setReceivingResponse(false);
+        co_return;
+    }
+    setReceivingResponse(false);
+    if (outcome == Outcome::cancelled)
         co_return;
     if (outcome == Outcome::failed && m_hasStartedPlayback)
         qCInfo(lcMeditation) << "the meditation reply broke off; the buffered audio plays on";
     if (outcome == Outcome::returned || m_hasStartedPlayback)
         finishAudioStream();
     if (m_hasStartedPlayback) {
+        // The meditation plays on and the request is over; its buffering
+        // deadline ends with it.
         setActiveRequestID(std::nullopt);
-        if (m_requestTask == task)
-            m_requestTask.reset();
+        m_requestTask.reset();
+        token.cancel();
         co_return;
     }
     const bool retried = co_await applyRetryRule(task, request, shortAudioRetryCount);
-    if (retried)
+    if (retried || !self || token.isCancelled())
         co_return;
-    if (self)
-        fail(id, outcome == Outcome::returned ? L10nKey::meditationAudioTooShort : L10nKey::meditationConnectionError);
+    fail(outcome == Outcome::returned ? L10nKey::meditationAudioTooShort : L10nKey::meditationConnectionError);
 }
 
 QCoro::Task<bool> MeditationStore::applyRetryRule(MeditationTask task, const Request &request,
                                                   int shortAudioRetryCount)
 {
-    if (!request.guidance || shortAudioRetryCount != 0 || !isCurrent(task, request.id))
+    if (!request.guidance || shortAudioRetryCount != 0 || task->token.isCancelled())
         co_return false;
     QPointer<MeditationStore> self(this);
     Clock &clock = m_clock;
@@ -172,10 +175,9 @@ QCoro::Task<bool> MeditationStore::applyRetryRule(MeditationTask task, const Req
     prepareForShortAudioRetry(*retry.guidance);
     qCInfo(lcMeditation) << "the themed meditation ended early; asking once more";
     const bool waited = co_await clock.sleep(retryDelay, task->token);
-    if (!waited || !self)
+    if (!waited || !self || task->token.isCancelled())
         co_return true;
-    if (isCurrent(task, retry.id))
-        co_await runRequest(task, retry, 1);
+    co_await runRequest(task, retry, 1);
     co_return true;
 }
 
@@ -223,7 +225,7 @@ void MeditationStore::receiveAudio(const QByteArray &data, const QUuid &requestI
         if (m_audioPlayer->isPlaying())
             setPhase({PhaseKind::playable});
         else
-            fail(requestID, L10nKey::meditationPlaybackFailed);
+            fail(L10nKey::meditationPlaybackFailed);
     }
     if (reachesLimit && m_activeRequestID == requestID)
         endAtAudioLimit();
@@ -245,17 +247,17 @@ void MeditationStore::endAtAudioLimit()
     finishAudioStream();
     if (!m_shutdownTask)
         m_shutdownTask = startShutdownTask(wasReceiving, requestTask);
-    else if (requestTask)
+    if (requestTask)
         requestTask->token.cancel();
 }
 
-void MeditationStore::timeOutBuffering(const QUuid &requestID)
+void MeditationStore::timeOutBuffering()
 {
     qCWarning(lcMeditation) << "30 s of the meditation were not buffered within" << bufferingDeadline.count() << "s";
     const bool wasReceiving = m_isReceivingResponse;
     const MeditationTask requestTask = m_requestTask;
     setReceivingResponse(false);
-    fail(requestID, L10nKey::chatResponseTimeout);
+    fail(L10nKey::chatResponseTimeout);
     if (!m_shutdownTask)
         m_shutdownTask = startShutdownTask(wasReceiving, requestTask);
 }
@@ -284,10 +286,8 @@ void MeditationStore::prepareForShortAudioRetry(const MeditationGuidance &guidan
     setPhase({PhaseKind::buffering});
 }
 
-void MeditationStore::fail(const QUuid &requestID, L10nKey key)
+void MeditationStore::fail(L10nKey key)
 {
-    if (m_activeRequestID != requestID)
-        return;
     qCWarning(lcMeditation) << "the meditation failed:" << rawValue(key);
     setActiveRequestID(std::nullopt);
     if (m_requestTask) {

@@ -9,9 +9,9 @@
 #include "audio/PCMStreamingAudioPlayer.h"
 #include "foundation/BackgroundTask.h"
 #include "foundation/Clock.h"
+#include "foundation/SignalWait.h"
 #include "service/MusicPlayerServing.h"
 
-#include <QCoro/QCoroSignal>
 #include <QTimer>
 
 namespace quorril {
@@ -59,8 +59,9 @@ QCoro::Task<QList<BuddhaSutraAudio>> MusicPlayerStore::loadSutraCatalog(bool for
         runInBackground(runSutraCatalogFetch(fetch), lcMusic, "Fetching the sutra list");
     }
     QPointer<MusicPlayerStore> self(this);
-    while (!fetch->done)
-        co_await qCoro(fetch.get(), &SutraCatalogFetch::finished);
+    // The fetch, held here, cannot go away first.
+    if (!fetch->done)
+        co_await emittedOrGone(fetch.get(), &SutraCatalogFetch::finished);
     if (!self)
         throw AudioStreamError(AudioStreamError::Kind::cancelled);
     if (m_sutraCatalogTask == fetch)

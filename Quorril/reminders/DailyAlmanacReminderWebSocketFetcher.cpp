@@ -7,9 +7,9 @@
 #include "conversation/MeditationActivityState.h"
 #include "conversation/ReplyText.h"
 #include "foundation/Clock.h"
+#include "foundation/SignalWait.h"
 #include "service/ZavuriConversationImageProviding.h"
 
-#include <QCoro/QCoroSignal>
 #include <QImage>
 #include <QNetworkReply>
 #include <QPointer>
@@ -228,7 +228,7 @@ QCoro::Task<std::optional<QByteArray>> DailyAlmanacReminderWebSocketFetcher::dow
         });
         // A token cancelled already has ended the download just now.
         if (!waiter->finished)
-            co_await qCoro(target, &DownloadWaiter::done);
+            co_await emittedOrGone(target, &DownloadWaiter::done);
     }
     // An error page or a truncated body is no picture.
     if (!waiter->result.ok || QImage::fromData(waiter->result.bytes).isNull())

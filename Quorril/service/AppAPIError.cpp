@@ -9,10 +9,10 @@ L10nKey AppAPIError::messageKey() const
     switch (m_kind) {
     case Kind::serverCode:
         switch (m_value) {
-        case 2211: return L10nKey::authOTPExpired;
-        case 2212: return L10nKey::authOTPIncorrect;
-        case 2241: return L10nKey::authOTPTooFrequent;
-        case 2244: return L10nKey::authInvalidRequest;
+        case otpExpiredCode: return L10nKey::authOTPExpired;
+        case otpIncorrectCode: return L10nKey::authOTPIncorrect;
+        case otpTooFrequentCode: return L10nKey::authOTPTooFrequent;
+        case invalidRequestCode: return L10nKey::authInvalidRequest;
         default: return L10nKey::authServerError;
         }
     case Kind::authenticationRequired:

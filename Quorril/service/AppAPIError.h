@@ -28,12 +28,19 @@ public:
     {
     }
 
+    // The envelope codes the program tells apart.
+    static constexpr qint64 otpExpiredCode = 2211;
+    static constexpr qint64 otpIncorrectCode = 2212;
+    static constexpr qint64 otpTooFrequentCode = 2241;
+    static constexpr qint64 invalidRequestCode = 2244;
+
     static AppAPIError httpStatus(int status) { return AppAPIError(Kind::httpStatus, status); }
     static AppAPIError serverCode(qint64 code) { return AppAPIError(Kind::serverCode, code); }
 
     Kind kind() const { return m_kind; }
     // The HTTP status of httpStatus or the envelope code of serverCode; 0 otherwise.
     qint64 value() const { return m_value; }
+    bool isServerCode(qint64 code) const { return m_kind == Kind::serverCode && m_value == code; }
     bool isAuthenticationFailure() const
     {
         return m_kind == Kind::authenticationRequired || m_kind == Kind::missingToken;

@@ -212,6 +212,21 @@ QString EmailOTPLoginViewModel::localizedMessage(const std::exception_ptr &error
     return text(messageKey(error));
 }
 
+void EmailOTPLoginViewModel::logFailure(const char *what, const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const AppAPIError &) {
+        return; // the REST client logged the failed call, with its path and code
+    } catch (const std::exception &failure) {
+        qCWarning(lcService).nospace() << what << " failed: " << failure.what();
+        return;
+    } catch (...) {
+    }
+    qCWarning(lcService).nospace() << what << " failed";
+}
+
 void EmailOTPLoginViewModel::appear()
 {
     m_email = m_authentication ? m_authentication->email() : QString();
@@ -273,7 +288,7 @@ QCoro::Task<void> EmailOTPLoginViewModel::sendCode(bool isResend)
         try {
             std::rethrow_exception(failure);
         } catch (const AppAPIError &error) {
-            tooFrequent = error.kind() == AppAPIError::Kind::serverCode && error.value() == 2241;
+            tooFrequent = error.isServerCode(AppAPIError::otpTooFrequentCode);
         } catch (...) {
         }
         if (tooFrequent) {
@@ -282,6 +297,7 @@ QCoro::Task<void> EmailOTPLoginViewModel::sendCode(bool isResend)
                 beginChallenge(address, 300, kTooFrequentCooldownSeconds);
             m_cooldownEndsAt = m_clock.now().addSecs(kTooFrequentCooldownSeconds);
         } else {
+            logFailure("Sending the code", failure);
             setStatus(StatusKind::error, localizedMessage(failure));
             focus(isResend ? QString::fromLatin1("otp") : QString::fromLatin1("email"));
         }
@@ -373,6 +389,7 @@ QCoro::Task<void> EmailOTPLoginViewModel::submitLogin()
 
     if (!result) {
         m_isLoggingIn = false;
+        logFailure("Signing in", failure);
         setStatus(StatusKind::error, localizedMessage(failure));
         focus(QString::fromLatin1("otp"));
         finishIfRetired();

@@ -90,6 +90,9 @@ public:
     // The text key shown for a failed step.
     static L10nKey messageKey(const std::exception_ptr &error);
     QString localizedMessage(const std::exception_ptr &error) const;
+    // Logs a failure that becomes a status text, unless the REST client
+    // logged it already: once, with its safe description.
+    static void logFailure(const char *what, const std::exception_ptr &error);
 
     // Triggers of the view; the asynchronous ones start a task that runs on.
     Q_INVOKABLE void appear();

@@ -5,10 +5,10 @@
 #include "AppUpdateWorkspaces.h"
 #include "AppVersion.h"
 #include "foundation/ProgramEnvironment.h"
+#include "foundation/SignalWait.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -143,7 +143,7 @@ QCoro::Task<void> AppUpdateInstaller::launchAsAdministrator(PreparedAppUpdate pr
     if (!elevation->waitForStarted())
         throw failWith(Kind::authorizationDenied);
     // The password prompt may take as long as the user likes.
-    co_await qCoro(elevation.get(), &QProcess::finished);
+    co_await emittedOrGone(elevation.get(), &QProcess::finished);
     const int status = elevation->exitStatus() == QProcess::NormalExit ? elevation->exitCode() : -1;
     if (status != 0) // 126 and 127: the prompt was dismissed or the password refused
         throw failWith(status == 126 || status == 127 || status == -1 ? Kind::authorizationDenied

@@ -124,7 +124,7 @@ private Q_SLOTS:
         f->store->characterDidChange(other, std::nullopt);
         QCOMPARE(f->messages().size(), 1);
         QCOMPARE(f->messages().first().source, ConversationMessage::Source::greeting);
-        QVERIFY(!f->store->isReplying() && !f->store->activeRequestID());
+        QVERIFY(!f->store->isReplying() && !f->store->hasActiveRequest());
         QVERIFY(f->store->isMessageListNearBottom());
         QVERIFY(f->store->showsConversationStarters());
         QTRY_COMPARE(f->chat->cancelActiveCount, 1);
@@ -178,7 +178,7 @@ private Q_SLOTS:
         QCOMPARE(f->last().serverItemID, std::optional<QString>(QStringLiteral("item-7")));
 
         f->chat->deliver({Event::finished(), Event::sentence(QStringLiteral(" Ignored."))});
-        QVERIFY(!f->store->isReplying() && !f->store->activeRequestID() && !f->store->isInteractionLocked());
+        QVERIFY(!f->store->isReplying() && !f->store->hasActiveRequest() && !f->store->isInteractionLocked());
         QVERIFY(!ConversationActivityState::shared().isReplying());
         QVERIFY(!f->last().isStreaming);
         QCOMPARE(f->last().text, QStringLiteral("Calm is a lake."));
@@ -537,17 +537,32 @@ private Q_SLOTS:
         CancellationToken cancelled;
         auto dropped = f->store->sendWhenAvailable(QStringLiteral("never"), cancelled);
         auto queued = f->store->sendWhenAvailable(QStringLiteral("fortune prompt"));
-        f->clock.advance(std::chrono::milliseconds(500));
+        auto second = f->store->sendWhenAvailable(QStringLiteral("second prompt"));
         cancelled.cancel();
+        QTRY_VERIFY(dropped.isReady());
         QCOMPARE(f->chat->requests.size(), 1);
+        // The reply's end frees the store: one waiting prompt goes at once, the
+        // other waits for the next reply.
         f->chat->deliver({Event::sentence(QStringLiteral("Done.")), Event::finished()});
-        QCOMPARE(f->chat->requests.size(), 1);
-        f->clock.advance(std::chrono::milliseconds(100));
-        QCOMPARE(f->chat->requests.size(), 2);
+        QTRY_COMPARE(f->chat->requests.size(), 2);
         QCOMPARE(f->chat->requests[1].text, QStringLiteral("fortune prompt"));
-        QVERIFY(dropped.isReady());
+        QCoreApplication::processEvents();
+        QCOMPARE(f->chat->requests.size(), 2);
+        QVERIFY(!second.isReady());
+        f->chat->deliver({Event::started(), Event::finished()}, 1);
+        QTRY_COMPARE(f->chat->requests.size(), 3);
+        QCOMPARE(f->chat->requests[2].text, QStringLiteral("second prompt"));
         f->chat->drain(0);
         f->chat->drain(1);
+        f->chat->drain(2);
+    }
+
+    void sendWhenAvailableEndsWithTheStore()
+    {
+        auto running = ask(QStringLiteral("first"));
+        auto waiting = f->store->sendWhenAvailable(QStringLiteral("never"));
+        f->store.reset();
+        QVERIFY(waiting.isReady());
     }
 
     void imagePollingAfterStopAndSuccess()

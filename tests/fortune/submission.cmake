@@ -3,11 +3,7 @@
 if(TARGET quorril_app)
   hushwend_add_test(tst_fortune_submission
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_fortune_submission.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/../app/AppFeatureDoubles.h ${CMAKE_CURRENT_LIST_DIR}/../app/AppFeatureDoubles.cpp
-    LIBS quorril_app hushwend_conversationfakes quorril_fortune hushwend_localservice
+    LIBS hushwend_appfeaturedoubles hushwend_conversationfakes quorril_fortune hushwend_localservice
          quorril_fortuneplugin quorril_uiplugin quorril_l10nplugin)
   set_tests_properties(tst_fortune_submission PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC")
-endif()
-if(TARGET tst_fortune_submission)
-  target_include_directories(tst_fortune_submission PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../app)
 endif()

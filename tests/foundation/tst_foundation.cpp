@@ -173,6 +173,20 @@ private Q_SLOTS:
         auto watching = watcher();
         other.reset();
         QCOMPARE(emitted, std::optional<bool>(false));
+
+        // A cancelled token ends the wait too, from the event loop, not inside cancel().
+        auto third = std::make_unique<Announcer>();
+        CancellationToken token;
+        emitted.reset();
+        auto cancellable = [&]() -> QCoro::Task<> { emitted = co_await emittedOrGone(third.get(), &Announcer::said, token); };
+        auto waiting = cancellable();
+        token.cancel();
+        QVERIFY(!emitted);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(emitted, std::optional<bool>(false));
+        emitted.reset();
+        auto late = cancellable();
+        QCOMPARE(emitted, std::optional<bool>(false));
     }
 
     void referenceDatesAndExactIntegers()

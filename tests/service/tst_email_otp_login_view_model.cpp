@@ -2,6 +2,7 @@
 // issued code, the resend cooldown and code expiry on a manual clock, the
 // "sent too recently" path, verification and the error-to-text table.
 #include "AwaitResult.h"
+#include "LogCapture.h"
 #include "SignedInAccount.h"
 #include "TestSupport.h"
 #include "l10n/L10n.h"
@@ -245,10 +246,14 @@ private Q_SLOTS:
     void failedCodeRequestShowsItsText()
     {
         m_account->service.scriptReply("POST", kSendPath, RestReply::http(502));
+        hushwend::test::LogCapture log("hushwend.service");
         requestCode();
         QCOMPARE(m_model->step(), EmailOTPLoginViewModel::Step::email);
         QCOMPARE(m_model->statusMessage(), en(L10nKey::authServerError));
         QVERIFY(!m_model->isSendingCode());
+        // Logged once, with its status.
+        QCOMPARE(log.messages().size(), 1);
+        QVERIFY2(log.text().contains("httpStatus(502)"), qPrintable(log.text()));
     }
 
     void errorToText_data()
