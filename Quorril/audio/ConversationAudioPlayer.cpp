@@ -51,13 +51,6 @@ void ConversationAudioPlayer::loadMore(const GrowingPcm &pcm, bool isFinal)
     scheduleAhead();
 }
 
-GrowingPcm ConversationAudioPlayer::extended(GrowingPcm pcm, const QByteArray &more)
-{
-    if (more.size() > pcm.size())
-        pcm.append(QByteArrayView(more).sliced(pcm.size()));
-    return pcm;
-}
-
 void ConversationAudioPlayer::scheduleAhead()
 {
     if (m_filePlayer)
@@ -95,37 +88,23 @@ void ConversationAudioPlayer::toggleMemory(const QUuid &messageID, const Growing
         startMemory(messageID, pcmData, isFinal);
 }
 
-void ConversationAudioPlayer::toggleMemory(const QUuid &messageID, const QByteArray &pcmData, bool isFinal)
-{
-    if (!pauseOrResumeLoaded(messageID))
-        startMemory(messageID, GrowingPcm::copyOf(pcmData), isFinal);
-}
-
 void ConversationAudioPlayer::appendMemory(const QUuid &messageID, const GrowingPcm &pcmData, bool isFinal)
 {
     if (isLoaded(messageID) && !m_filePlayer)
         loadMore(pcmData, isFinal);
 }
 
-void ConversationAudioPlayer::appendMemory(const QUuid &messageID, const QByteArray &pcmData, bool isFinal)
-{
-    if (isLoaded(messageID) && !m_filePlayer)
-        loadMore(extended(m_memory, pcmData), isFinal);
-}
-
-void ConversationAudioPlayer::seekMemory(const QUuid &messageID, const QByteArray &pcmData, bool isFinal,
+void ConversationAudioPlayer::seekMemory(const QUuid &messageID, const GrowingPcm &pcmData, bool isFinal,
                                          double seconds)
 {
     if (pcmData.isEmpty())
         return;
-    if (isLoaded(messageID) && !m_filePlayer) {
-        m_memory = extended(m_memory, pcmData);
-    } else {
+    if (!isLoaded(messageID) || m_filePlayer) {
         stop();
         publish(m_messageID, messageID);
-        m_memory = GrowingPcm::copyOf(pcmData);
         publish(m_isPaused, true);
     }
+    m_memory = pcmData;
     publish(m_duration, double(m_memory.size()) / bytesPerSecond);
     m_isFinalData = isFinal;
     const bool wasPlaying = m_isPlaying;

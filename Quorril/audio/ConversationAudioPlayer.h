@@ -48,10 +48,7 @@ public:
 
     void toggleMemory(const QUuid &messageID, const GrowingPcm &pcmData, bool isFinal) override;
     void appendMemory(const QUuid &messageID, const GrowingPcm &pcmData, bool isFinal) override;
-    // The same for speech held in a plain buffer, which the player copies as it arrives.
-    void toggleMemory(const QUuid &messageID, const QByteArray &pcmData, bool isFinal);
-    void appendMemory(const QUuid &messageID, const QByteArray &pcmData, bool isFinal);
-    void seekMemory(const QUuid &messageID, const QByteArray &pcmData, bool isFinal, double seconds);
+    void seekMemory(const QUuid &messageID, const GrowingPcm &pcmData, bool isFinal, double seconds);
     void toggleFile(const QUuid &messageID, const QUrl &url);
     void seekFile(const QUuid &messageID, const QUrl &url, double seconds);
     void stop() override;
@@ -74,8 +71,6 @@ private:
     void loadMore(const GrowingPcm &pcm, bool isFinal);
     // Keeps the output's queue topped up to scheduleAheadBytes from the loaded speech.
     void scheduleAhead();
-    // `pcm` grown by the bytes of `more` past its end.
-    static GrowingPcm extended(GrowingPcm pcm, const QByteArray &more);
     void startProgressTimer();
     void updateProgress();
     void updateMemoryProgress();

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QByteArray>
+#include "audio/GrowingPcm.h"
+
 #include <QUrl>
 #include <QUuid>
 
@@ -21,10 +22,12 @@ public:
     virtual double progress() const = 0;
     virtual double duration() const = 0;
 
-    virtual void toggleMemory(QUuid messageID, const QByteArray &pcmData, bool isFinal) = 0;
+    // The speech is the message's whole speech so far; the player keeps a copy
+    // that shares its bytes, so handing it over again as it grows copies nothing.
+    virtual void toggleMemory(QUuid messageID, const GrowingPcm &pcmData, bool isFinal) = 0;
     // Extends playback only while this message is the one being played.
-    virtual void appendMemory(QUuid messageID, const QByteArray &pcmData, bool isFinal) = 0;
-    virtual void seekMemory(QUuid messageID, const QByteArray &pcmData, bool isFinal, double seconds) = 0;
+    virtual void appendMemory(QUuid messageID, const GrowingPcm &pcmData, bool isFinal) = 0;
+    virtual void seekMemory(QUuid messageID, const GrowingPcm &pcmData, bool isFinal, double seconds) = 0;
     virtual void toggleFile(QUuid messageID, const QUrl &url) = 0;
     virtual void seekFile(QUuid messageID, const QUrl &url, double seconds) = 0;
     virtual void pauseIfPlaying() = 0;

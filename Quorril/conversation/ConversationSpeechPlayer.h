@@ -21,15 +21,15 @@ public:
     bool isPaused() const override { return m_player->isPaused(); }
     double progress() const override { return m_player->progress(); }
     double duration() const override { return m_player->duration(); }
-    void toggleMemory(QUuid messageID, const QByteArray &pcmData, bool isFinal) override
+    void toggleMemory(QUuid messageID, const GrowingPcm &pcmData, bool isFinal) override
     {
         m_player->toggleMemory(messageID, pcmData, isFinal);
     }
-    void appendMemory(QUuid messageID, const QByteArray &pcmData, bool isFinal) override
+    void appendMemory(QUuid messageID, const GrowingPcm &pcmData, bool isFinal) override
     {
         m_player->appendMemory(messageID, pcmData, isFinal);
     }
-    void seekMemory(QUuid messageID, const QByteArray &pcmData, bool isFinal, double seconds) override
+    void seekMemory(QUuid messageID, const GrowingPcm &pcmData, bool isFinal, double seconds) override
     {
         m_player->seekMemory(messageID, pcmData, isFinal, seconds);
     }

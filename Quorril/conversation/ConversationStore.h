@@ -76,7 +76,9 @@ public:
     struct SpeechBuffer {
         QUuid messageID;
         QDateTime createdAt;
-        QByteArray pcmData;
+        // Shared with the player: a reply's speech is held once and never
+        // copied as it grows.
+        GrowingPcm pcmData;
         std::optional<QString> chatItemID;
         bool isFinished = false;
         // What the last save was asked to store: speech that has neither

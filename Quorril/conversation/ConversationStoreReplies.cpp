@@ -212,7 +212,8 @@ void ConversationStore::persistAudio(const QUuid &responseID, const SpeechBuffer
                    QString transcript) -> QCoro::Task<void> {
         std::optional<ConversationVoiceRecord> record;
         try {
-            record = co_await self->m_voiceStore->save(session.pcmData, deviceIMEI, session.chatItemID,
+            QByteArray pcm = session.pcmData.toByteArray();
+            record = co_await self->m_voiceStore->save(std::move(pcm), deviceIMEI, session.chatItemID,
                                                         responseID.toString(QUuid::WithoutBraces), transcript,
                                                         session.createdAt);
         } catch (const std::exception &) {

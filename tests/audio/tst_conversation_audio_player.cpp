@@ -23,6 +23,11 @@ QByteArray speech(double seconds)
         pcm[i] = char(i * 7 + 1);
     return pcm;
 }
+
+GrowingPcm held(const QByteArray &pcm)
+{
+    return GrowingPcm::copyOf(pcm);
+}
 } // namespace
 
 class TestConversationAudioPlayer : public QObject {
@@ -80,7 +85,7 @@ private Q_SLOTS:
         const QByteArray full = speech(2.0);
         const QByteArray first = full.left(48000);
 
-        player->toggleMemory(id, first, false);
+        player->toggleMemory(id, held(first), false);
         QCOMPARE(player->messageID(), id);
         QVERIFY(player->isPlaying());
         QCOMPARE(player->duration(), 1.0);
@@ -88,11 +93,11 @@ private Q_SLOTS:
 
         play(0.5);
         QCOMPARE(player->progress(), 0.5);
-        player->toggleMemory(id, first, false);
+        player->toggleMemory(id, held(first), false);
         QVERIFY(player->isPaused() && !player->isPlaying());
         play(0.3); // the output holds while paused
         QCOMPARE(player->progress(), 0.5);
-        player->toggleMemory(id, first, false);
+        player->toggleMemory(id, held(first), false);
         QVERIFY(player->isPlaying() && !player->isPaused());
 
         // Underrun of a stream that is not final: playing on in silence at the end.
@@ -101,10 +106,10 @@ private Q_SLOTS:
         QVERIFY(player->isPlaying());
 
         // Appends schedule only the new bytes, once; other messages are ignored.
-        player->appendMemory(QUuid::createUuid(), speech(3.0), false);
+        player->appendMemory(QUuid::createUuid(), held(speech(3.0)), false);
         QCOMPARE(player->duration(), 1.0);
-        player->appendMemory(id, full, false);
-        player->appendMemory(id, full, false);
+        player->appendMemory(id, held(full), false);
+        player->appendMemory(id, held(full), false);
         QCOMPARE(output->scheduledChunks.size(), 2);
         QCOMPARE(output->scheduledChunks.last(), full.mid(48000));
         QCOMPARE(player->duration(), 2.0);
@@ -113,7 +118,7 @@ private Q_SLOTS:
 
         play(0.44);
         QVERIFY(player->isPlaying()); // not final: no end even near the end
-        player->appendMemory(id, full, true);
+        player->appendMemory(id, held(full), true);
         clock->advance(100ms); // 1.94 s < 1.95 s
         QVERIFY(player->isPlaying());
         play(0.02);
@@ -125,7 +130,7 @@ private Q_SLOTS:
 
         // Toggling a finished message starts it again from the start.
         output->scheduledChunks.clear();
-        player->toggleMemory(id, full, true);
+        player->toggleMemory(id, held(full), true);
         QVERIFY(player->isPlaying());
         QCOMPARE(player->progress(), 0.0);
         QCOMPARE(output->scheduledChunks, QList<QByteArray>{full});
@@ -190,9 +195,9 @@ private Q_SLOTS:
     {
         const QUuid id = QUuid::createUuid();
         const QByteArray pcm = speech(0.01);
-        player->toggleMemory(id, pcm.left(3), false);
-        player->appendMemory(id, pcm.left(7), false);
-        player->appendMemory(id, pcm, true);
+        player->toggleMemory(id, held(pcm.left(3)), false);
+        player->appendMemory(id, held(pcm.left(7)), false);
+        player->appendMemory(id, held(pcm), true);
         QByteArray scheduled;
         for (const auto &chunk : output->scheduledChunks) {
             QCOMPARE(chunk.size() % 2, 0);
@@ -203,7 +208,7 @@ private Q_SLOTS:
 
     void veryShortFinalMessageEndsOnFirstTick()
     {
-        player->toggleMemory(QUuid::createUuid(), speech(0.01), true);
+        player->toggleMemory(QUuid::createUuid(), held(speech(0.01)), true);
         clock->advance(100ms);
         QVERIFY(!player->isPlaying());
         QCOMPARE(player->progress(), 0.01);
@@ -211,14 +216,14 @@ private Q_SLOTS:
 
     void emptySpeechOrFailingDeviceLeavesThePlayerIdle()
     {
-        player->toggleMemory(QUuid::createUuid(), speech(1), false);
-        player->toggleMemory(QUuid::createUuid(), QByteArray(), false);
+        player->toggleMemory(QUuid::createUuid(), held(speech(1)), false);
+        player->toggleMemory(QUuid::createUuid(), held(QByteArray()), false);
         QVERIFY(player->messageID().isNull());
         QVERIFY(!player->isPlaying());
         QVERIFY(!output->isRunning());
 
         output->failStart = true;
-        player->toggleMemory(QUuid::createUuid(), speech(1), false);
+        player->toggleMemory(QUuid::createUuid(), held(speech(1)), false);
         QVERIFY(player->messageID().isNull());
         QVERIFY(!player->isPlaying());
         QCOMPARE(player->duration(), 0.0);
@@ -240,9 +245,9 @@ private Q_SLOTS:
         QFETCH(int, fromByte);
         const QUuid id = QUuid::createUuid();
         const QByteArray pcm = speech(2.0);
-        player->toggleMemory(id, pcm, false);
+        player->toggleMemory(id, held(pcm), false);
         output->scheduledChunks.clear();
-        player->seekMemory(id, pcm, false, seconds);
+        player->seekMemory(id, held(pcm), false, seconds);
         QCOMPARE(player->progress(), std::clamp(seconds, 0.0, 2.0));
         QVERIFY(player->isPlaying()); // seeking the playing message keeps it playing
         if (fromByte < pcm.size())
@@ -255,16 +260,16 @@ private Q_SLOTS:
 
     void seekOfAnotherMessageLoadsItPaused()
     {
-        player->toggleMemory(QUuid::createUuid(), speech(1), false);
+        player->toggleMemory(QUuid::createUuid(), held(speech(1)), false);
         const QUuid other = QUuid::createUuid();
         const QByteArray pcm = speech(3);
-        player->seekMemory(other, pcm, true, 1.5);
+        player->seekMemory(other, held(pcm), true, 1.5);
         QCOMPARE(player->messageID(), other);
         QVERIFY(player->isPaused() && !player->isPlaying());
         QCOMPARE(player->progress(), 1.5);
         QVERIFY(!output->isRunning());
 
-        player->toggleMemory(other, pcm, true);
+        player->toggleMemory(other, held(pcm), true);
         QVERIFY(player->isPlaying());
         QVERIFY(output->isRunning());
         play(1.0);
@@ -290,7 +295,7 @@ private Q_SLOTS:
         QCOMPARE(player->progress(), 0.25);
         player->toggleFile(id, QUrl::fromLocalFile(path));
         QVERIFY(player->isPaused());
-        player->appendMemory(id, speech(5), true); // ignored while a file is loaded
+        player->appendMemory(id, held(speech(5)), true); // ignored while a file is loaded
         QCOMPARE(player->duration(), 1.0);
         player->seekFile(id, QUrl::fromLocalFile(path), 0.5);
         QCOMPARE(player->progress(), 0.5);
@@ -313,7 +318,7 @@ private Q_SLOTS:
         QList<bool> playingWhenAnnounced;
         QObject context;
         player->onMeditationStateChanges(&context, [&] { playingWhenAnnounced << player->isPlaying(); });
-        player->toggleMemory(QUuid::createUuid(), speech(1), false);
+        player->toggleMemory(QUuid::createUuid(), held(speech(1)), false);
         QVERIFY(!playingWhenAnnounced.isEmpty());
         QCOMPARE(playingWhenAnnounced.last(), false);
         player->stop();

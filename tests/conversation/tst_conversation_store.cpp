@@ -374,6 +374,29 @@ private Q_SLOTS:
         f->chat->drain(0);
     }
 
+    void speechReachesThePlayerSharedAndGrowsWithoutCopies()
+    {
+        auto task = ask(QStringLiteral("speak"));
+        f->chat->deliver({Event::started(), Event::pcm(speech(31))});
+        const QUuid id = f->last().id;
+        f->store->toggleAudioPlayback(id);
+        QByteArray sent = speech(31);
+        for (int i = 0; i < 3; ++i) {
+            const QByteArray chunk = speech(0.5) + QByteArray(1, char(i));
+            sent += chunk;
+            f->chat->deliver({Event::pcm(chunk)});
+        }
+        f->chat->deliver({Event::finished()});
+        // Every copy handed over shares one set of bytes with the store's,
+        // so that a later packet never copies what came before it.
+        const quorril::GrowingPcm &first = f->player->toggles[0].pcm;
+        for (const auto &append : f->player->appends)
+            QVERIFY(append.pcm.sharesBytesWith(first));
+        QCOMPARE(f->player->appends.last().pcm.toByteArray(), sent);
+        QCOMPARE(first.toByteArray(), speech(31));
+        f->chat->drain();
+    }
+
     void speechControls()
     {
         auto task = ask(QStringLiteral("speak"));

@@ -57,6 +57,7 @@ public:
         QUuid messageID;
         qsizetype bytes;
         bool isFinal;
+        quorril::GrowingPcm pcm; // as handed over, sharing the caller's bytes
     };
 
     QUuid messageID() const override { return playingID; }
@@ -64,13 +65,16 @@ public:
     bool isPaused() const override { return paused; }
     double progress() const override { return position; }
     double duration() const override { return 0; }
-    void toggleMemory(QUuid id, const QByteArray &pcm, bool) override { toggles.append({id, pcm.size(), false}); }
-    void appendMemory(QUuid id, const QByteArray &pcm, bool isFinal) override
+    void toggleMemory(QUuid id, const quorril::GrowingPcm &pcm, bool) override
     {
-        appends.append({id, pcm.size(), isFinal});
+        toggles.append({id, pcm.size(), false, pcm});
     }
-    void seekMemory(QUuid, const QByteArray &, bool, double) override {}
-    void toggleFile(QUuid id, const QUrl &) override { toggles.append({id, -1, true}); }
+    void appendMemory(QUuid id, const quorril::GrowingPcm &pcm, bool isFinal) override
+    {
+        appends.append({id, pcm.size(), isFinal, pcm});
+    }
+    void seekMemory(QUuid, const quorril::GrowingPcm &, bool, double) override {}
+    void toggleFile(QUuid id, const QUrl &) override { toggles.append({id, -1, true, {}}); }
     void seekFile(QUuid, const QUrl &, double) override {}
     void pauseIfPlaying() override { ++pauses; }
     void stop() override { ++stops; }
