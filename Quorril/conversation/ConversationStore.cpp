@@ -41,7 +41,7 @@ ConversationStore::ConversationStore(std::shared_ptr<TextChatServing> textChatCl
     m_published.presentationID = m_presentationID;
     m_speechLengthTimer = m_clock.createTimer(this);
     m_speechLengthTimer->setSingleShot(true);
-    connect(m_speechLengthTimer, &ClockTimer::timeout, this, &ConversationStore::showHeldSpeechLength);
+    connect(m_speechLengthTimer, &ClockTimer::timeout, this, [this] { showHeldSpeechLength(); });
     QPointer<ConversationStore> self(this);
     m_audioPlayer->setChangeHandler([self] {
         if (self)

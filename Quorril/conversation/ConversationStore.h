@@ -276,6 +276,7 @@ private:
     SpeechBuffer *speechBufferFor(const QUuid &responseID);
     void consumeAudio(const QByteArray &chunk, const QUuid &responseID);
     void showHeldSpeechLength();
+    void showHeldSpeechLength(ConversationMessage &message);
     void finalizeAudio(const QUuid &responseID);
     void persistAudio(const QUuid &responseID, const SpeechBuffer &session);
     void consumeImageGenerationStatus(ZavuriConversationImageKind kind, ZavuriImageGenerationMethod method,
@@ -329,8 +330,8 @@ private:
     std::optional<SpeechBuffer> m_activeAudioSession;
     std::optional<QString> m_activeDeviceIMEI;
     // Speech arrives much faster than it plays, a packet every few
-    // milliseconds: a row whose speech only grew shows its new length at most
-    // 24 times a second, the length held back here until the pacing timer.
+    // milliseconds: a row whose speech only grew shows its new length with
+    // the reply's next sentence, or at the pacing timer, held back here.
     struct HeldSpeechLength {
         QUuid messageID;
         double duration = 0;

@@ -15,7 +15,9 @@ namespace quorril {
 namespace {
 
 constexpr double kBytesPerSecond = 48'000;
-constexpr std::chrono::milliseconds kSpeechLengthInterval(1000 / 24);
+// Speech arrives much faster than it plays: its length shows with the
+// reply's next sentence, or after this long without one.
+constexpr std::chrono::milliseconds kSpeechLengthInterval(1000);
 
 std::chrono::milliseconds milliseconds(double seconds)
 {
@@ -72,6 +74,8 @@ void ConversationStore::consumeSocketEvent(const TextChatSocketEvent &event, con
             if (!m.isStreaming)
                 return;
             ReplyText::appendSentence(m.text, event.text);
+            // One change of the row for the sentence and the speech before it.
+            showHeldSpeechLength(m);
             appended = true;
         });
         if (appended)
@@ -163,16 +167,21 @@ void ConversationStore::consumeAudio(const QByteArray &chunk, const QUuid &respo
 
 void ConversationStore::showHeldSpeechLength()
 {
-    const std::optional<HeldSpeechLength> held = std::exchange(m_heldSpeechLength, std::nullopt);
-    if (!held)
+    if (!m_heldSpeechLength)
         return;
+    m_messages.update(m_heldSpeechLength->messageID, [&](ConversationMessage &m) { showHeldSpeechLength(m); });
+    m_speechLengthTimer->start(kSpeechLengthInterval);
+}
+
+void ConversationStore::showHeldSpeechLength(ConversationMessage &message)
+{
+    if (!m_heldSpeechLength || m_heldSpeechLength->messageID != message.id)
+        return;
+    const double duration = std::exchange(m_heldSpeechLength, std::nullopt)->duration;
     // Within a reply speech only grows: a length shown since by another
     // change is never taken back.
-    m_messages.update(held->messageID, [&](ConversationMessage &m) {
-        if (m.audio && m.audio->duration < held->duration)
-            m.audio->duration = held->duration;
-    });
-    m_speechLengthTimer->start(kSpeechLengthInterval);
+    if (message.audio && message.audio->duration < duration)
+        message.audio->duration = duration;
 }
 
 void ConversationStore::finalizeAudio(const QUuid &responseID)

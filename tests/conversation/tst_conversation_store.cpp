@@ -683,13 +683,21 @@ private Q_SLOTS:
         f->chat->deliver({Event::pcm(speech(1))});
         QCOMPARE(roles(), (QList<int>{ConversationMessageList::HasAudioRole, ConversationMessageList::AudioStateRole,
                                       ConversationMessageList::AudioDurationRole}));
-        // Speech that only grows shows its length at most 24 times a second.
+        // Speech that only grows shows its length with the next sentence, in
+        // the sentence's change of the row, or after a second without one.
         f->chat->deliver({Event::pcm(speech(1)), Event::pcm(speech(1)), Event::pcm({})});
         QCOMPARE(changed.size(), 0);
-        f->clock.advance(std::chrono::milliseconds(42));
-        QCOMPARE(roles(), QList<int>{ConversationMessageList::AudioDurationRole});
+        f->chat->deliver({Event::sentence(QStringLiteral("Two."))});
+        QCOMPARE(roles(), (QList<int>{ConversationMessageList::TextRole, Qt::DisplayRole,
+                                      ConversationMessageList::AudioDurationRole}));
         QCOMPARE(row.data(ConversationMessageList::AudioDurationRole).toDouble(), 3.0);
-        f->clock.advance(std::chrono::milliseconds(42));
+        f->chat->deliver({Event::pcm(speech(1))});
+        f->clock.advance(std::chrono::milliseconds(999));
+        QCOMPARE(changed.size(), 0);
+        f->clock.advance(std::chrono::milliseconds(1));
+        QCOMPARE(roles(), QList<int>{ConversationMessageList::AudioDurationRole});
+        QCOMPARE(row.data(ConversationMessageList::AudioDurationRole).toDouble(), 4.0);
+        f->clock.advance(std::chrono::milliseconds(1000));
         QCOMPARE(changed.size(), 0);
         f->chat->deliver({Event::finished()});
         f->chat->drain();
