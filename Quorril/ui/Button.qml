@@ -239,10 +239,10 @@ T.AbstractButton {
         enabled: button.enabled
         cursorShape: Qt.PointingHandCursor
     }
-    ToolTip {
+    HoverToolTip {
         // Named after the button, for a test to find.
-        objectName: button.objectName !== "" ? button.objectName + ".tip" : ""
-        visible: button.hovered && button.toolTip !== ""
+        tipName: button.objectName !== "" ? button.objectName + ".tip" : ""
+        shown: button.hovered && button.toolTip !== ""
         text: button.toolTip
     }
 }

@@ -108,9 +108,9 @@ T.AbstractButton {
         enabled: chip.enabled
         cursorShape: Qt.PointingHandCursor
     }
-    ToolTip {
-        objectName: "chipToolTip"
-        visible: chip.hovered && label.truncated
+    HoverToolTip {
+        tipName: "chipToolTip"
+        shown: chip.hovered && label.truncated
         text: chip.text
     }
 }

@@ -307,10 +307,12 @@ private Q_SLOTS:
         find("conversation.editor")->forceActiveFocus();
         type(QStringLiteral("Why?"));
         QQuickItem *send = find("conversation.send");
-        QObject *sendTip = send->findChild<QObject *>("conversation.send.tip");
-        QVERIFY(sendTip);
+        // A button's tooltip is made only once the pointer comes to rest on it.
+        QVERIFY(!send->findChild<QObject *>("conversation.send.tip"));
         QCursor::setPos(c->window()->mapToGlobal(send->mapToScene(QPointF(17, 17)).toPoint()));
-        QTRY_VERIFY(sendTip->property("visible").toBool());
+        QObject *sendTip = nullptr;
+        QTRY_VERIFY((sendTip = send->findChild<QObject *>("conversation.send.tip"))
+                    && sendTip->property("visible").toBool());
         screenshot(QStringLiteral("send-tooltip"));
         QTest::keyClick(c->window(), Qt::Key_Return);
         QVERIFY(!send->isVisible());
