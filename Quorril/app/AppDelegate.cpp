@@ -128,19 +128,29 @@ void AppDelegate::applyPersistentStorageScope(const std::optional<QString> &devi
     }
 }
 
-void AppDelegate::startRemindersOnceThePetIsDrawn()
+void AppDelegate::continueOnceThePetIsDrawn()
 {
-    // The scheduler's first pass walks every stored reminder: it waits for
-    // the pet's first frame, or a few seconds where no frame comes.
+    // The reminder scheduler's first pass walks every stored reminder, and
+    // the conversation's types compile: both wait for the pet's first frame,
+    // or a few seconds where no frame comes.
     const auto *panel = qobject_cast<const QQuickWindow *>(m_petWindowController ? m_petWindowController->panel()
                                                                                   : nullptr);
     if (!panel || !panel->isVisible()) {
-        startReminders();
+        continueAfterThePetIsDrawn();
         return;
     }
-    connect(panel, &QQuickWindow::frameSwapped, this, &AppDelegate::startReminders,
+    connect(panel, &QQuickWindow::frameSwapped, this, &AppDelegate::continueAfterThePetIsDrawn,
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
-    QTimer::singleShot(std::chrono::seconds(5), this, &AppDelegate::startReminders);
+    QTimer::singleShot(std::chrono::seconds(5), this, &AppDelegate::continueAfterThePetIsDrawn);
+}
+
+void AppDelegate::continueAfterThePetIsDrawn()
+{
+    startReminders();
+    // The window users open most, made ready while they have not asked for
+    // it yet, so that the first double-click only builds it.
+    if (!m_didPrepareForApplicationTermination && m_conversationWindowController)
+        m_conversationWindowController->prepareWhileIdle();
 }
 
 void AppDelegate::startReminders()
@@ -281,7 +291,7 @@ QCoro::Task<> AppDelegate::runLaunchUpdateTask(QCoro::Task<std::optional<AppUpda
             manager.prepareAvailableUpdate();
         }
     }
-    startRemindersOnceThePetIsDrawn();
+    continueOnceThePetIsDrawn();
     manager.startPeriodicChecks();
     m_hasFinishedLaunchUpdateTask = true;
 }

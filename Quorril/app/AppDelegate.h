@@ -57,7 +57,8 @@ Q_SIGNALS:
 
 private:
     void applyPersistentStorageScope(const std::optional<QString> &deviceIMEI);
-    void startRemindersOnceThePetIsDrawn();
+    void continueOnceThePetIsDrawn();
+    void continueAfterThePetIsDrawn();
     void startReminders();
     void applyAccountScope();
     void submitIntoConversation(std::function<QString()> renderPrompt);

@@ -52,6 +52,11 @@ void ConversationWindowAdapter::showConversation(const QString &sending, const s
     m_window->showConversation(sending, anchor);
 }
 
+void ConversationWindowAdapter::prepareWhileIdle()
+{
+    m_window->prepareView();
+}
+
 void ConversationWindowAdapter::hideAll()
 {
     m_window->hideAll();

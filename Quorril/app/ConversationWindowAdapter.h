@@ -29,6 +29,7 @@ public:
     void clearForSignOut() override { m_engine->store().clearForSignOut(); }
     void stopSpeech() override { m_engine->stopSpeech(); }
     void prepareForApplicationTermination() override;
+    void prepareWhileIdle() override;
 
 private:
     AccountChatIdentity m_identity;

@@ -18,6 +18,8 @@ public:
     // Stops the store's speech player.
     virtual void stopSpeech() = 0;
     virtual void prepareForApplicationTermination() = 0;
+    // Readies the window for its first show while the program is idle.
+    virtual void prepareWhileIdle() {}
 };
 
 } // namespace quorril

@@ -14,6 +14,7 @@
 #include "foundation/Preferences.h"
 #include "platform/x11/ScreenList.h"
 
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -101,8 +102,17 @@ void ConversationWindowController::loadViewIfNeeded()
     m_window->engine()->addImportPath(QStringLiteral("qrc:/"));
     m_window->setInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(m_viewModel)}});
     m_window->setSource(m_viewSource);
+    delete m_preparedView.data();
     if (m_window->status() == QQuickView::Error)
         qWarning() << "conversation view failed to load:" << m_window->errors();
+}
+
+void ConversationWindowController::prepareView()
+{
+    if (m_viewSource.isEmpty() || m_preparedView || m_window->source() == m_viewSource)
+        return;
+    m_window->engine()->addImportPath(QStringLiteral("qrc:/"));
+    m_preparedView = new QQmlComponent(m_window->engine(), m_viewSource, QQmlComponent::Asynchronous, this);
 }
 
 void ConversationWindowController::showConversation(const std::optional<QRectF> &anchor)

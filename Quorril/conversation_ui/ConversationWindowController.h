@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class QQmlComponent;
 class QQmlEngine;
 
 
@@ -72,6 +73,9 @@ public:
     void showConversation(const QString &sending, const std::optional<QRectF> &anchor);
     void hideAll();
     void prepareForApplicationTermination();
+    // Compiles the view's types in the background while the program is idle,
+    // so that the first show only builds the view; builds nothing itself.
+    void prepareView();
 
     // Made on first use, like the view's content.
     QQuickView *window() const { return m_window.get(); }
@@ -98,6 +102,8 @@ private:
     std::unique_ptr<VoiceInputRecorder> m_recorder;
     mutable DeferredQuickView m_window;
     QUrl m_viewSource;
+    // The view's types being compiled ahead, kept until the view is loaded.
+    QPointer<QQmlComponent> m_preparedView;
     FullConversationViewModel *m_viewModel = nullptr;
     QRectF m_latestPetFrame;
     bool m_hasPlacedWindow = false;

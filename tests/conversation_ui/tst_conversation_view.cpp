@@ -131,6 +131,13 @@ private Q_SLOTS:
             ConversationWindowController::Environment{*f->store, f->gate, Preferences::standard(), f->activity,
                                                       f->center, f->clock, m_screens},
             [] { return std::optional(QStringLiteral("imei-1")); }, f->makeRecorder());
+        // As the program does once the pet is up: the view's types compile
+        // ahead, and the view is built only when the window first shows,
+        // here while they are still compiling.
+        c->prepareView();
+        QCursor::setPos(0, 0); // off the window, where a control's tooltip would be made
+        QVERIFY(!c->window()->rootObject());
+        QVERIFY(!c->window()->isVisible());
         c->showConversation(std::nullopt);
         QVERIFY(c->window()->rootObject());
         QVERIFY(QTest::qWaitForWindowExposed(c->window()));
