@@ -13,6 +13,12 @@ namespace {
 using hushwend::local::LocalService;
 
 const QString perReply = QStringLiteral("chat CPU per reply (typed exchanges)");
+// The program types the question and idles with its window open while the
+// reply streams and after it; the client does neither. Both are shown apart,
+// and the reply's own share without them.
+const QString typingPerReply = QStringLiteral("chat CPU per reply typing the question");
+const QString idlePerReply = QStringLiteral("chat CPU per reply idle with the window open (as long as a reply)");
+const QString receivingPerReply = QStringLiteral("chat CPU per reply, typing and idle left out");
 const QString switchesPerReply = QStringLiteral("chat wake-ups per reply (typed exchanges)");
 // Time for the service to send a reply and the program to take it in; a
 // question typed earlier would only be refused as long as a reply streams.
@@ -47,8 +53,16 @@ public:
     std::function<void(int count)> onQuestion;
 };
 
+struct TypedExchanges {
+    double cpuMilliseconds = 0;
+    double typingMilliseconds = 0;
+    // Over as long as one reply is given, before the first question.
+    double idleMilliseconds = 0;
+    quint64 switches = 0;
+};
+
 // The program: typed into its conversation window, one question after each reply.
-std::optional<ProcessMeter::Reading> typeExchanges(Bench &bench, Subject &program, ProcessMeter::Reading &start)
+std::optional<TypedExchanges> typeExchanges(Bench &bench, Subject &program)
 {
     xcb_window_t window = XCB_NONE;
     if (bench.openConversationByDoubleClick(program, &window) < 0)
@@ -57,9 +71,15 @@ std::optional<ProcessMeter::Reading> typeExchanges(Bench &bench, Subject &progra
     bench.x.focusWindow(window);
     spin(300);
     QuestionCounter questions(bench);
-    start = program.meter().read();
+    TypedExchanges result;
+    const ProcessMeter::Reading idleStart = program.meter().read();
+    spin(replyMs);
+    result.idleMilliseconds = ProcessMeter::cpuMilliseconds(idleStart, program.meter().read());
+    const ProcessMeter::Reading start = program.meter().read();
     for (int number = 1; number <= bench.options.exchanges; ++number) {
+        const ProcessMeter::Reading typingStart = program.meter().read();
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("12"), question(number)});
+        result.typingMilliseconds += ProcessMeter::cpuMilliseconds(typingStart, program.meter().read());
         bool asked = false;
         for (int attempt = 0; attempt < 3 && !asked; ++attempt) {
             xdotool({QStringLiteral("key"), QStringLiteral("Return")});
@@ -71,7 +91,10 @@ std::optional<ProcessMeter::Reading> typeExchanges(Bench &bench, Subject &progra
         }
         spin(replyMs);
     }
-    return program.meter().read();
+    const ProcessMeter::Reading end = program.meter().read();
+    result.cpuMilliseconds = ProcessMeter::cpuMilliseconds(start, end);
+    result.switches = end.switches - start.switches;
+    return result;
 }
 
 // The baseline: the command-line client asks all the questions in one
@@ -108,6 +131,9 @@ void runChatScenario(Bench &bench)
     const QString baseline = QStringLiteral("hushwend-chat: the program's chat client with Opus decoding");
     bench.report.declare(perReply, QStringLiteral("ms"), baseline);
     bench.report.declare(switchesPerReply, QStringLiteral("switches"), baseline);
+    bench.report.declare(typingPerReply, QStringLiteral("ms"), QString());
+    bench.report.declare(idlePerReply, QStringLiteral("ms"), QString());
+    bench.report.declare(receivingPerReply, QStringLiteral("ms"), baseline);
     const int exchanges = bench.options.exchanges;
     for (int run = 1; run <= bench.options.runs; ++run) {
         note("chat: run %d of %d, %d exchanges", run, bench.options.runs, exchanges);
@@ -120,18 +146,23 @@ void runChatScenario(Bench &bench)
             return;
         }
         spin(3000);
-        ProcessMeter::Reading start;
-        const std::optional<ProcessMeter::Reading> end = typeExchanges(bench, program, start);
+        const std::optional<TypedExchanges> typed = typeExchanges(bench, program);
         program.stop();
         const auto client = chatClientCost(bench, exchanges);
-        if (!end || !client) {
+        if (!typed || !client) {
             note("chat: the exchanges did not complete");
             return;
         }
         const auto [clientStart, clientEnd] = *client;
-        bench.report.addPair(perReply, ProcessMeter::cpuMilliseconds(start, *end) / exchanges,
-                             ProcessMeter::cpuMilliseconds(clientStart, clientEnd) / exchanges);
-        bench.report.addPair(switchesPerReply, double(end->switches - start.switches) / exchanges,
+        const double clientPerReply = ProcessMeter::cpuMilliseconds(clientStart, clientEnd) / exchanges;
+        const double programPerReply = typed->cpuMilliseconds / exchanges;
+        const double typing = typed->typingMilliseconds / exchanges;
+        bench.report.addPair(perReply, programPerReply, clientPerReply);
+        bench.report.add(typingPerReply, BenchReport::Side::program, typing);
+        bench.report.add(idlePerReply, BenchReport::Side::program, typed->idleMilliseconds);
+        bench.report.addPair(receivingPerReply, std::max(0.0, programPerReply - typing - typed->idleMilliseconds),
+                             clientPerReply);
+        bench.report.addPair(switchesPerReply, double(typed->switches) / exchanges,
                              double(clientEnd.switches - clientStart.switches) / exchanges);
     }
     bench.service.run([](LocalService &service) { hushwend::local::Content::clearChatHistory(service); });
