@@ -27,10 +27,12 @@ Rectangle {
             viewModel: root.viewModel
             onGuidanceRequested: root.viewModel.isShowingConversationGuidance = true
         }
-        ConversationMessageListView {
+        // Built once the window's first frame is up, so that the window shows
+        // at once and its rows follow a frame later.
+        Loader {
+            id: messageList
             Layout.fillWidth: true
             Layout.fillHeight: true
-            viewModel: root.viewModel
         }
         ConversationStarterRow {
             Layout.fillWidth: true
@@ -41,6 +43,14 @@ Rectangle {
         ConversationComposer {
             Layout.fillWidth: true
             viewModel: root.viewModel
+        }
+    }
+
+    Connections {
+        target: root.Window.window
+        enabled: messageList.status === Loader.Null
+        function onFrameSwapped() {
+            messageList.setSource("ConversationMessageListView.qml", { viewModel: root.viewModel })
         }
     }
 

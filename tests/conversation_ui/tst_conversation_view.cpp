@@ -141,6 +141,8 @@ private Q_SLOTS:
         c->showConversation(std::nullopt);
         QVERIFY(c->window()->rootObject());
         QVERIFY(QTest::qWaitForWindowExposed(c->window()));
+        // The rows follow the window's first frame.
+        QTRY_VERIFY(messageList());
     }
     void cleanup()
     {
