@@ -52,6 +52,12 @@ public:
         return 0;
     }
     void setVolume(float volume) override { m_device.setVolume(volume); }
+    qint64 close() override
+    {
+        const qint64 held = heldBytes();
+        m_device.stop();
+        return held;
+    }
 
 private:
     Device m_device;
@@ -146,6 +152,15 @@ public:
             if (m_sink)
                 m_sink->setVolume(volume);
         });
+    }
+    qint64 close() override
+    {
+        qint64 held = 0;
+        OutputThread::shared().run([&] {
+            held = m_sink ? m_sink->close() : 0;
+            m_sink.reset();
+        });
+        return held;
     }
 
 private:
