@@ -261,7 +261,9 @@ void ConversationAudioPlayer::finishPlayback()
         m_filePlayer->stop();
         m_filePlayer.reset();
     }
-    m_output->reset();
+    // Nothing runs once the speech has played: the device closes, and
+    // playing again opens it.
+    m_output->stop();
     publish(m_isPlaying, false);
     publish(m_isPaused, false);
     publish(m_progress, m_duration);

@@ -3,11 +3,13 @@
 #include "foundation/Clock.h"
 #include "foundation/JsonCoding.h"
 
-#include <QConicalGradient>
+#include <QAbstractAnimation>
 #include <QPainter>
+#include <QQuickWindow>
 #include <QRadialGradient>
 
 #include <cmath>
+#include <functional>
 
 namespace quorril {
 
@@ -26,34 +28,42 @@ QColor withAlpha(QColor color, double alpha)
 const QColor kBronze = QColor::fromRgbF(0.50f, 0.31f, 0.17f);
 const QColor kBronzeHighlight = QColor::fromRgbF(0.68f, 0.47f, 0.27f);
 
+int levelOf(double b) { return int(std::lround(std::clamp(b, 0.0, 1.0) * (MeditationAuraItem::levelCount - 1))); }
+
+// An endless animation that only calls back: it advances on the thread's
+// animation driver, in the same frames as the window's other animations.
+class Steps final : public QAbstractAnimation {
+public:
+    explicit Steps(std::function<void()> step) : m_step(std::move(step)) {}
+    int duration() const override { return -1; }
+
+protected:
+    void updateCurrentTime(int) override { m_step(); }
+
+private:
+    std::function<void()> m_step;
+};
+
 } // namespace
 
 void MeditationAuraItem::setClock(Clock *clock) { g_clock = clock; }
 
 MeditationAuraItem::MeditationAuraItem(QQuickItem *parent)
-    : WorkerPaintedItem(parent)
-    , m_timer(auraClock().createTimer(this))
+    : QQuickPaintedItem(parent)
+    , m_level(levelOf(restingBreath))
+    , m_steps(std::make_unique<Steps>([this] { step(); }))
 {
     setImplicitSize(160, 160);
-    setAntialiasing(true);
-    connect(m_timer, &ClockTimer::timeout, this, &MeditationAuraItem::tick);
 }
+
+MeditationAuraItem::~MeditationAuraItem() = default;
 
 double MeditationAuraItem::breathAt(double secondsSinceReference)
 {
     return (std::sin(secondsSinceReference * M_PI / 3.8) + 1) / 2;
 }
 
-bool MeditationAuraItem::isAnimating() const { return m_timer->isActive(); }
-
-void MeditationAuraItem::setProgress(double progress)
-{
-    if (qFuzzyCompare(progress, m_progress))
-        return;
-    m_progress = progress;
-    Q_EMIT progressChanged();
-    update();
-}
+bool MeditationAuraItem::isAnimating() const { return m_steps->state() == QAbstractAnimation::Running; }
 
 void MeditationAuraItem::setBreathing(bool breathing)
 {
@@ -61,27 +71,53 @@ void MeditationAuraItem::setBreathing(bool breathing)
         return;
     m_breathing = breathing;
     if (breathing) {
-        m_timer->start(std::chrono::milliseconds(frameIntervalMs));
-        tick();
+        step();
+        m_steps->start();
     } else {
-        m_timer->stop();
-        m_breath = restingBreath;
-        Q_EMIT breathChanged();
-        update();
+        m_steps->stop();
+        setLevel(levelOf(restingBreath));
+        // At rest one level is shown; the others go until the next breath.
+        for (int level = 0; level < levelCount; ++level) {
+            if (level != m_level)
+                m_levels[size_t(level)] = QImage();
+        }
     }
     Q_EMIT breathingChanged();
 }
 
-void MeditationAuraItem::tick()
+void MeditationAuraItem::step() { setLevel(levelOf(breathAt(Json::toReferenceSeconds(auraClock().now())))); }
+
+void MeditationAuraItem::setLevel(int level)
 {
-    m_breath = breathAt(Json::toReferenceSeconds(auraClock().now()));
+    if (level == m_level)
+        return;
+    m_level = level;
     Q_EMIT breathChanged();
     update();
 }
 
-void MeditationAuraItem::paintContent(QPainter *painter)
+const QImage &MeditationAuraItem::levelImage(int level, qreal devicePixelRatio)
 {
-    const double b = m_breath;
+    QImage &image = m_levels[size_t(level)];
+    const QSize pixels = (size() * devicePixelRatio).toSize();
+    if (image.size() != pixels || image.devicePixelRatio() != devicePixelRatio) {
+        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(devicePixelRatio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paintLevel(&painter, double(level) / (levelCount - 1));
+    }
+    return image;
+}
+
+void MeditationAuraItem::paint(QPainter *painter)
+{
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
+    painter->drawImage(QPointF(0, 0), levelImage(m_level, ratio));
+}
+
+void MeditationAuraItem::paintLevel(QPainter *painter, double b) const
+{
     const QPointF centre(width() / 2, height() / 2);
     painter->setRenderHint(QPainter::Antialiasing);
 
@@ -111,18 +147,6 @@ void MeditationAuraItem::paintContent(QPainter *painter)
     // Track.
     painter->setPen(QPen(withAlpha(kBronze, 0.12), 1));
     painter->drawEllipse(centre, 66, 66);
-
-    // Progress ring from the top, clockwise.
-    const double progress = std::clamp(m_progress, 0.0, 1.0);
-    QConicalGradient ring(centre, 90);
-    ring.setColorAt(0, withAlpha(kBronze, 0.42));
-    ring.setColorAt(0.5, kBronzeHighlight);
-    ring.setColorAt(1, withAlpha(kBronze, 0.42));
-    QPen ringPen(QBrush(ring), 2);
-    ringPen.setCapStyle(Qt::RoundCap);
-    painter->setPen(ringPen);
-    const QRectF box(centre.x() - 66, centre.y() - 66, 132, 132);
-    painter->drawArc(box, 90 * 16, -int(std::lround(progress * 360 * 16)));
 }
 
 } // namespace quorril

@@ -33,6 +33,13 @@ Item {
                         id: disc
                         anchors.fill: parent
                         breathing: column.viewState.isPlaying && disc.FramePacing.running
+                    }
+                    ProgressArc {
+                        anchors.centerIn: parent
+                        width: 134; height: 134
+                        lineWidth: 2
+                        edgeColor: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.42)
+                        highlightColor: VantelleTheme.bronzeHighlight
                         progress: column.viewState.auraProgress
                         Behavior on progress { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
                     }

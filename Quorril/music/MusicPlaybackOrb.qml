@@ -46,7 +46,7 @@ Item {
         border.width: 1
         border.color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.12)
     }
-    MusicProgressArc {
+    ProgressArc {
         id: arc
         anchors.centerIn: parent
         width: orb.sutra ? 70 : 68

@@ -186,6 +186,9 @@ private Q_SLOTS:
         }
         QVERIFY(!player->isPlaying());
         QCOMPARE(player->progress(), 40.0);
+        // Nothing is left running: the device is closed until the next play.
+        QVERIFY(!output->isRunning());
+        QCOMPARE(clock->activeTimerCount(), 0);
         // Gapless to the end rule's last 0.05 s.
         QVERIFY(output->rendered.size() >= whole.size() - 2400);
         QCOMPARE(output->rendered, whole.left(output->rendered.size()));

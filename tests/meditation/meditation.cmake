@@ -8,3 +8,6 @@ hushwend_add_test(tst_meditation_view_state
 hushwend_add_test(tst_meditation_window WINDOW TIMEOUT 300
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_meditation_window.cpp
   LIBS quorril_meditation quorril_meditationplugin quorril_kitplugin quorril_uiplugin quorril_l10nplugin hushwend_localservice)
+hushwend_add_test(tst_meditation_frames WINDOW
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_meditation_frames.cpp
+  LIBS quorril_meditation quorril_meditationplugin quorril_kitplugin quorril_uiplugin quorril_l10nplugin hushwend_localservice)

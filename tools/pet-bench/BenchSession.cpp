@@ -145,6 +145,41 @@ void Subject::readOutput()
     }
 }
 
+Subject::Frames Subject::frames()
+{
+    Frames counted;
+    send(QStringLiteral("frames"));
+    const std::optional<QString> line = waitForLine(QStringLiteral("frames"), 5000);
+    counted.at.start();
+    const QStringList fields = line.value_or(QString()).split(u'\t');
+    for (qsizetype i = 1; i + 1 < fields.size(); i += 2) {
+        // Windows of one title are told apart by their order.
+        QString title = fields[i + 1];
+        for (int n = 2; counted.byWindow.contains(title); ++n)
+            title = fields[i + 1] + QStringLiteral(" #%1").arg(n);
+        counted.byWindow.insert(title, fields[i].toULongLong());
+    }
+    return counted;
+}
+
+void addFrameRates(BenchReport &report, const QString &what, const Subject::Frames &program0,
+                   const Subject::Frames &program1, const Subject::Frames &baseline0,
+                   const Subject::Frames &baseline1, const QString &baselineName)
+{
+    const auto rate = [](const Subject::Frames &from, const Subject::Frames &to, const QString &window) {
+        const double seconds = double(from.at.msecsTo(to.at)) / 1000;
+        return seconds > 0 ? double(to.byWindow.value(window) - from.byWindow.value(window)) / seconds : 0;
+    };
+    for (auto window = program1.byWindow.cbegin(); window != program1.byWindow.cend(); ++window) {
+        const double drawn = rate(program0, program1, window.key());
+        if (drawn <= 0)
+            continue;
+        const QString figure = QStringLiteral("%1, frames of the window \"%2\"").arg(what, window.key());
+        report.declare(figure, QStringLiteral("/s"), baselineName);
+        report.addPair(figure, drawn, rate(baseline0, baseline1, window.key()));
+    }
+}
+
 std::optional<QString> Subject::waitForLine(const QString &prefix, int timeoutMs)
 {
     std::optional<QString> found;

@@ -6,6 +6,7 @@
 #include "XProcessProbe.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -65,6 +66,13 @@ public:
     // The first line not yet taken that starts with `prefix`, waiting at most `timeoutMs`.
     std::optional<QString> waitForLine(const QString &prefix, int timeoutMs);
 
+    // A steered subject's frames so far, window by window, with when they were counted.
+    struct Frames {
+        QHash<QString, quint64> byWindow;
+        QElapsedTimer at;
+    };
+    Frames frames();
+
     std::function<void(const QString &line)> onLine;
     xcb_window_t window = XCB_NONE;
 
@@ -78,6 +86,12 @@ private:
     QByteArray m_partial;
     QStringList m_lines;
 };
+
+// Adds, for every window of `program` that drew between the two counts,
+// its frames a second beside those of the window of the same title in `baseline`.
+void addFrameRates(BenchReport &report, const QString &what, const Subject::Frames &program0,
+                   const Subject::Frames &program1, const Subject::Frames &baseline0,
+                   const Subject::Frames &baseline1, const QString &baselineName);
 
 // Opens a steered subject's meditation panel and waits for its themes.
 bool openMeditation(Subject &subject);

@@ -7,8 +7,11 @@
 //   meditation start              the first theme, then the primary button
 //   lock on|off                   the meditation lock over the conversation and music
 //   reminders schedule            four daily reminders, none due within the next hour
+//   frames                        the frames each window has drawn since first asked
 // It reports "music <phase>" and "meditation <phase>" as the stores change,
 // "meditation received <seconds>" once a meditation's speech has all come in,
+// "meditation completed" once it has played to its end, "frames" then a
+// count and a window title for each window, separated by tabs,
 // "themes <count>" once the meditation panel lists its themes, and
 // "done <command>" or "failed <command>".
 #include "app/AppDelegate.h"
@@ -36,6 +39,7 @@
 
 #include <QApplication>
 #include <QMetaEnum>
+#include <QQuickWindow>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
@@ -145,6 +149,7 @@ public:
             connect(&store, &MeditationStore::changed, this, [this, &store] {
                 phase("meditation", keyOf(store.phaseKind()));
                 reportReceived(store);
+                reportCompleted();
             });
         }
         connect(&m_input, &QSocketNotifier::activated, this, &Steering::read);
@@ -166,6 +171,36 @@ private:
             return;
         m_receivedSession = session->messageID;
         report(QStringLiteral("meditation received %1").arg(qint64(store.bufferedDuration())));
+    }
+
+    void reportCompleted()
+    {
+        const MeditationViewState *state = m_features.meditation->controller().viewState();
+        const bool completed = state && state->isCompleted();
+        if (completed && !m_completed)
+            report(QStringLiteral("meditation completed"));
+        m_completed = completed;
+    }
+
+    // Counts from the first time it is asked about a window.
+    void reportFrames()
+    {
+        QString line = QStringLiteral("frames");
+        for (QWindow *window : QGuiApplication::topLevelWindows()) {
+            auto *quick = qobject_cast<QQuickWindow *>(window);
+            if (!quick)
+                continue;
+            if (!m_frames.contains(quick)) {
+                m_frames.insert(quick, 0);
+                connect(quick, &QQuickWindow::frameSwapped, this, [this, quick] { ++m_frames[quick]; },
+                        Qt::DirectConnection);
+                connect(quick, &QObject::destroyed, this, [this, quick] { m_frames.remove(quick); });
+            }
+            const QString title = quick->title().isEmpty() ? QString::fromLatin1(quick->metaObject()->className())
+                                                           : quick->title();
+            line += u'\t' + QString::number(m_frames.value(quick)) + u'\t' + title;
+        }
+        report(line);
     }
 
     void read()
@@ -215,6 +250,10 @@ private:
         }
         if (command == QLatin1String("reminders schedule"))
             return scheduleReminders();
+        if (command == QLatin1String("frames")) {
+            reportFrames();
+            return true;
+        }
         return false;
     }
 
@@ -271,6 +310,8 @@ private:
     QByteArray m_pending;
     QHash<QString, QString> m_phases;
     QUuid m_receivedSession;
+    bool m_completed = false;
+    QHash<QQuickWindow *, quint64> m_frames;
 };
 
 } // namespace

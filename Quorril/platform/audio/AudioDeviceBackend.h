@@ -21,6 +21,9 @@ public:
     virtual bool isStopped() const = 0;
     // Output: bytes pulled from our device and not yet heard.
     virtual qint64 heldBytes() const = 0;
+    // Closes the stream at once; an output returns what it held unheard at
+    // that moment, with nothing played between the count and the close.
+    virtual qint64 close() = 0;
     virtual void setVolume(float volume) = 0;
 };
 

@@ -40,7 +40,7 @@ void QtPcmOutput::closeForPause()
 {
     if (!m_stream)
         return;
-    const qint64 held = m_stream->heldBytes();
+    const qint64 held = m_stream->close();
     closeSink();
     m_queue->takeBack(held);
     m_closedForPause = true;

@@ -8,8 +8,10 @@
 #include <QCoreApplication>
 #include <QMediaDevices>
 #include <QPointer>
+#include <QThread>
 
 #include <algorithm>
+#include <functional>
 
 namespace quorril {
 
@@ -50,9 +52,121 @@ public:
         return 0;
     }
     void setVolume(float volume) override { m_device.setVolume(volume); }
+    qint64 close() override
+    {
+        const qint64 held = heldBytes();
+        m_device.stop();
+        return held;
+    }
 
 private:
     Device m_device;
+};
+
+// The thread every output stream lives on. Qt's sound server output feeds
+// the server from a 20 ms timer on the thread that owns it: on the GUI
+// thread that is fifty wake-ups a second of the thread that draws.
+class OutputThread {
+public:
+    static OutputThread &shared()
+    {
+        static OutputThread *const thread = [] {
+            auto *made = new OutputThread;
+            qAddPostRoutine([] { shared().finish(); });
+            return made;
+        }();
+        return *thread;
+    }
+
+    // Runs `work` there and waits for it; here once the thread has ended.
+    void run(const std::function<void()> &work)
+    {
+        if (QThread::currentThread() == &m_thread || !m_thread.isRunning())
+            work();
+        else
+            QMetaObject::invokeMethod(&m_context, work, Qt::BlockingQueuedConnection);
+    }
+
+private:
+    OutputThread()
+    {
+        m_thread.setObjectName(QStringLiteral("audio output"));
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+    }
+    void finish()
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    QThread m_thread;
+    QObject m_context;
+};
+
+// An output stream on the output thread: the sink is made, used and
+// destroyed there, with a buffer longer than Qt's own so that a busy
+// machine delays that thread without a gap in the sound.
+class OutputStream final : public AudioStream {
+public:
+    static constexpr int bufferMs = 250;
+
+    OutputStream(const QAudioDevice &device, int sampleRate) : m_device(device), m_sampleRate(sampleRate) {}
+    ~OutputStream() override
+    {
+        OutputThread::shared().run([this] { m_sink.reset(); });
+    }
+
+    bool start(float volume, QIODevice *source, QAudio::Error *failure)
+    {
+        bool started = false;
+        OutputThread::shared().run([&] {
+            m_sink = std::make_unique<QtAudioStream<QAudioSink>>(m_device, m_sampleRate);
+            QAudioSink &sink = m_sink->device();
+            sink.setBufferSize(m_sampleRate * 2 * bufferMs / 1000);
+            m_sink->setVolume(volume);
+            sink.start(source);
+            *failure = sink.error();
+            started = !m_sink->failedToStart();
+            if (!started)
+                m_sink.reset();
+        });
+        return started;
+    }
+
+    bool isStopped() const override
+    {
+        bool stopped = true;
+        OutputThread::shared().run([&] { stopped = !m_sink || m_sink->isStopped(); });
+        return stopped;
+    }
+    qint64 heldBytes() const override
+    {
+        qint64 held = 0;
+        OutputThread::shared().run([&] { held = m_sink ? m_sink->heldBytes() : 0; });
+        return held;
+    }
+    void setVolume(float volume) override
+    {
+        OutputThread::shared().run([&] {
+            if (m_sink)
+                m_sink->setVolume(volume);
+        });
+    }
+    qint64 close() override
+    {
+        qint64 held = 0;
+        OutputThread::shared().run([&] {
+            held = m_sink ? m_sink->close() : 0;
+            m_sink.reset();
+        });
+        return held;
+    }
+
+private:
+    QAudioDevice m_device;
+    int m_sampleRate;
+    std::unique_ptr<QtAudioStream<QAudioSink>> m_sink;
 };
 } // namespace
 
@@ -65,13 +179,11 @@ std::unique_ptr<AudioStream> QtAudioDeviceBackend::openOutput(int sampleRate, fl
         qCWarning(lcPlatform) << "no audio output device";
         return {};
     }
-    auto stream = std::make_unique<QtAudioStream<QAudioSink>>(device, sampleRate);
-    stream->setVolume(volume);
-    stream->device().start(source);
-    if (stream->failedToStart()) {
+    auto stream = std::make_unique<OutputStream>(device, sampleRate);
+    QAudio::Error failure = QAudio::NoError;
+    if (!stream->start(volume, source, &failure)) {
         *error = QStringLiteral("The audio output could not be opened");
-        qCWarning(lcPlatform).noquote() << "audio output" << device.description()
-                                        << "did not open:" << stream->device().error();
+        qCWarning(lcPlatform).noquote() << "audio output" << device.description() << "did not open:" << failure;
         return {};
     }
     return stream;

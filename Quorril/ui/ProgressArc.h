@@ -1,16 +1,18 @@
 #pragma once
 
-#include "ui/WorkerPaintedItem.h"
+#include "WorkerPaintedItem.h"
 
 #include <QColor>
 #include <QtQml/qqmlregistration.h>
 
 namespace quorril {
 
-// The playback orb's ring: an arc from the top, clockwise, over `progress`
-// of the circle (never less than a short stub), stroked with round caps in
-// a sweep from `edgeColor` through `highlightColor` and back.
-class MusicProgressArc : public quorril::WorkerPaintedItem {
+// A progress ring: an arc from the top, clockwise, over `progress` of the
+// circle (never less than a short stub), stroked with round caps in a sweep
+// from `edgeColor` through `highlightColor` and back. The arc moves in steps
+// of half a degree, a fraction of a pixel at the sizes drawn, so that a
+// progress animated on every frame repaints only when the arc has moved.
+class ProgressArc : public quorril::WorkerPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(double progress READ progress WRITE setProgress NOTIFY progressChanged)
@@ -19,8 +21,9 @@ class MusicProgressArc : public quorril::WorkerPaintedItem {
     Q_PROPERTY(QColor highlightColor READ highlightColor WRITE setHighlightColor NOTIFY styleChanged)
 public:
     static constexpr double minimumProgress = 0.018;
+    static constexpr int stepsPerTurn = 720;
 
-    explicit MusicProgressArc(QQuickItem *parent = nullptr);
+    explicit ProgressArc(QQuickItem *parent = nullptr);
 
     double progress() const { return m_progress; }
     void setProgress(double progress);
@@ -39,6 +42,9 @@ protected:
     void paintContent(QPainter *painter) override;
 
 private:
+    // The drawn sweep in steps of stepsPerTurn.
+    static int sweepOf(double progress);
+
     double m_progress = 0;
     double m_lineWidth = 2;
     QColor m_edgeColor = Qt::gray;
