@@ -60,16 +60,10 @@ void Preferences::load()
 {
     if (m_filePath.isEmpty())
         return;
-    QFile file(m_filePath);
-    if (!file.exists())
+    if (!QFile::exists(m_filePath))
         return;
-    QJsonParseError error{};
-    QJsonDocument document;
-    if (file.open(QIODevice::ReadOnly))
-        document = QJsonDocument::fromJson(file.readAll(), &error);
-    file.close();
-    if (document.isObject() && error.error == QJsonParseError::NoError) {
-        m_values = document.object();
+    if (std::optional<PreferencesFile::Contents> contents = m_file.read(m_filePath)) {
+        m_contents = std::move(*contents);
         return;
     }
     // Keep the unreadable file for the user instead of overwriting it.
@@ -82,12 +76,14 @@ void Preferences::load()
 
 bool Preferences::contains(const QString &key) const
 {
-    return m_values.contains(key);
+    return m_contents.values.contains(key) || m_contents.largeData.contains(key);
 }
 
 QVariant Preferences::value(const QString &key) const
 {
-    const QJsonValue v = m_values.value(key);
+    if (const auto large = m_contents.largeData.constFind(key); large != m_contents.largeData.cend())
+        return QByteArray::fromBase64(*large);
+    const QJsonValue v = m_contents.values.value(key);
     if (v.isObject() && v.toObject().contains(kDataTag))
         return QByteArray::fromBase64(v.toObject().value(kDataTag).toString().toLatin1());
     return v.toVariant();
@@ -95,7 +91,7 @@ QVariant Preferences::value(const QString &key) const
 
 std::optional<bool> Preferences::boolValue(const QString &key) const
 {
-    const QJsonValue v = m_values.value(key);
+    const QJsonValue v = m_contents.values.value(key);
     if (v.isBool())
         return v.toBool();
     if (v.isDouble())
@@ -105,7 +101,7 @@ std::optional<bool> Preferences::boolValue(const QString &key) const
 
 std::optional<qint64> Preferences::integerValue(const QString &key) const
 {
-    const QJsonValue v = m_values.value(key);
+    const QJsonValue v = m_contents.values.value(key);
     if (v.isDouble())
         return v.toInteger(qint64(v.toDouble()));
     if (v.isBool())
@@ -115,7 +111,7 @@ std::optional<qint64> Preferences::integerValue(const QString &key) const
 
 std::optional<double> Preferences::doubleValue(const QString &key) const
 {
-    const QJsonValue v = m_values.value(key);
+    const QJsonValue v = m_contents.values.value(key);
     if (v.isDouble())
         return v.toDouble();
     return std::nullopt;
@@ -123,7 +119,7 @@ std::optional<double> Preferences::doubleValue(const QString &key) const
 
 std::optional<QString> Preferences::stringValue(const QString &key) const
 {
-    const QJsonValue v = m_values.value(key);
+    const QJsonValue v = m_contents.values.value(key);
     if (v.isString())
         return v.toString();
     return std::nullopt;
@@ -131,7 +127,7 @@ std::optional<QString> Preferences::stringValue(const QString &key) const
 
 std::optional<QStringList> Preferences::stringListValue(const QString &key) const
 {
-    const QJsonValue v = m_values.value(key);
+    const QJsonValue v = m_contents.values.value(key);
     if (!v.isArray())
         return std::nullopt;
     QStringList list;
@@ -145,9 +141,21 @@ std::optional<QStringList> Preferences::stringListValue(const QString &key) cons
 
 std::optional<QByteArray> Preferences::dataValue(const QString &key) const
 {
-    const QJsonValue v = m_values.value(key);
+    if (const auto large = m_contents.largeData.constFind(key); large != m_contents.largeData.cend())
+        return QByteArray::fromBase64(*large);
+    const QJsonValue v = m_contents.values.value(key);
     if (v.isObject() && v.toObject().value(kDataTag).isString())
         return QByteArray::fromBase64(v.toObject().value(kDataTag).toString().toLatin1());
+    return std::nullopt;
+}
+
+std::optional<QByteArray> Preferences::dataValueAsBase64(const QString &key) const
+{
+    if (const auto large = m_contents.largeData.constFind(key); large != m_contents.largeData.cend())
+        return *large;
+    const QJsonValue v = m_contents.values.value(key);
+    if (v.isObject() && v.toObject().value(kDataTag).isString())
+        return v.toObject().value(kDataTag).toString().toLatin1();
     return std::nullopt;
 }
 
@@ -161,20 +169,36 @@ void Preferences::setStringList(const QString &key, const QStringList &value)
 }
 void Preferences::setData(const QString &key, const QByteArray &value)
 {
-    store(key, QJsonObject{{kDataTag, QString::fromLatin1(value.toBase64())}});
+    QByteArray base64 = value.toBase64();
+    if (base64.size() < PreferencesFile::kLargeValueBytes) {
+        store(key, QJsonObject{{kDataTag, QString::fromLatin1(base64)}});
+        return;
+    }
+    m_contents.values.remove(key);
+    m_contents.largeData.insert(key, std::move(base64));
+    scheduleWrite();
+    Q_EMIT valueChanged(key);
 }
 
 void Preferences::remove(const QString &key)
 {
-    m_values.remove(key);
+    m_contents.values.remove(key);
+    m_contents.largeData.remove(key);
     scheduleWrite();
     Q_EMIT valueChanged(key);
 }
 
 bool Preferences::copyValue(const QString &from, const QString &to)
 {
-    const auto found = m_values.constFind(from);
-    if (found == m_values.constEnd())
+    if (const auto large = m_contents.largeData.constFind(from); large != m_contents.largeData.cend()) {
+        m_contents.values.remove(to);
+        m_contents.largeData.insert(to, *large);
+        scheduleWrite();
+        Q_EMIT valueChanged(to);
+        return true;
+    }
+    const auto found = m_contents.values.constFind(from);
+    if (found == m_contents.values.constEnd())
         return false;
     store(to, *found);
     return true;
@@ -182,7 +206,8 @@ bool Preferences::copyValue(const QString &from, const QString &to)
 
 void Preferences::store(const QString &key, const QJsonValue &value)
 {
-    m_values.insert(key, value);
+    m_contents.largeData.remove(key);
+    m_contents.values.insert(key, value);
     scheduleWrite();
     Q_EMIT valueChanged(key);
 }
@@ -215,7 +240,7 @@ bool Preferences::write()
         return true;
     QString error;
     const bool ok =
-        PrivateFiles::writeAtomically(m_filePath, QJsonDocument(m_values).toJson(QJsonDocument::Indented), &error);
+        PrivateFiles::writeAtomically(m_filePath, PreferencesFile::text(m_contents), &error);
     // A failed write stays unsaved, so the next change or flush tries again.
     m_hasUnsavedChanges = !ok;
     const bool startedFailing = !ok && m_lastWriteError.isEmpty();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PreferencesFile.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QObject>
@@ -47,6 +49,9 @@ public:
     std::optional<QString> stringValue(const QString &key) const;
     std::optional<QStringList> stringListValue(const QString &key) const;
     std::optional<QByteArray> dataValue(const QString &key) const;
+    // A data value still in base64, for decoding it on a worker; the text may
+    // refer to this object's own memory, so it must not outlive it.
+    std::optional<QByteArray> dataValueAsBase64(const QString &key) const;
 
     bool boolean(const QString &key, bool fallback = false) const { return boolValue(key).value_or(fallback); }
     qint64 integer(const QString &key, qint64 fallback = 0) const { return integerValue(key).value_or(fallback); }
@@ -95,7 +100,9 @@ private:
     bool m_hasUnsavedChanges = false;
     QString m_quarantinedPath;
     QString m_lastWriteError;
-    QJsonObject m_values;
+    PreferencesFile m_file;
+    // Small values, and large data values as base64 text apart from them.
+    PreferencesFile::Contents m_contents;
 };
 
 } // namespace quorril

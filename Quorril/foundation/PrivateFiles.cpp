@@ -1,5 +1,7 @@
 #include "PrivateFiles.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -55,6 +57,11 @@ std::optional<QByteArray> readRegularFile(const QString &path, qint64 maximumSiz
 
 bool writeAtomically(const QString &path, const QByteArray &data, QString *error)
 {
+    return writeAtomically(path, QList<QByteArray>{data}, error);
+}
+
+bool writeAtomically(const QString &path, const QList<QByteArray> &pieces, QString *error)
+{
     const QString parent = QFileInfo(path).absolutePath();
     if (!QDir(parent).exists() && !makePrivateDirectory(parent)) {
         if (error)
@@ -68,7 +75,15 @@ bool writeAtomically(const QString &path, const QByteArray &data, QString *error
         return false;
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(data) != data.size() || !file.commit()) {
+    const bool written = std::all_of(pieces.cbegin(), pieces.cend(),
+                                     [&file](const QByteArray &piece) { return file.write(piece) == piece.size(); });
+    if (!written) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
         if (error)
             *error = file.errorString();
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -21,6 +22,8 @@ std::optional<QByteArray> readRegularFile(const QString &path, qint64 maximumSiz
 // Writes `data` to `path` through a temporary file and a rename, mode 0600,
 // creating the parent folder (0700) when missing.
 bool writeAtomically(const QString &path, const QByteArray &data, QString *error = nullptr);
+// The same with the file's text given in pieces, written one after another.
+bool writeAtomically(const QString &path, const QList<QByteArray> &pieces, QString *error = nullptr);
 
 // The per-user private temporary folder (0700), created on first use:
 // $XDG_RUNTIME_DIR/hushwend when set, else <cache>/hushwend/tmp.

@@ -71,7 +71,11 @@ DailyAlmanacReminderScheduler::DailyAlmanacReminderScheduler(DailyAlmanacReminde
     for (DailyAlmanacReminderStore *store : {m_almanacStore.data(), m_fortuneStore.data()}) {
         if (store) {
             connect(store, &DailyAlmanacReminderStore::remindersChanged, this, [this] {
-                if (m_running)
+                if (!m_running || isWaitingForLists())
+                    return;
+                if (std::exchange(m_passWaitsForLists, false))
+                    runPass();
+                else
                     planNextPass(m_clock.now(), false);
             });
         }
@@ -101,6 +105,7 @@ void DailyAlmanacReminderScheduler::start()
 void DailyAlmanacReminderScheduler::stop()
 {
     m_running = false;
+    m_passWaitsForLists = false;
     m_passTimer->stop();
     m_nextPass = QDateTime();
     const QList<CancellationToken> fetches = m_fetchTasks.values();
@@ -120,10 +125,19 @@ void DailyAlmanacReminderScheduler::stop()
     runInBackground(cancelFetches(m_fetcher, fetches), lcReminders, "Stopping the reminder fetches");
 }
 
+bool DailyAlmanacReminderScheduler::isWaitingForLists() const
+{
+    return (m_almanacStore && m_almanacStore->isLoading()) || (m_fortuneStore && m_fortuneStore->isLoading());
+}
+
 void DailyAlmanacReminderScheduler::runPass()
 {
     if (!m_running)
         return;
+    if (isWaitingForLists()) {
+        m_passWaitsForLists = true;
+        return;
+    }
     const QDateTime now = m_clock.now();
     bool busy = false;
     if (m_almanacStore)
@@ -138,6 +152,10 @@ void DailyAlmanacReminderScheduler::planNextPass(const QDateTime &now, bool busy
 {
     if (!m_running)
         return;
+    if (isWaitingForLists()) {
+        m_passWaitsForLists = true;
+        return;
+    }
     QDateTime wake = now.addMSecs(busy ? kBusyPassInterval.count() : kLongestWait.count());
     // Wake when the next window opens; waiting deliveries wake themselves.
     const QDateTime horizon = now.addSecs(kWindowSeconds).addMSecs(1);

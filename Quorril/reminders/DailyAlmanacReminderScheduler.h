@@ -68,6 +68,8 @@ private:
     bool canFetch(const DailyAlmanacReminder &reminder) const;
 
     void runPass();
+    // A store still reading its list: the pass waits for it rather than for the reading.
+    bool isWaitingForLists() const;
     void planNextPass(const QDateTime &now, bool busy);
     // Whether an occurrence of the store still needs work now.
     bool process(DailyAlmanacReminderStore &store, const QDateTime &now);
@@ -88,6 +90,7 @@ private:
     ClockTimer *m_passTimer = nullptr;
     QDateTime m_nextPass;
     bool m_running = false;
+    bool m_passWaitsForLists = false;
     // The token of each running task; a task removes only its own entry.
     QHash<QUuid, CancellationToken> m_fetchTasks;
     QHash<QUuid, CancellationToken> m_deliveryTasks;

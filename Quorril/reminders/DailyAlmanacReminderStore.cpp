@@ -6,6 +6,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Preferences.h"
 #include "foundation/PrivateFiles.h"
+#include "foundation/SerialExecutor.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QStandardPaths>
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <tuple>
 #include <vector>
@@ -40,6 +42,11 @@ QString defaultImageDirectoryBase(const QString &folderName)
 
 } // namespace
 
+struct DailyAlmanacReminderStore::Loading {
+    QFuture<StoredList> list;
+    std::shared_ptr<std::atomic_bool> cancelled = std::make_shared<std::atomic_bool>(false);
+};
+
 DailyAlmanacReminderStore::DailyAlmanacReminderStore(Preferences &preferences, Options options, Clock &clock,
                                                      QObject *parent)
     : QObject(parent)
@@ -50,11 +57,27 @@ DailyAlmanacReminderStore::DailyAlmanacReminderStore(Preferences &preferences, O
     , m_deviceIMEI(trimmedIdentity(options.deviceIMEI))
     , m_calendar(std::move(options.calendar))
     , m_clock(clock)
+    , m_worker(std::make_unique<SerialExecutor>())
 {
     if (m_deviceIMEI) {
-        load();
-        sortReminders(m_clock.now());
+        startLoading();
+        finishLoading();
     }
+}
+
+DailyAlmanacReminderStore::~DailyAlmanacReminderStore()
+{
+    // The worker reads the preferences' text: it is done before the store goes.
+    if (m_loading)
+        m_loading->cancelled->store(true);
+    m_loading.reset();
+    m_worker.reset();
+}
+
+const QList<DailyAlmanacReminder> &DailyAlmanacReminderStore::reminders() const
+{
+    finishLoading();
+    return m_reminders;
 }
 
 QString DailyAlmanacReminderStore::storageKeyForDevice() const
@@ -70,7 +93,7 @@ QString DailyAlmanacReminderStore::deviceImageFolder() const
 
 std::optional<DailyAlmanacReminder> DailyAlmanacReminderStore::reminder(const QUuid &id) const
 {
-    for (const DailyAlmanacReminder &reminder : m_reminders) {
+    for (const DailyAlmanacReminder &reminder : reminders()) {
         if (reminder.id == id)
             return reminder;
     }
@@ -82,41 +105,98 @@ bool DailyAlmanacReminderStore::selectDeviceIMEI(const std::optional<QString> &i
     const std::optional<QString> identity = trimmedIdentity(imei);
     if (identity == m_deviceIMEI)
         return false;
+    if (m_loading)
+        m_loading->cancelled->store(true);
+    m_loading.reset();
     m_deviceIMEI = identity;
     m_unreadable.clear();
     m_keepStoredValueAside = false;
     m_reminders.clear();
     if (m_deviceIMEI)
-        load();
-    sortReminders(m_clock.now());
+        startLoading();
     Q_EMIT remindersChanged();
     return true;
 }
 
-void DailyAlmanacReminderStore::load()
+DailyAlmanacReminderStore::StoredList DailyAlmanacReminderStore::readStoredList(const QByteArray &data,
+                                                                                const ReminderCalendar &calendar,
+                                                                                const QDateTime &now)
 {
-    const QString key = storageKeyForDevice();
-    if (!m_preferences.contains(key))
-        return;
-    const std::optional<QByteArray> data = m_preferences.dataValue(key);
-    const QJsonDocument document = data ? QJsonDocument::fromJson(*data) : QJsonDocument();
+    StoredList list;
+    QJsonDocument document = QJsonDocument::fromJson(data);
     if (!document.isArray()) {
-        qCWarning(lcReminders) << "the stored reminder list is not a JSON array; starting empty and keeping it aside";
-        m_keepStoredValueAside = true;
-        return;
+        list.isList = false;
+        return list;
     }
     // Element by element: one record that cannot be read must not take the others with it.
     const QJsonArray stored = document.array();
-    m_reminders.reserve(stored.size());
+    document = QJsonDocument();
+    list.reminders.reserve(stored.size());
     for (const QJsonValue &element : stored) {
         if (std::optional<DailyAlmanacReminder> reminder = DailyAlmanacReminder::fromJson(element)) {
             if (reminder->payload && reminder->payload->imageFileName
                 && !isSafeImageFileName(*reminder->payload->imageFileName))
                 reminder->payload->imageFileName.reset();
-            m_reminders.append(std::move(*reminder));
+            list.reminders.append(std::move(*reminder));
         } else {
-            m_unreadable.append(element);
+            list.unreadable.append(element);
         }
+    }
+    sortReminders(list.reminders, calendar, now);
+    return list;
+}
+
+void DailyAlmanacReminderStore::startLoading()
+{
+    const QString key = storageKeyForDevice();
+    if (!m_preferences.contains(key))
+        return;
+    std::optional<QByteArray> base64 = m_preferences.dataValueAsBase64(key);
+    if (!base64) {
+        apply(StoredList{{}, {}, false});
+        return;
+    }
+    m_loading = std::make_unique<Loading>();
+    // A calendar of the worker's own: a calendar's copies share what it has worked out.
+    const ReminderCalendar calendar(m_calendar.timeZone());
+    m_loading->list = m_worker->run([this, base64 = std::move(*base64), calendar, now = m_clock.now(),
+                                     cancelled = m_loading->cancelled]() mutable {
+        if (cancelled->load())
+            return StoredList();
+        const QByteArray data = QByteArray::fromBase64(std::exchange(base64, QByteArray()));
+        StoredList list = readStoredList(data, calendar, now);
+        // Dropped with the store, which waits for this job before it goes.
+        QMetaObject::invokeMethod(
+            this,
+            [this, cancelled] {
+                if (cancelled->load() || !m_loading)
+                    return;
+                finishLoading();
+                Q_EMIT remindersChanged();
+            },
+            Qt::QueuedConnection);
+        return list;
+    });
+}
+
+void DailyAlmanacReminderStore::finishLoading() const
+{
+    if (!m_loading)
+        return;
+    // The list is the stored one all along; only when it is in memory changes.
+    auto *self = const_cast<DailyAlmanacReminderStore *>(this);
+    const std::unique_ptr<Loading> loading = std::move(self->m_loading);
+    loading->list.waitForFinished();
+    self->apply(loading->list.takeResult());
+}
+
+void DailyAlmanacReminderStore::apply(StoredList list)
+{
+    m_reminders = std::move(list.reminders);
+    m_unreadable = std::move(list.unreadable);
+    if (!list.isList) {
+        qCWarning(lcReminders) << "the stored reminder list is not a JSON array; starting empty and keeping it aside";
+        m_keepStoredValueAside = true;
     }
     if (!m_unreadable.isEmpty())
         qCWarning(lcReminders) << m_unreadable.size() << "stored reminders could not be read and are kept as they are";
@@ -137,6 +217,7 @@ void DailyAlmanacReminderStore::persist()
 {
     if (!m_deviceIMEI)
         return;
+    finishLoading();
     if (std::exchange(m_keepStoredValueAside, false))
         keepStoredValueAside();
     QJsonArray array;
@@ -155,6 +236,12 @@ void DailyAlmanacReminderStore::setReminders(QList<DailyAlmanacReminder> reminde
 
 void DailyAlmanacReminderStore::sortReminders(const QDateTime &now)
 {
+    sortReminders(m_reminders, m_calendar, now);
+}
+
+void DailyAlmanacReminderStore::sortReminders(QList<DailyAlmanacReminder> &reminders, const ReminderCalendar &calendar,
+                                              const QDateTime &now)
+{
     struct Keyed {
         qint64 next;
         qint64 createdAt;
@@ -163,19 +250,19 @@ void DailyAlmanacReminderStore::sortReminders(const QDateTime &now)
     // Without a next occurrence a reminder counts as occurring in the distant future.
     constexpr qint64 distantFuture = std::numeric_limits<qint64>::max();
     std::vector<Keyed> keyed;
-    keyed.reserve(size_t(m_reminders.size()));
-    for (qsizetype i = 0; i < m_reminders.size(); ++i) {
-        const std::optional<QDateTime> next = nextOccurrence(m_reminders[i], now);
-        keyed.push_back({next ? next->toMSecsSinceEpoch() : distantFuture, m_reminders[i].createdAt.toMSecsSinceEpoch(), i});
+    keyed.reserve(size_t(reminders.size()));
+    for (qsizetype i = 0; i < reminders.size(); ++i) {
+        const std::optional<QDateTime> next = nextOccurrence(calendar, reminders[i], now);
+        keyed.push_back({next ? next->toMSecsSinceEpoch() : distantFuture, reminders[i].createdAt.toMSecsSinceEpoch(), i});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
         return std::tie(a.next, a.createdAt) < std::tie(b.next, b.createdAt);
     });
     QList<DailyAlmanacReminder> sorted;
-    sorted.reserve(m_reminders.size());
+    sorted.reserve(reminders.size());
     for (const Keyed &k : keyed)
-        sorted.append(std::move(m_reminders[k.index]));
-    m_reminders = std::move(sorted);
+        sorted.append(std::move(reminders[k.index]));
+    reminders = std::move(sorted);
 }
 
 bool DailyAlmanacReminderStore::isSafeImageFileName(const QString &name)
@@ -186,6 +273,7 @@ bool DailyAlmanacReminderStore::isSafeImageFileName(const QString &name)
 
 void DailyAlmanacReminderStore::deleteReminder(const QUuid &id)
 {
+    finishLoading();
     const auto found = std::find_if(m_reminders.cbegin(), m_reminders.cend(),
                                     [&](const DailyAlmanacReminder &r) { return r.id == id; });
     if (found == m_reminders.cend())
@@ -239,6 +327,7 @@ std::optional<QUrl> DailyAlmanacReminderStore::imageURL(const DailyAlmanacRemind
 
 void DailyAlmanacReminderStore::markDelivered(const QUuid &reminderID, const QDateTime &occurrenceDate)
 {
+    finishLoading();
     QList<DailyAlmanacReminder> reminders = m_reminders;
     for (DailyAlmanacReminder &reminder : reminders) {
         if (reminder.id == reminderID) {
@@ -265,6 +354,7 @@ void DailyAlmanacReminderStore::savePayload(const QString &text, AppLanguage lan
                                             const QByteArray &imageData, const QUuid &reminderID,
                                             const QDateTime &occurrenceDate)
 {
+    finishLoading();
     const QDateTime fetchedAt = m_clock.now();
     QList<DailyAlmanacReminder> reminders = m_reminders;
     const auto found = std::find_if(reminders.begin(), reminders.end(),

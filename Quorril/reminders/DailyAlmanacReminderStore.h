@@ -7,17 +7,21 @@
 #include <QList>
 #include <QObject>
 #include <QUrl>
+#include <memory>
 #include <optional>
 
 namespace quorril {
 
 class Clock;
 class Preferences;
+class SerialExecutor;
 
 // The reminders of one content kind for the signed-in device: the list the
 // editor shows, kept in the preferences under "<storageKey>.imei.<device>",
 // the image files of fetched content, and the marks of delivered
-// occurrences. Without a device the list lives in memory only.
+// occurrences. Without a device the list lives in memory only. A device's
+// stored list is read on a worker once the device is selected; whatever
+// needs the list before that is done waits for the rest of the reading.
 class DailyAlmanacReminderStore : public QObject {
     Q_OBJECT
 public:
@@ -37,9 +41,14 @@ public:
         ReminderCalendar calendar;
     };
 
+    // `preferences` outlives the store.
     DailyAlmanacReminderStore(Preferences &preferences, Options options, Clock &clock, QObject *parent = nullptr);
+    ~DailyAlmanacReminderStore() override;
 
-    const QList<DailyAlmanacReminder> &reminders() const { return m_reminders; }
+    const QList<DailyAlmanacReminder> &reminders() const;
+    // The selected device's stored list is still being read; remindersChanged
+    // follows when it is in.
+    bool isLoading() const { return m_loading != nullptr; }
     const std::optional<QString> &deviceIMEI() const { return m_deviceIMEI; }
     const ReminderCalendar &calendar() const { return m_calendar; }
     const QString &storageKey() const { return m_storageKey; }
@@ -61,7 +70,12 @@ public:
                      const QByteArray &imageData, const QUuid &reminderID, const QDateTime &occurrenceDate);
 
     // Scheduling rules.
-    std::optional<QDateTime> nextOccurrence(const DailyAlmanacReminder &reminder, const QDateTime &after) const;
+    std::optional<QDateTime> nextOccurrence(const DailyAlmanacReminder &reminder, const QDateTime &after) const
+    {
+        return nextOccurrence(m_calendar, reminder, after);
+    }
+    static std::optional<QDateTime> nextOccurrence(const ReminderCalendar &calendar,
+                                                   const DailyAlmanacReminder &reminder, const QDateTime &after);
     // The reminder's occurrence on a calendar day of the store's zone, if it has one.
     std::optional<QDateTime> occurrenceOnDay(const DailyAlmanacReminder &reminder, const QDate &day) const;
     DailyAlmanacReminderAddResult validateOnce(const QDateTime &date, const QDateTime &now) const;
@@ -86,11 +100,24 @@ private:
         DailyAlmanacReminderAddResult result;
     };
 
+    // A stored list as read: the reminders sorted, the elements that could not be read.
+    struct StoredList {
+        QList<DailyAlmanacReminder> reminders;
+        QList<QJsonValue> unreadable;
+        bool isList = true;
+    };
+    struct Loading;
+
     QString storageKeyForDevice() const;
-    void load();
+    static StoredList readStoredList(const QByteArray &data, const ReminderCalendar &calendar, const QDateTime &now);
+    void startLoading();
+    void finishLoading() const;
+    void apply(StoredList list);
     void persist();
     void keepStoredValueAside();
     void sortReminders(const QDateTime &now);
+    static void sortReminders(QList<DailyAlmanacReminder> &reminders, const ReminderCalendar &calendar,
+                              const QDateTime &now);
     void setReminders(QList<DailyAlmanacReminder> reminders);
     std::optional<QString> saveImage(const QByteArray &data, const QUuid &reminderID, const QDateTime &occurrenceDate);
     void removeImage(const std::optional<QString> &name);
@@ -118,6 +145,8 @@ private:
     // The stored value was no list at all: it goes under a key of its own
     // before the first write replaces it.
     bool m_keepStoredValueAside = false;
+    std::unique_ptr<SerialExecutor> m_worker;
+    std::unique_ptr<Loading> m_loading;
 };
 
 } // namespace quorril

@@ -35,20 +35,21 @@ std::optional<QDateTime> DailyAlmanacReminderStore::occurrenceOnDay(const DailyA
     return m_calendar.dateAt(day, reminder.minuteOfDay);
 }
 
-std::optional<QDateTime> DailyAlmanacReminderStore::nextOccurrence(const DailyAlmanacReminder &reminder,
-                                                                   const QDateTime &after) const
+std::optional<QDateTime> DailyAlmanacReminderStore::nextOccurrence(const ReminderCalendar &calendar,
+                                                                   const DailyAlmanacReminder &reminder,
+                                                                   const QDateTime &after)
 {
     if (reminder.scheduleKind == DailyAlmanacReminderScheduleKind::once) {
         if (reminder.scheduledDate && *reminder.scheduledDate >= after)
             return reminder.scheduledDate;
         return std::nullopt;
     }
-    const QDate first = m_calendar.day(after);
+    const QDate first = calendar.day(after);
     for (int offset = 0; offset < kSearchDays; ++offset) {
         const QDate date = first.addDays(offset);
         if (!reminder.repeatWeekdays.contains(ReminderCalendar::weekday(date)))
             continue;
-        const std::optional<QDateTime> occurrence = m_calendar.dateAt(date, reminder.minuteOfDay);
+        const std::optional<QDateTime> occurrence = calendar.dateAt(date, reminder.minuteOfDay);
         if (occurrence && *occurrence >= after)
             return occurrence;
     }
@@ -76,7 +77,7 @@ bool DailyAlmanacReminderStore::conflictsWithExistingReminder(const DailyAlmanac
                                                               const QDateTime &now) const
 {
     using Kind = DailyAlmanacReminderScheduleKind;
-    for (const DailyAlmanacReminder &existing : m_reminders) {
+    for (const DailyAlmanacReminder &existing : reminders()) {
         if (existing.scheduleKind == Kind::weekly) {
             if (candidate.scheduleKind == Kind::weekly) {
                 for (const qint64 d : candidate.repeatWeekdays) {
@@ -161,6 +162,7 @@ DailyAlmanacReminderAddResult DailyAlmanacReminderStore::store(const Candidate &
 {
     if (candidate.result != DailyAlmanacReminderAddResult::added)
         return candidate.result;
+    finishLoading();
     m_reminders.append(*candidate.reminder);
     sortReminders(now);
     Q_EMIT remindersChanged();

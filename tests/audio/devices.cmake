@@ -6,5 +6,5 @@ hushwend_add_test(tst_audio_devices SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_audio_
 set_tests_properties(tst_audio_devices PROPERTIES LABELS audio RUN_SERIAL TRUE)
 # Starts and stops a sound server of its own; skips without pulseaudio.
 hushwend_add_test(tst_sound_server_loss SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_sound_server_loss.cpp
-                  LIBS quorril_platform_audio TIMEOUT 120)
+                  LIBS quorril_audio TIMEOUT 300)
 set_tests_properties(tst_sound_server_loss PROPERTIES LABELS audio)

@@ -1,14 +1,18 @@
 // Playback against a sound server of the test's own that goes away while
 // audio plays and comes back later: nothing aborts, not even at exit, and
 // the output plays again once the server is back.
+#include "audio/ConversationAudioPlayer.h"
 #include "platform/audio/QtPcmOutput.h"
 
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 using namespace quorril;
 
@@ -89,10 +93,77 @@ private Q_SLOTS:
         QTRY_VERIFY(output.sampleTime().value_or(0) > 2400);
         QVERIFY(stopServer()); // gone again while playing, as the program quits
     }
+
+    // Qt's PulseAudio stream turns the event loop when it is deleted. Closed
+    // inside an owner's destructor, as the program quits, that would hand
+    // queued work to objects half destroyed: closing must turn nothing.
+    void closingAStreamDeliversNothingQueued()
+    {
+        if (!runServerCommand({"--check"}))
+            QVERIFY(startServer());
+        auto output = std::make_unique<QtPcmOutput>(24000);
+        QTRY_VERIFY_WITH_TIMEOUT(output->start(), 15000);
+        output->schedule(QByteArray(24000 * 2, '\x10'));
+        output->play();
+        QTRY_VERIFY(output->sampleTime().value_or(0) > 2400);
+        bool delivered = false;
+        QObject owner;
+        QMetaObject::invokeMethod(&owner, [&delivered] { delivered = true; }, Qt::QueuedConnection);
+        output->pause();
+        output.reset();
+        QVERIFY(!delivered);
+        QTRY_VERIFY(delivered);
+    }
+
+    // A spoken session near its end when the server stops, and the program
+    // told to quit at moments spread over the next four seconds (the sound
+    // server layer tries to connect again three seconds after the loss).
+    void quitsCleanlyAfterTheServerStopsNearTheEndOfASession()
+    {
+        constexpr int runs = 20;
+        for (int run = 0; run < runs; ++run) {
+            if (!runServerCommand({"--check"}))
+                QVERIFY(startServer());
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--speak-until-told")});
+            QVERIFY(child.waitForStarted());
+            QVERIFY2(child.waitForReadyRead(10000), "the session did not start playing");
+            QCOMPARE(child.readLine().trimmed(), QByteArray("playing"));
+            QTest::qWait(800 + run % 5 * 100); // the session is 1.2 s long
+            QVERIFY(runServerCommand({"--kill"}));
+            QTest::qWait(run * 4000 / runs);
+            child.write("quit\n");
+            QVERIFY(child.waitForFinished(15000));
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit, qPrintable(QStringLiteral("run %1 crashed").arg(run)));
+            QCOMPARE(child.exitCode(), 0);
+        }
+    }
 };
+
+namespace {
+// The child of quitsCleanlyAfterTheServerStopsNearTheEndOfASession: speaks
+// 1.2 s through the speech player, says "playing", and quits when told.
+int speakUntilTold(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ConversationAudioPlayer player;
+    player.toggleMemory(QUuid::createUuid(), QByteArray(int(ConversationAudioPlayer::bytesPerSecond * 1.2), '\x10'),
+                        true);
+    if (!player.isPlaying())
+        return 2;
+    std::puts("playing");
+    std::fflush(stdout);
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    return app.exec();
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 2 && qstrcmp(argv[1], "--speak-until-told") == 0)
+        return speakUntilTold(argc, argv);
     // Before the first audio call: the sound server layer connects once.
     QTemporaryDir dir;
     home = &dir;

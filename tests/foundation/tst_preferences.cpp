@@ -43,6 +43,57 @@ private Q_SLOTS:
         QCOMPARE(hushwend::test::posixMode(dir.path() + "/sub"), 0700);
     }
 
+    // Large data values (stored lists) are kept apart from the others, as the
+    // file's own text: they read back whole, however the file was written,
+    // and survive the writes of other values, copies and replacements.
+    void largeDataValuesSurviveReloadAndOtherWrites()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/preferences.json";
+        QByteArray big(300 * 1024, '\0');
+        for (qsizetype i = 0; i < big.size(); ++i)
+            big[i] = char(i * 7 % 251);
+        const QByteArray other = big.left(200 * 1024);
+        {
+            Preferences prefs(path);
+            prefs.setData("list \"one\"", big);
+            prefs.setData("list.two", other);
+            prefs.setString("s", "v");
+        }
+        {
+            Preferences prefs(path);
+            QCOMPARE(prefs.dataValue("list \"one\""), std::optional<QByteArray>(big));
+            QCOMPARE(QByteArray::fromBase64(prefs.dataValueAsBase64("list.two").value_or(QByteArray())), other);
+            QVERIFY(prefs.contains("list.two"));
+            QVERIFY(!prefs.stringValue("list.two"));
+            prefs.setInteger("i", 3);
+            QVERIFY(prefs.copyValue("list.two", "copy"));
+            prefs.setString("list \"one\"", "replaced");
+            QVERIFY(prefs.flush());
+        }
+        // What another writer (or an older version) leaves: one line, no indentation.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+        QVERIFY(document.isObject());
+        file.close();
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(document.toJson(QJsonDocument::Compact));
+        file.close();
+        for (const bool removeCopy : {false, true}) {
+            Preferences prefs(path);
+            QCOMPARE(prefs.string("list \"one\""), QString("replaced"));
+            QCOMPARE(prefs.dataValue("list.two"), std::optional<QByteArray>(other));
+            QCOMPARE(prefs.integer("i"), 3);
+            QCOMPARE(prefs.string("s"), QString("v"));
+            QCOMPARE(prefs.dataValue("copy"), std::optional<QByteArray>(other));
+            if (removeCopy)
+                prefs.remove("copy");
+        }
+        QVERIFY(!Preferences(path).contains("copy"));
+        QCOMPARE(Preferences(path).dataValue("list.two"), std::optional<QByteArray>(other));
+    }
+
     void emitsOnEverySetAndRemove()
     {
         Preferences prefs(QString{});

@@ -97,7 +97,9 @@ class TestReminderScheduler : public QObject {
         qFatal("reminder missing");
     }
     // Stored as an older version or another program wrote them, past the adding rules.
-    void storeReminders(DailyAlmanacReminderStore &store, const QList<DailyAlmanacReminder> &reminders)
+    // The store reads them on its worker; unless told not to, this waits until they are in.
+    void storeReminders(DailyAlmanacReminderStore &store, const QList<DailyAlmanacReminder> &reminders,
+                        bool waitForReading = true)
     {
         QJsonArray array;
         for (const DailyAlmanacReminder &reminder : reminders)
@@ -105,6 +107,8 @@ class TestReminderScheduler : public QObject {
         m_preferences->setData(store.storageKey() + QStringLiteral(".imei.8615"), QJsonDocument(array).toJson());
         store.selectDeviceIMEI(std::nullopt);
         store.selectDeviceIMEI(QStringLiteral("8615"));
+        if (waitForReading)
+            store.reminders();
     }
     void advanceTo(const QString &time) { m_clock->advance(std::chrono::milliseconds(m_clock->now().msecsTo(at(time)))); }
 
@@ -251,6 +255,20 @@ private Q_SLOTS:
             }
         }
     }
+    // Started while a store still reads its list, the first pass waits for
+    // the list instead of the program's main thread waiting for it.
+    void firstPassWaitsForAListStillBeingRead()
+    {
+        const DailyAlmanacReminder sundays = weeklyReminder(5, {1});
+        m_clock->setNow(at(QStringLiteral("2026-06-13 23:56")));
+        storeReminders(*m_almanac, {sundays}, false);
+        m_scheduler->start();
+        QVERIFY(m_almanac->isLoading());
+        QCOMPARE(m_fetcher->calls.size(), 0);
+        QTRY_COMPARE(m_fetcher->calls.size(), 1);
+        QVERIFY(!m_almanac->isLoading());
+    }
+
     void aroundMidnightOfAChangeNight()
     {
         QFETCH(QByteArray, zone);

@@ -1,3 +1,4 @@
+#include "AccountRoutes.h"
 #include "BenchSession.h"
 #include "Scenarios.h"
 #include "conversation/TextChatSocketEvent.h"
@@ -37,8 +38,9 @@ public:
 };
 
 // Reminders as a hand-edited or long-used list holds them: weekly ones on
-// some days at any minute, once ones in the coming weeks, some with content.
-QByteArray storedList(int count, const QDateTime &now, quint32 seed)
+// some days at any minute, once ones in the coming weeks (unless only weekly
+// ones are asked for), some with content.
+QByteArray storedList(int count, const QDateTime &now, quint32 seed, bool weeklyOnly = false)
 {
     QRandomGenerator random(seed);
     QJsonArray list;
@@ -47,7 +49,7 @@ QByteArray storedList(int count, const QDateTime &now, quint32 seed)
         reminder.id = QUuid::createUuidV5(QUuid(), QString::number(seed) + u'-' + QString::number(i));
         reminder.createdAt = now.addSecs(-qint64(random.bounded(86400 * 365)));
         reminder.minuteOfDay = int(random.bounded(1440));
-        if (random.bounded(4) == 0) {
+        if (!weeklyOnly && random.bounded(4) == 0) {
             reminder.scheduleKind = DailyAlmanacReminderScheduleKind::once;
             reminder.scheduledDate = now.addSecs(qint64(random.bounded(86400 * 21)) / 60 * 60);
         } else {
@@ -94,6 +96,9 @@ Sample startWith(int count, const QString &folder)
     clock.start();
     almanac.selectDeviceIMEI(kDevice);
     fortune.selectDeviceIMEI(kDevice);
+    // Selecting only starts the reading; asking for the lists waits for it.
+    almanac.reminders();
+    fortune.reminders();
     const qint64 read = clock.nsecsElapsed();
     scheduler.start();
     const qint64 passed = clock.nsecsElapsed();
@@ -101,10 +106,78 @@ Sample startWith(int count, const QString &folder)
     return {read / 1e6, (passed - read) / 1e6};
 }
 
+// Both devices of the account keep `perDevice` weekly reminders, three in
+// four of them almanac ones, in the subject's own preferences file.
+bool storeForBothDevices(Subject &subject, int perDevice)
+{
+    const QDateTime now = Clock::system().now();
+    Preferences preferences(subject.home() + QStringLiteral("/.config/Hushwend/preferences.json"));
+    quint32 seed = 10;
+    for (const char *device : {hushwend::local::Account::aldricVennIMEI, hushwend::local::Account::corwinThaleIMEI}) {
+        const auto key = [device](const char *base) {
+            return QString::fromLatin1(base) + QStringLiteral(".imei.") + QString::fromLatin1(device);
+        };
+        const int almanac = perDevice - perDevice / 4;
+        preferences.setData(key(DailyAlmanacReminderStore::almanacStorageKey), storedList(almanac, now, ++seed, true));
+        preferences.setData(key(DailyAlmanacReminderStore::fortuneStorageKey),
+                            storedList(perDevice - almanac, now, ++seed, true));
+    }
+    return preferences.flush();
+}
+
+struct Start {
+    double firstPaintMs = -1;
+    double peakMiB = 0;
+};
+
+// The program's start signed in with `perDevice` reminders for each device:
+// exec to the pet's first paint, and the most memory it held up to five
+// seconds after it, when the lists are read and the scheduler has passed.
+Start startProgramWith(Bench &bench, int perDevice)
+{
+    Subject subject;
+    if (!bench.signIn(subject) || !storeForBothDevices(subject, perDevice)) {
+        note("reminder start: the subject could not be signed in or given its reminders");
+        return {};
+    }
+    Start start;
+    start.firstPaintMs =
+        bench.warmStartAndWaitForPaint(subject, bench.options.program, {}, petWindowSize, figureProbe);
+    if (start.firstPaintMs < 0)
+        return {};
+    spin(5000);
+    start.peakMiB = subject.memory().peakResidentMiB;
+    return start;
+}
+
+// The program's first window with two devices' long lists beside a usual one.
+void runProgramStart(Bench &bench)
+{
+    constexpr int many = 100000, usual = 4;
+    const QString baseline = QStringLiteral("the same with %1 reminders").arg(usual);
+    const QString paint = QStringLiteral("exec to first paint, %1 weekly reminders on each of two devices").arg(many);
+    const QString peak = QStringLiteral("peak RSS (VmHWM) to 5 s after it, %1 reminders on each of two devices").arg(many);
+    bench.report.declare(paint, QStringLiteral("ms"), baseline);
+    bench.report.declare(peak, QStringLiteral("MiB"), baseline);
+    for (int run = 1; run <= bench.options.runs; ++run) {
+        note("reminder start: the program with %d reminders per device, run %d of %d", many, run,
+             bench.options.runs);
+        const Start few = startProgramWith(bench, usual);
+        const Start lots = startProgramWith(bench, many);
+        if (few.firstPaintMs < 0 || lots.firstPaintMs < 0) {
+            note("reminder start: a pet did not appear");
+            break;
+        }
+        bench.report.addPair(paint, lots.firstPaintMs, few.firstPaintMs);
+        bench.report.addPair(peak, lots.peakMiB, few.peakMiB);
+    }
+}
+
 } // namespace
 
 void runReminderStartScenario(Bench &bench)
 {
+    runProgramStart(bench);
     QTemporaryDir folder;
     const QString baseline = QStringLiteral("the same with a user's %1").arg(kUsualCount);
     for (const int count : {20000, 100000}) {

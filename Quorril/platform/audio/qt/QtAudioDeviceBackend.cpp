@@ -7,11 +7,11 @@
 #include <QAudioSource>
 #include <QCoreApplication>
 #include <QMediaDevices>
-#include <QPointer>
 #include <QThread>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace quorril {
 
@@ -26,41 +26,56 @@ QAudioFormat monoInt16(int sampleRate)
 }
 
 // A QAudioSink or QAudioSource, which share these calls but no base class.
+// Closing the stream is done at once; the Qt object itself goes from the
+// event loop of its thread, since its PulseAudio destructor turns that event
+// loop: deleted inside an owner's destructor (as the program quits), it would
+// hand queued work, such as the notice of a sound server that went away, to
+// objects half destroyed. Once that event loop no longer runs, as at exit,
+// the closed object is left to the process's end.
 template<typename Device>
 class QtAudioStream final : public AudioStream {
 public:
-    QtAudioStream(const QAudioDevice &device, int sampleRate) : m_device(device, monoInt16(sampleRate)) {}
-    ~QtAudioStream() override { m_device.stop(); }
+    QtAudioStream(const QAudioDevice &device, int sampleRate) : m_device(new Device(device, monoInt16(sampleRate))) {}
+    ~QtAudioStream() override
+    {
+        m_open.reset();
+        m_device->stop();
+        m_device->disconnect();
+        m_device->deleteLater();
+    }
 
-    Device &device() { return m_device; }
-    bool failedToStart() const { return m_device.error() != QAudio::NoError || isStopped(); }
+    Device &device() { return *m_device; }
+    // Expires when the stream is closed, before its Qt object goes.
+    std::weak_ptr<const bool> openness() const { return m_open; }
+    bool failedToStart() const { return m_device->error() != QAudio::NoError || isStopped(); }
 
     bool isStopped() const override
     {
-        if (m_device.state() == QAudio::StoppedState)
+        if (m_device->state() == QAudio::StoppedState)
             return true;
         // Qt hears of a lost server only on a later turn of the event loop; the
         // stream itself knows at once (no writable size).
         if constexpr (std::is_same_v<Device, QAudioSink>)
-            return m_device.bytesFree() < 0;
+            return m_device->bytesFree() < 0;
         return false;
     }
     qint64 heldBytes() const override
     {
         if constexpr (std::is_same_v<Device, QAudioSink>)
-            return std::clamp<qint64>(m_device.bufferSize() - m_device.bytesFree(), 0, m_device.bufferSize());
+            return std::clamp<qint64>(m_device->bufferSize() - m_device->bytesFree(), 0, m_device->bufferSize());
         return 0;
     }
-    void setVolume(float volume) override { m_device.setVolume(volume); }
+    void setVolume(float volume) override { m_device->setVolume(volume); }
     qint64 close() override
     {
         const qint64 held = heldBytes();
-        m_device.stop();
+        m_device->stop();
         return held;
     }
 
 private:
-    Device m_device;
+    Device *m_device;
+    std::shared_ptr<const bool> m_open = std::make_shared<const bool>(true);
 };
 
 // The thread every output stream lives on. Qt's sound server output feeds
@@ -209,14 +224,13 @@ std::unique_ptr<AudioStream> QtAudioDeviceBackend::openInput(int sampleRate, QIO
     // From the event loop, outside the source's own notification, so that the
     // owner may close the stream in `failed`; not at all once it is closed.
     QObject::connect(&source, &QAudioSource::stateChanged, &source,
-                     [&source, failed = std::move(failed)](QAudio::State state) {
+                     [&source, open = stream->openness(), failed = std::move(failed)](QAudio::State state) {
                          if (state != QAudio::StoppedState || source.error() == QAudio::NoError)
                              return;
                          qCWarning(lcPlatform) << "audio input failed while recording:" << source.error();
-                         const QPointer<QAudioSource> open(&source);
                          QMetaObject::invokeMethod(
                              QCoreApplication::instance(), [open, failed] {
-                                 if (open)
+                                 if (!open.expired())
                                      failed();
                              },
                              Qt::QueuedConnection);
