@@ -1,4 +1,5 @@
 import QtQuick
+import Quorril.L10n
 import Quorril.Service
 import Quorril.Ui
 
@@ -25,6 +26,11 @@ Rectangle {
         function onFocusRequested(field) { root.focusField(field) }
     }
     Component.onCompleted: viewModel.appear()
+
+    // What the code cells draw from: they are a delegate, and Qt 6.4's
+    // checker lets a delegate see no ids of its file.
+    readonly property bool codeHasFocus: otpField.activeFocus
+    readonly property real codeCellWidth: (otpStep.width - 40) / 6
 
     // Moving by the background: the window manager's move when it offers one,
     // else following the pointer ourselves.
@@ -74,7 +80,7 @@ Rectangle {
             symbol: "xmark"
             symbolSize: 10
             tint: VantelleTheme.secondaryInk
-            Accessible.name: root.viewModel.texts.close
+            Accessible.name: Texts.text("authClose")
             onClicked: root.viewModel.close()
         }
         Rectangle { width: parent.width; height: 1; anchors.bottom: parent.bottom; color: VantelleTheme.separator }
@@ -122,7 +128,7 @@ Rectangle {
                 symbol: "envelope"
                 font.pixelSize: 14
                 text: root.viewModel.email
-                placeholderText: root.viewModel.texts.emailPlaceholder
+                placeholderText: Texts.text("authEmailPlaceholder")
                 onTextEdited: root.viewModel.email = text
                 onAccepted: root.viewModel.requestCode(false)
             }
@@ -140,7 +146,7 @@ Rectangle {
             LinkText {
                 objectName: "backToOTPLink"
                 visible: root.viewModel.showsBackToOTPLink
-                text: root.viewModel.texts.backToOTP
+                text: Texts.text("authBackToOTP")
                 onClicked: root.viewModel.returnToExistingCode()
             }
         }
@@ -169,7 +175,7 @@ Rectangle {
                 LinkText {
                     id: changeLink
                     anchors.right: parent.right
-                    text: root.viewModel.texts.changeEmail
+                    text: Texts.text("authChangeEmail")
                     onClicked: root.viewModel.changeEmail()
                 }
             }
@@ -182,17 +188,19 @@ Rectangle {
                     Repeater {
                         model: 6
                         Rectangle {
+                            id: cell
                             required property int index
-                            readonly property bool isNext: otpField.activeFocus && index === root.viewModel.otp.length
-                            width: (otpStep.width - 40) / 6
+                            readonly property EmailOTPLoginView view: root // qmllint disable unqualified
+                            readonly property bool isNext: view.codeHasFocus && index === view.viewModel.otp.length
+                            width: view.codeCellWidth
                             height: 48
                             radius: 10
                             color: VantelleTheme.warmSurface
                             border.color: isNext ? VantelleTheme.withOpacity(VantelleTheme.bronze, 0.75) : VantelleTheme.warmBorder
-                            border.width: index === root.viewModel.otp.length ? 1.2 : 0.8
+                            border.width: index === view.viewModel.otp.length ? 1.2 : 0.8
                             Text {
                                 anchors.centerIn: parent
-                                text: root.viewModel.digits[index]
+                                text: cell.view.viewModel.digits[cell.index]
                                 font.pixelSize: 20
                                 font.weight: Font.DemiBold
                                 font.family: "monospace"
@@ -219,7 +227,7 @@ Rectangle {
                 width: parent.width
                 height: resend.height
                 Text {
-                    text: root.viewModel.texts.validFiveMinutes
+                    text: Texts.text("authOTPValidFiveMinutes")
                     font.pixelSize: 11
                     color: VantelleTheme.secondaryInk
                 }
@@ -241,7 +249,7 @@ Rectangle {
                 spacing: 7
                 Spinner { color: VantelleTheme.bronze; anchors.verticalCenter: parent.verticalCenter }
                 Text {
-                    text: root.viewModel.texts.loggingIn
+                    text: Texts.text("authLoggingIn")
                     font.pixelSize: 12
                     font.weight: Font.Medium
                     color: VantelleTheme.bronze

@@ -143,17 +143,6 @@ QStringList EmailOTPLoginViewModel::digits() const
     return cells;
 }
 
-QVariantMap EmailOTPLoginViewModel::texts() const
-{
-    return {{QString::fromLatin1("emailPlaceholder"), text(L10nKey::authEmailPlaceholder)},
-            {QString::fromLatin1("otpPlaceholder"), text(L10nKey::authOTPPlaceholder)},
-            {QString::fromLatin1("changeEmail"), text(L10nKey::authChangeEmail)},
-            {QString::fromLatin1("backToOTP"), text(L10nKey::authBackToOTP)},
-            {QString::fromLatin1("validFiveMinutes"), text(L10nKey::authOTPValidFiveMinutes)},
-            {QString::fromLatin1("loggingIn"), text(L10nKey::authLoggingIn)},
-            {QString::fromLatin1("close"), text(L10nKey::authClose)}};
-}
-
 QString EmailOTPLoginViewModel::statusKindName() const
 {
     switch (m_statusKind) {
@@ -164,10 +153,10 @@ QString EmailOTPLoginViewModel::statusKindName() const
     return QString::fromLatin1("none");
 }
 
-void EmailOTPLoginViewModel::setStatus(StatusKind kind, const QString &message)
+void EmailOTPLoginViewModel::setStatus(StatusKind kind, std::optional<L10nKey> message)
 {
     m_statusKind = kind;
-    m_statusMessage = kind == StatusKind::none ? QString() : message;
+    m_statusKey = kind == StatusKind::none ? std::nullopt : message;
     Q_EMIT changed();
 }
 
@@ -175,7 +164,7 @@ void EmailOTPLoginViewModel::setEmail(const QString &email)
 {
     m_email = email;
     if (m_step == Step::email && m_statusKind == StatusKind::error)
-        setStatus(StatusKind::none, {});
+        setStatus(StatusKind::none);
     Q_EMIT changed();
 }
 
@@ -233,7 +222,7 @@ void EmailOTPLoginViewModel::appear()
     m_step = Step::email;
     if (m_authentication && m_authentication->hasSessionExpired()) {
         m_statusKind = StatusKind::error;
-        m_statusMessage = text(L10nKey::authSessionExpired);
+        m_statusKey = L10nKey::authSessionExpired;
     }
     Q_EMIT changed();
     focusEmailInput();
@@ -260,14 +249,14 @@ QCoro::Task<void> EmailOTPLoginViewModel::sendCode(bool isResend)
         co_return;
     }
     if (!isValidEmail(normalizedEmail())) {
-        setStatus(StatusKind::error, text(L10nKey::authInvalidEmail));
+        setStatus(StatusKind::error, L10nKey::authInvalidEmail);
         focus(QString::fromLatin1("email"));
         co_return;
     }
     if (m_isSendingCode || !m_authentication)
         co_return;
     m_isSendingCode = true;
-    setStatus(StatusKind::none, {});
+    setStatus(StatusKind::none);
     const QString address = isResend ? m_challengeEmail : normalizedEmail();
 
     QPointer<EmailOTPLoginViewModel> self(this);
@@ -298,7 +287,7 @@ QCoro::Task<void> EmailOTPLoginViewModel::sendCode(bool isResend)
             m_cooldownEndsAt = m_clock.now().addSecs(kTooFrequentCooldownSeconds);
         } else {
             logFailure("Sending the code", failure);
-            setStatus(StatusKind::error, localizedMessage(failure));
+            setStatus(StatusKind::error, messageKey(failure));
             focus(isResend ? QString::fromLatin1("otp") : QString::fromLatin1("email"));
         }
     }
@@ -317,7 +306,7 @@ void EmailOTPLoginViewModel::beginChallenge(const QString &email, qint64 aliveSe
     m_otp.clear();
     m_lastSubmittedCode.reset();
     m_statusKind = StatusKind::none;
-    m_statusMessage.clear();
+    m_statusKey.reset();
     m_step = Step::otp;
     Q_EMIT changed();
     focus(QString::fromLatin1("otp"));
@@ -329,7 +318,7 @@ void EmailOTPLoginViewModel::returnToExistingCode()
         return;
     m_email = m_challengeEmail;
     m_step = Step::otp;
-    setStatus(StatusKind::none, {});
+    setStatus(StatusKind::none);
     focus(QString::fromLatin1("otp"));
 }
 
@@ -337,7 +326,7 @@ void EmailOTPLoginViewModel::changeEmail()
 {
     m_step = Step::email;
     m_email = m_challengeEmail;
-    setStatus(StatusKind::none, {});
+    setStatus(StatusKind::none);
     focus(QString::fromLatin1("email"));
 }
 
@@ -363,18 +352,18 @@ void EmailOTPLoginViewModel::close()
 QCoro::Task<void> EmailOTPLoginViewModel::submitLogin()
 {
     if (m_otp.toUcs4().size() != kCodeLength) {
-        setStatus(StatusKind::error, text(L10nKey::authInvalidOTP));
+        setStatus(StatusKind::error, L10nKey::authInvalidOTP);
         co_return;
     }
     if (isExpired()) {
-        setStatus(StatusKind::error, text(L10nKey::authOTPExpired));
+        setStatus(StatusKind::error, L10nKey::authOTPExpired);
         co_return;
     }
     if (m_isLoggingIn || m_lastSubmittedCode == m_otp || !m_authentication)
         co_return;
     m_isLoggingIn = true;
     m_lastSubmittedCode = m_otp;
-    setStatus(StatusKind::none, {});
+    setStatus(StatusKind::none);
 
     QPointer<EmailOTPLoginViewModel> self(this);
     std::optional<AuthenticationLoginResult> result;
@@ -390,13 +379,13 @@ QCoro::Task<void> EmailOTPLoginViewModel::submitLogin()
     if (!result) {
         m_isLoggingIn = false;
         logFailure("Signing in", failure);
-        setStatus(StatusKind::error, localizedMessage(failure));
+        setStatus(StatusKind::error, messageKey(failure));
         focus(QString::fromLatin1("otp"));
         finishIfRetired();
         co_return;
     }
     m_isLoggingIn = false;
-    setStatus(StatusKind::success, text(result->warningKey.value_or(L10nKey::authLoginSuccess)));
+    setStatus(StatusKind::success, result->warningKey.value_or(L10nKey::authLoginSuccess));
     // A retired view stays alive through the pause: the completed sign-in must
     // still reach the window.
     m_isFinishingSignIn = true;
@@ -412,9 +401,9 @@ QCoro::Task<void> EmailOTPLoginViewModel::submitLogin()
 void EmailOTPLoginViewModel::tick()
 {
     m_now = m_clock.now();
-    if (m_step == Step::otp && isExpired() && m_statusMessage != text(L10nKey::authOTPExpired) && !m_isLoggingIn) {
+    if (m_step == Step::otp && isExpired() && m_statusKey != L10nKey::authOTPExpired && !m_isLoggingIn) {
         m_statusKind = StatusKind::error;
-        m_statusMessage = text(L10nKey::authOTPExpired);
+        m_statusKey = L10nKey::authOTPExpired;
     }
     Q_EMIT changed();
 }

@@ -44,7 +44,6 @@ class EmailOTPLoginViewModel : public QObject {
     Q_PROPERTY(bool canResend READ canResend NOTIFY changed)
     Q_PROPERTY(bool resendEnabled READ resendEnabled NOTIFY changed)
     Q_PROPERTY(QStringList digits READ digits NOTIFY changed)
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
 
 public:
     enum class Step { email, otp };
@@ -67,7 +66,8 @@ public:
     bool isLoggingIn() const { return m_isLoggingIn; }
     StatusKind statusKind() const { return m_statusKind; }
     QString statusKindName() const;
-    QString statusMessage() const { return m_statusMessage; }
+    // In the language shown now, which may have changed since the status was set.
+    QString statusMessage() const { return m_statusKey ? text(*m_statusKey) : QString(); }
     std::optional<QDateTime> cooldownEndsAt() const { return m_cooldownEndsAt; }
     std::optional<QDateTime> codeExpiresAt() const { return m_codeExpiresAt; }
 
@@ -83,7 +83,6 @@ public:
     QString otpSentTo() const;
     QString resendTitle() const;
     QStringList digits() const;
-    QVariantMap texts() const;
 
     static bool isValidEmail(const QString &normalizedEmail);
     static QString filteredCode(const QString &text);
@@ -114,7 +113,7 @@ Q_SIGNALS:
     void focusRequested(const QString &field);
 
 private:
-    void setStatus(StatusKind kind, const QString &message);
+    void setStatus(StatusKind kind, std::optional<L10nKey> message = std::nullopt);
     void focus(const QString &field) { Q_EMIT focusRequested(field); }
     void focusEmailInput();
     QString text(L10nKey key) const;
@@ -137,7 +136,7 @@ private:
     std::optional<QDateTime> m_codeExpiresAt;
     QDateTime m_now;
     StatusKind m_statusKind = StatusKind::none;
-    QString m_statusMessage;
+    std::optional<L10nKey> m_statusKey;
     std::optional<QString> m_lastSubmittedCode;
     bool m_retired = false;
     bool m_isFinishingSignIn = false;

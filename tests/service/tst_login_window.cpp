@@ -9,6 +9,7 @@
 #include "kit/AppFeatureActivity.h"
 #include "l10n/L10n.h"
 #include "foundation/Preferences.h"
+#include "service/AppAPIError.h"
 #include "service/EmailOTPLoginViewModel.h"
 #include "service/LoginWindowController.h"
 
@@ -229,6 +230,27 @@ private Q_SLOTS:
 
         model->returnToExistingCode(); // the message goes
         QTRY_COMPARE(panel->height(), 300);
+    }
+
+    // The message of an expired session follows a change of language while
+    // the panel shows it, as every other text of the panel does.
+    void expiredSessionMessageFollowsTheLanguage()
+    {
+        m_account->signIn(*m_manager);
+        m_account->service.scriptReply("POST", "/ai/agent/queryUserChatHistory", hushwend::local::RestReply::http(401));
+        QVERIFY(hushwend::test::failureOf<AppAPIError>(
+            m_manager->fetchChatHistoryPage("860000000000108", m_account->clock.now(), 1)));
+        showThroughTheGate([] {});
+        const auto message = [this] { return item("errorBanner")->property("message").toString(); };
+        QTRY_VERIFY(item("errorBanner")->isVisible());
+        QCOMPARE(message(), L10n::text(L10nKey::authSessionExpired, AppLanguage::english));
+
+        Preferences::standard().setString("quorril.language", "chinese");
+        QTRY_COMPARE(textOf("title"), L10n::text(L10nKey::authTitle, AppLanguage::chinese));
+        QCOMPARE(message(), L10n::text(L10nKey::authSessionExpired, AppLanguage::chinese));
+        shoot(QStringLiteral("login-session-expired-chinese"));
+        Preferences::standard().setString("quorril.language", "english");
+        QTRY_COMPARE(message(), L10n::text(L10nKey::authSessionExpired, AppLanguage::english));
     }
 
     void typingGoesToTheFocusedField()

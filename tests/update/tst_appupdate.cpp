@@ -431,6 +431,47 @@ private Q_SLOTS:
         QCOMPARE(m_service.receivedRequests(versionPath).size(), 1);
     }
 
+    // A version check still waiting for its answer when a preparation starts
+    // leaves the phase and the offered update to the preparation.
+    void checkAnsweredDuringAPreparationChangesNothing()
+    {
+        UpdateFixture f(m_service);
+        ScriptedHttpServer packages;
+        QVERIFY(packages.listen());
+        packages.setResponse("/p.zip", {200, makePackage(), true, std::nullopt, 100});
+        ScriptedHttpServer versions;
+        QVERIFY(versions.listen());
+        versions.setResponse("/app-api/config/getVersion",
+                             {200, RestReply::success(release("2.1", true)).body(), true, std::nullopt, 0});
+        // A mandatory update saved by an earlier run is on offer from the start.
+        const AppUpdateInfo saved = *AppUpdateInfo::fromJson(release("2.0", true, packages.url("/p.zip").toString()));
+        f.preferences.setData(AppUpdateManager::pendingForcedUpdateKey, saved.toJsonData());
+        ManualClock installerClock;
+        auto manager = std::make_unique<AppUpdateManager>(
+            std::make_unique<AppUpdateAPIClient>(versions.url("/app-api")),
+            std::make_unique<AppUpdateInstaller>(f.configuration, installerClock), f.preferences, f.clock);
+        manager->onPresentationRequired = [&f] { ++f.presentations; };
+        QCOMPARE(manager->availableUpdate()->version, "2.0");
+
+        auto check = manager->checkForUpdates();
+        QTRY_COMPARE(versions.requestCount(), 1);
+        QCOMPARE(manager->phase(), AppUpdateManager::Phase::checking);
+        manager->prepareAvailableUpdate();
+        QTRY_COMPARE(packages.requestCount(), 1);
+        QCOMPARE(manager->phase(), AppUpdateManager::Phase::downloading);
+
+        versions.releaseAll();
+        QCOMPARE(await(std::move(check))->version, "2.0");
+        QCOMPARE(manager->phase(), AppUpdateManager::Phase::downloading);
+        QCOMPARE(manager->availableUpdate()->version, "2.0");
+        QCOMPARE(AppUpdateInfo::fromJsonData(f.preferences.dataValue(AppUpdateManager::pendingForcedUpdateKey).value_or(QByteArray()))->version, "2.0");
+
+        packages.releaseAll();
+        QTRY_COMPARE(f.presentations, 1);
+        QCOMPARE(manager->phase(), AppUpdateManager::Phase::readyToRestart);
+        QCOMPARE(manager->availableUpdate()->version, "2.0");
+    }
+
     void confirmedUpdateReplacesTheProgramAndRelaunchesIt()
     {
         UpdateFixture f(m_service);
