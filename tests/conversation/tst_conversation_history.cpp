@@ -153,6 +153,24 @@ private Q_SLOTS:
             QCOMPARE(request.snapshotDate, f->account.pageRequests[0].snapshotDate);
     }
 
+    void earlierPagesStartAtMostEveryTwoSeconds()
+    {
+        loadFirstPage(page(1, 10, 40));
+        loadEarlierPage(page(11, 10, 40));
+        // The page is in and nothing runs: only the time since the last start refuses.
+        QVERIFY(!f->store->isLoadingMoreHistory());
+        f->clock.advance(std::chrono::milliseconds(1999));
+        f->store->loadMoreHistory();
+        QCOMPARE(f->account.pageRequests.size(), 2);
+        QVERIFY(!f->store->isLoadingMoreHistory());
+        // A refused call is dropped, not queued.
+        f->clock.advance(std::chrono::milliseconds(1));
+        QCOMPARE(f->account.pageRequests.size(), 2);
+        f->store->loadMoreHistory();
+        QCOMPARE(f->account.pageRequests.size(), 3);
+        QCOMPARE(f->account.pageRequests[2].page, 3);
+    }
+
     void earlierPageWaitsWhileAReplyRuns()
     {
         loadFirstPage(page(1, 10));
