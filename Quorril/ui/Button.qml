@@ -17,7 +17,7 @@ import Quorril.Ui
 //               both light up while the pointer is over it
 //   "card"      a white card on a soft shadow, the label wrapped onto up to
 //               `maximumLineCount` lines and the symbol on a bronze disc at
-//               its end; the border turns bronze while the pointer is over it
+//               its end
 //   "picture"   `picture` (an item of the view's) filling a faint plate, the
 //               label in a dark capsule at its lower trailing corner
 //   "plain"     the symbol and label alone, in `tint`
@@ -25,8 +25,10 @@ import Quorril.Ui
 // fits its content with room around it; a view that sets a size smaller than
 // that sets `horizontalPadding` too. `busy` puts a spinner in front of the
 // label; `toolTip` shows in the kit's tooltip (named "<button>.tip") while
-// the pointer rests on the button. A label too wide for the button shrinks
-// down to `minimumPixelSize`, then elides.
+// the pointer rests on the button, above it or, with `toolTipBelow`, below.
+// `ring` draws a ring of that colour inside the plate's edge; `symbolOpacity`
+// dims the symbol alone. A label too wide for the button shrinks down to
+// `minimumPixelSize`, then elides.
 T.AbstractButton {
     id: button
     property string variant: "filled"
@@ -37,6 +39,9 @@ T.AbstractButton {
     property bool symbolAfterText: false
     property bool busy: false
     property string toolTip
+    property bool toolTipBelow: false
+    property color ring: "transparent"
+    property real symbolOpacity: 1
     property color accent: VantelleTheme.bronze
     // Where the label sits in a button wider than it: Qt.AlignHCenter or Qt.AlignLeft.
     property int alignment: Qt.AlignHCenter
@@ -71,7 +76,7 @@ T.AbstractButton {
                                : variant === "plate" ? VantelleTheme.cardActionBorder.a
                                : variant === "option" && checked ? 0.24
                                : variant === "option" ? 0.08 : variant === "secondary" ? 1
-                               : (variant === "badge" || variant === "card") && hovered ? 0.42 : 0
+                               : variant === "badge" && hovered ? 0.42 : 0
     property real minimumPixelSize: font.pixelSize
 
     focusPolicy: Qt.NoFocus
@@ -150,6 +155,7 @@ T.AbstractButton {
                     anchors.centerIn: parent
                     width: button.symbolSize; height: width
                     name: button.symbol
+                    opacity: button.symbolOpacity
                     color: button.variant === "card" || (button.variant === "badge" && button.hovered) ? VantelleTheme.white
                          : button.variant === "badge" ? button.accent : button.tint
                 }
@@ -195,6 +201,15 @@ T.AbstractButton {
             offsetY: 1
             blur: button.variant === "card" ? 3 : button.hovered ? 4 : 2
             color: VantelleTheme.withOpacity(button.accent, button.variant === "card" ? 0.06 : button.hovered ? 0.12 : 0.045)
+            // A badge's hover look eases in and out.
+            Behavior on blur {
+                enabled: button.variant === "badge"
+                NumberAnimation { duration: 140; easing.type: Easing.OutCubic }
+            }
+            Behavior on color {
+                enabled: button.variant === "badge"
+                ColorAnimation { duration: 140; easing.type: Easing.OutCubic }
+            }
         }
         Rectangle {
             objectName: "plate"
@@ -208,12 +223,14 @@ T.AbstractButton {
                  : button.variant === "scrim" ? VantelleTheme.withOpacity(VantelleTheme.black, button.fillOpacity)
                  : button.variant === "picture" ? VantelleTheme.withOpacity(VantelleTheme.ink, button.fillOpacity)
                  : VantelleTheme.withOpacity(button.accent, button.fillOpacity)
-            border.width: button.variant === "card" || (button.variant === "badge" && button.hovered) ? 1
+            border.width: button.ring.a > 0 ? 0.8
+                        : button.variant === "card" || (button.variant === "badge" && button.hovered) ? 1
                         : whitePlate || button.variant === "secondary" || button.variant === "outlined"
                           || button.variant === "option" ? 0.8
                         : button.variant === "plate" ? VantelleTheme.cardActionBorderWidth
                         : button.variant === "scrim" ? 0.7 : 0
-            border.color: button.variant === "option" || (button.badged && button.hovered)
+            border.color: button.ring.a > 0 ? button.ring
+                        : button.variant === "option" || (button.variant === "badge" && button.hovered)
                           ? VantelleTheme.withOpacity(button.accent, button.borderOpacity)
                         : whitePlate ? VantelleTheme.withOpacity(VantelleTheme.warmBorder, button.badged ? 1 : 0.9)
                         : button.variant === "secondary" ? VantelleTheme.withOpacity(VantelleTheme.warmBorder, button.borderOpacity)
@@ -222,6 +239,14 @@ T.AbstractButton {
             Behavior on color {
                 enabled: button.variant === "badge"
                 ColorAnimation { duration: 140; easing.type: Easing.OutCubic }
+            }
+            Behavior on border.color {
+                enabled: button.variant === "badge"
+                ColorAnimation { duration: 140; easing.type: Easing.OutCubic }
+            }
+            Behavior on border.width {
+                enabled: button.variant === "badge"
+                NumberAnimation { duration: 140; easing.type: Easing.OutCubic }
             }
         }
         // The picture, clipped to the plate.
@@ -243,6 +268,7 @@ T.AbstractButton {
         // Named after the button, for a test to find.
         tipName: button.objectName !== "" ? button.objectName + ".tip" : ""
         shown: button.hovered && button.toolTip !== ""
+        below: button.toolTipBelow
         text: button.toolTip
     }
 }

@@ -11,6 +11,8 @@ Loader {
     property string text
     // The tooltip's object name, for a test to find it once it is made.
     property string tipName
+    // Opens below its control rather than above it.
+    property bool below: false
 
     active: false
     onShownChanged: if (shown) active = true
@@ -20,6 +22,7 @@ Loader {
             // Qt 6.4's checker does not let a component see the ids of its file.
             readonly property HoverToolTip owner: holder // qmllint disable unqualified
             parent: owner.parent
+            y: owner.below ? owner.parent.height + 4 : -implicitHeight - 4
             objectName: owner.tipName
             visible: owner.shown
             text: owner.text
