@@ -37,13 +37,13 @@ Rectangle {
         }
     }
 
-    // The composer's round buttons: a filled circle that dims while held.
+    // The composer's round buttons: a filled circle whose symbol dims while held.
     component CircleButton: Button {
         width: 34; height: 34
         radius: width / 2
         symbolSize: 12
         fillOpacity: 1
-        opacity: pressed ? 0.78 : 1
+        symbolOpacity: pressed ? 0.78 : 1
     }
 
     Column {
@@ -118,6 +118,7 @@ Rectangle {
                     spacing: 8
                     Button {
                         id: mic
+                        objectName: "conversation.voice-input"
                         // Bronze while the pointer is on it, eased in and out.
                         readonly property bool lit: hovered && !composer.store.isInteractionLocked
                         width: 34; height: 34
@@ -129,8 +130,10 @@ Rectangle {
                         symbolSize: 17
                         tint: lit ? VantelleTheme.white : VantelleTheme.ink
                         fillOpacity: lit ? 1 : 0
+                        ring: lit ? VantelleTheme.withOpacity(VantelleTheme.bronzeHighlight, 0.55) : "transparent"
                         toolTip: Texts.text("voiceInput", composer.viewModel.language)
                         Behavior on fillOpacity { NumberAnimation { duration: 140; easing.type: Easing.OutCubic } }
+                        Behavior on ring { ColorAnimation { duration: 140; easing.type: Easing.OutCubic } }
                         onClicked: composer.viewModel.switchToVoiceInput()
                     }
                     CircleButton {
@@ -197,21 +200,23 @@ Rectangle {
                     idleColor: VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.45)
                     Accessible.ignored: true
                 }
+                // Stop while recording, discard a finished recording, else start.
                 CircleButton {
+                    objectName: "conversation.voice.record"
                     anchors.verticalCenter: parent.verticalCenter
                     width: 30; height: 30
-                    readonly property int voiceState: composer.viewModel.voiceRecorderState
-                    symbol: voiceState === FullConversationViewModel.recording ? "stop.fill"
-                          : voiceState === FullConversationViewModel.ready ? "trash" : "mic.fill"
-                    symbolSize: voiceState === FullConversationViewModel.recording ? 10 : 12
-                    tint: voiceState === FullConversationViewModel.ready ? VantelleTheme.secondaryInk : VantelleTheme.ink
+                    readonly property bool recording: composer.viewModel.voiceRecorderState === FullConversationViewModel.Recording
+                    readonly property bool ready: composer.viewModel.voiceRecorderState === FullConversationViewModel.Ready
+                    symbol: recording ? "stop.fill" : ready ? "trash" : "mic.fill"
+                    symbolSize: recording ? 10 : 12
+                    tint: ready ? VantelleTheme.secondaryInk : VantelleTheme.ink
                     accent: VantelleTheme.warmSurface
-                    toolTip: Texts.text(voiceState === FullConversationViewModel.recording ? "voiceStopRecording"
-                                      : voiceState === FullConversationViewModel.ready ? "voiceCancelRecording" : "voiceStartRecording", composer.viewModel.language)
-                    enabled: voiceState === FullConversationViewModel.recording || voiceState === FullConversationViewModel.ready
-                             || (voiceState !== FullConversationViewModel.requestingPermission && !composer.store.isInteractionLocked)
-                    onClicked: voiceState === FullConversationViewModel.recording ? composer.viewModel.stopVoiceRecording()
-                                                                                 : composer.viewModel.restartVoiceRecording()
+                    toolTip: Texts.text(recording ? "voiceStopRecording" : ready ? "voiceCancelRecording" : "voiceStartRecording",
+                                        composer.viewModel.language)
+                    enabled: recording || ready
+                             || (composer.viewModel.voiceRecorderState !== FullConversationViewModel.RequestingPermission
+                                 && !composer.store.isInteractionLocked)
+                    onClicked: recording ? composer.viewModel.stopVoiceRecording() : composer.viewModel.restartVoiceRecording()
                 }
                 CircleButton {
                     visible: !composer.store.isReplying

@@ -100,9 +100,21 @@ bool FullConversationViewModel::isRecording() const
     return m_recorder.state() == VoiceInputRecorderState::recording;
 }
 
-int FullConversationViewModel::voiceRecorderState() const
+FullConversationViewModel::VoiceState FullConversationViewModel::voiceRecorderState() const
 {
-    return int(m_recorder.state());
+    switch (m_recorder.state()) {
+    case VoiceInputRecorderState::idle:
+        return Idle;
+    case VoiceInputRecorderState::requestingPermission:
+        return RequestingPermission;
+    case VoiceInputRecorderState::recording:
+        return Recording;
+    case VoiceInputRecorderState::ready:
+        return Ready;
+    case VoiceInputRecorderState::failed:
+        break;
+    }
+    return Failed;
 }
 
 bool FullConversationViewModel::voiceHasError() const

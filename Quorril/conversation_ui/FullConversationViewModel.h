@@ -36,7 +36,7 @@ class FullConversationViewModel : public QObject {
     Q_PROPERTY(bool canSendText READ canSendText NOTIFY canSendTextChanged)
     Q_PROPERTY(bool canSendVoice READ canSendVoice NOTIFY composerChanged)
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY composerChanged)
-    Q_PROPERTY(int voiceRecorderState READ voiceRecorderState NOTIFY composerChanged)
+    Q_PROPERTY(VoiceState voiceRecorderState READ voiceRecorderState NOTIFY composerChanged)
     Q_PROPERTY(bool voiceHasError READ voiceHasError NOTIFY composerChanged)
     Q_PROPERTY(double voiceLevel READ voiceLevel NOTIFY composerChanged)
     Q_PROPERTY(QString voiceRecorderStatusText READ voiceRecorderStatusText NOTIFY composerChanged)
@@ -53,8 +53,9 @@ class FullConversationViewModel : public QObject {
     Q_PROPERTY(QVariantList quickActions READ quickActions NOTIFY characterOrLanguageChanged)
     Q_PROPERTY(QVariantMap guidance READ guidance NOTIFY characterOrLanguageChanged)
 public:
-    // Recorder states as QML sees them (VoiceInputRecorderState's order).
-    enum VoiceState { idle, requestingPermission, recording, ready, failed };
+    // The recorder's states as QML reads them: QML sees enum values only
+    // when they begin with a capital letter.
+    enum VoiceState { Idle, RequestingPermission, Recording, Ready, Failed };
     Q_ENUM(VoiceState)
 
     FullConversationViewModel(ConversationStore &store, ConversationAccountGate &gate, VoiceInputRecorder &recorder,
@@ -71,7 +72,7 @@ public:
     bool canSendText() const;
     bool canSendVoice() const;
     bool isRecording() const;
-    int voiceRecorderState() const;
+    VoiceState voiceRecorderState() const;
     bool voiceHasError() const;
     double voiceLevel() const;
     QString voiceRecorderStatusText() const;
