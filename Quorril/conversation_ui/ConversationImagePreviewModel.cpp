@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <cmath>
+#include <utility>
 
 namespace quorril {
 
@@ -196,7 +197,34 @@ void ConversationImagePreviewModel::saveImageTo(const QUrl &file)
     const QString path = file.isLocalFile() ? file.toLocalFile() : file.scheme().isEmpty() ? file.path() : QString();
     if (m_saveFeedback == SaveFeedback::saving || path.isEmpty() || !QFileInfo(path).isAbsolute())
         return;
+    if (QFileInfo(path).isFile()) {
+        m_pendingReplacement = path;
+        Q_EMIT replacementChanged();
+        return;
+    }
     startSave(path);
+}
+
+QString ConversationImagePreviewModel::replacementFileName() const
+{
+    return QFileInfo(m_pendingReplacement).fileName();
+}
+
+void ConversationImagePreviewModel::confirmReplacement()
+{
+    const QString path = std::exchange(m_pendingReplacement, QString());
+    if (path.isEmpty())
+        return;
+    Q_EMIT replacementChanged();
+    if (m_saveFeedback != SaveFeedback::saving)
+        startSave(path);
+}
+
+void ConversationImagePreviewModel::cancelReplacement()
+{
+    if (std::exchange(m_pendingReplacement, QString()).isEmpty())
+        return;
+    Q_EMIT replacementChanged();
 }
 
 void ConversationImagePreviewModel::startSave(const QString &path)

@@ -27,6 +27,7 @@ class ConversationImagePreviewModel : public QObject {
     Q_PROPERTY(bool isSaving READ isSaving NOTIFY saveFeedbackChanged)
     Q_PROPERTY(QString saveButtonTitle READ saveButtonTitle NOTIFY saveFeedbackChanged)
     Q_PROPERTY(QString saveButtonSymbol READ saveButtonSymbol NOTIFY saveFeedbackChanged)
+    Q_PROPERTY(QString replacementFileName READ replacementFileName NOTIFY replacementChanged)
 
 public:
     enum class SaveFeedback { idle, saving, saved, failed };
@@ -62,8 +63,12 @@ public:
     // pictures folder) under the suggested name, never overwriting a file.
     Q_INVOKABLE void saveImage(const QString &folder = {});
     // Saves the image's bytes unchanged as the file the user chose in the
-    // save dialog (which asked before replacing one).
+    // save dialog. A file of that name is replaced only once the user agrees:
+    // until then `replacementFileName` names it and nothing is written.
     Q_INVOKABLE void saveImageTo(const QUrl &file);
+    QString replacementFileName() const;
+    Q_INVOKABLE void confirmReplacement();
+    Q_INVOKABLE void cancelReplacement();
     // Where the save dialog starts: the pictures folder and the suggested name.
     Q_INVOKABLE QUrl suggestedSaveFolder() const;
     Q_INVOKABLE QUrl suggestedSaveFile() const;
@@ -80,6 +85,7 @@ Q_SIGNALS:
     void zoomScaleChanged();
     void isFullScreenChanged();
     void saveFeedbackChanged();
+    void replacementChanged();
 
 private:
     static double clamp(double zoom);
@@ -102,6 +108,7 @@ private:
     SaveFeedback m_saveFeedback = SaveFeedback::idle;
     quint64 m_saveGeneration = 0;
     QString m_lastSavedPath;
+    QString m_pendingReplacement;
 };
 
 } // namespace quorril

@@ -14,7 +14,7 @@ Rectangle {
 
     color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.58)
     focus: true
-    Keys.onEscapePressed: root.closeRequested()
+    Keys.onEscapePressed: root.model.replacementFileName !== "" ? root.model.cancelReplacement() : root.closeRequested()
 
     // The toolbar's symbol buttons: a faint bronze square, the symbol in ink.
     component ToolbarIconButton: Button {
@@ -144,6 +144,72 @@ Rectangle {
             target: null
             onActiveScaleChanged: root.model.magnify(activeScale)
             onActiveChanged: if (!active) root.model.endMagnify()
+        }
+    }
+
+    // Asks before the chosen file is replaced; a click beside the box keeps it.
+    Item {
+        anchors.fill: parent
+        visible: root.model.replacementFileName !== ""
+        z: 2
+        Rectangle {
+            anchors.fill: parent
+            color: VantelleTheme.withOpacity(VantelleTheme.black, 0.18)
+            MouseArea { anchors.fill: parent; onClicked: root.model.cancelReplacement() }
+        }
+        Rectangle {
+            objectName: "replaceConfirmation"
+            anchors.centerIn: parent
+            width: 340
+            height: box.implicitHeight + 40
+            radius: 14
+            color: VantelleTheme.white
+            border.width: 0.8
+            border.color: VantelleTheme.warmBorder
+            MouseArea { anchors.fill: parent }
+            Column {
+                id: box
+                x: 20; y: 20
+                width: parent.width - 40
+                spacing: 10
+                Text {
+                    width: parent.width
+                    text: Texts.text("imageReplaceConfirmTitle", root.model.language).arg(root.model.replacementFileName)
+                    textFormat: Text.PlainText
+                    color: VantelleTheme.ink
+                    font.pixelSize: 14; font.weight: Font.DemiBold
+                    wrapMode: Text.Wrap
+                }
+                Text {
+                    width: parent.width
+                    text: Texts.text("imageReplaceConfirmMessage", root.model.language)
+                    textFormat: Text.PlainText
+                    color: VantelleTheme.secondaryInk
+                    font.pixelSize: 12
+                    wrapMode: Text.Wrap
+                }
+                Row {
+                    anchors.right: parent.right
+                    spacing: 8
+                    topPadding: 6
+                    Button {
+                        objectName: "keepFileButton"
+                        variant: "secondary"
+                        height: 28
+                        font.pixelSize: 12; font.weight: Font.Normal
+                        text: Texts.text("imageReplaceCancel", root.model.language)
+                        onClicked: root.model.cancelReplacement()
+                    }
+                    Button {
+                        objectName: "replaceFileButton"
+                        height: 28
+                        radius: 7
+                        font.pixelSize: 12
+                        text: Texts.text("imageReplaceConfirmAction", root.model.language)
+                        onClicked: root.model.confirmReplacement()
+                    }
+                }
+            }
         }
     }
 }

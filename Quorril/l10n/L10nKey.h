@@ -170,6 +170,10 @@ enum class L10nKey {
     imageLoading,
     imageLoadFailed,
     imageSavePanelTitle,
+    imageReplaceConfirmTitle,
+    imageReplaceConfirmMessage,
+    imageReplaceConfirmAction,
+    imageReplaceCancel,
     imageDailyFortuneFileName,
     imageDailyAlmanacFileName,
     voicePlay,
@@ -459,7 +463,7 @@ enum class L10nKey {
     reminder,
 };
 
-inline constexpr std::size_t l10nKeyCount = 442;
+inline constexpr std::size_t l10nKeyCount = 446;
 
 // The case name, e.g. "returnToCorner".
 QString rawValue(L10nKey key);

@@ -121,6 +121,74 @@ private Q_SLOTS:
         QCOMPARE(ConversationImagePreviewPresenter::centredFrame(QRectF(0, 25, 1440, 875)), QRect(310, 103, 820, 720));
     }
 
+    static QQuickItem *overlayOf(QQuickView *window)
+    {
+        for (QQuickItem *layer : window->contentItem()->childItems()) {
+            if (layer->inherits("QQuickOverlay"))
+                return layer;
+        }
+        return nullptr;
+    }
+    static bool dialogDrawn(QQuickItem *overlay)
+    {
+        const QList<QQuickItem *> items = overlay->childItems();
+        return std::any_of(items.begin(), items.end(), [](QQuickItem *item) { return item->isVisible() && item->height() > 100; });
+    }
+    static void click(QQuickView *window, QQuickItem *item)
+    {
+        QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+
+    // The save button opens the dialog, drawn in the window's overlay.
+    static void openTheSaveDialog(QQuickView *window)
+    {
+        auto *saveButton = window->rootObject()->findChild<QQuickItem *>("saveButton");
+        QVERIFY(saveButton);
+        click(window, saveButton);
+        auto *dialog = window->rootObject()->findChild<QObject *>("saveDialog");
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        QCOMPARE(dialog->property("parentWindow").value<QWindow *>(), window);
+        QQuickItem *overlay = overlayOf(window);
+        QVERIFY(overlay);
+        QTRY_VERIFY(dialogDrawn(overlay));
+    }
+    // In the open dialog, as a user does: picks the folder, types the name
+    // (the dialog takes it at Return, and hands it back as a bare path) and
+    // presses Save.
+    static void chooseInTheSaveDialog(QQuickView *window, const QString &chosen)
+    {
+        auto *dialog = window->rootObject()->findChild<QObject *>("saveDialog");
+        QQuickItem *overlay = overlayOf(window);
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(QFileInfo(chosen).absolutePath()));
+        QQuickItem *name = nullptr;
+        for (QQuickItem *item : drawnItems(overlay)) {
+            if (item->objectName() == QLatin1String("fileNameTextField"))
+                name = item;
+        }
+        QVERIFY(name && name->isVisible());
+        QTest::mouseDClick(window, Qt::LeftButton, {}, name->mapToScene(QPointF(name->width() / 2, name->height() / 2)).toPoint());
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        for (const char key : QFileInfo(chosen).fileName().toLatin1())
+            QTest::keyClick(window, key);
+        QTest::keyClick(window, Qt::Key_Return);
+        pressSave(window);
+    }
+    static void pressSave(QQuickView *window)
+    {
+        QQuickItem *overlay = overlayOf(window);
+        QQuickItem *save = nullptr;
+        for (QQuickItem *item : drawnItems(overlay)) {
+            if (item->inherits("QQuickAbstractButton") && item->isVisible()
+                && item->property("text").toString() == QStringLiteral("Save Image"))
+                save = item;
+        }
+        QVERIFY(save);
+        QTRY_VERIFY(save->isEnabled());
+        click(window, save);
+        QTRY_VERIFY(!dialogDrawn(overlay));
+    }
+
     // The dialog draws inside the preview window; accepting it writes the
     // picture's bytes unchanged to the chosen file.
     void saveWritesTheChosenFile()
@@ -128,56 +196,57 @@ private Q_SLOTS:
         Preview preview(m_first);
         QQuickView *window = preview.window;
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        auto *saveButton = window->rootObject()->findChild<QQuickItem *>("saveButton");
-        QVERIFY(saveButton);
-        QTest::mouseClick(window, Qt::LeftButton, {},
-                          saveButton->mapToScene(QPointF(saveButton->width() / 2, saveButton->height() / 2)).toPoint());
+        openTheSaveDialog(window);
+        if (QTest::currentTestFailed())
+            return;
         auto *dialog = window->rootObject()->findChild<QObject *>("saveDialog");
-        QVERIFY(dialog);
-        QTRY_VERIFY(dialog->property("visible").toBool());
-        QCOMPARE(dialog->property("parentWindow").value<QWindow *>(), window);
-        // The dialog's popup sits in the window's overlay.
-        QQuickItem *overlay = nullptr;
-        for (QQuickItem *layer : window->contentItem()->childItems()) {
-            if (layer->inherits("QQuickOverlay"))
-                overlay = layer;
-        }
-        QVERIFY(overlay);
-        const auto drawn = [overlay] {
-            const QList<QQuickItem *> items = overlay->childItems();
-            return std::any_of(items.begin(), items.end(),
-                               [](QQuickItem *item) { return item->isVisible() && item->height() > 100; });
-        };
-        QTRY_VERIFY(drawn());
         QCOMPARE(dialog->property("selectedFile").toUrl().fileName(), QStringLiteral("todays-almanac-image.png"));
         QCOMPARE(dialog->property("nameFilters").toStringList(), QStringList{QStringLiteral("PNG (*.png)")});
-
-        // The user picks another folder, types a name (the dialog takes it at
-        // Return, and hands it back as a bare path), then presses Save.
         const QString chosen = m_home.filePath(QStringLiteral("kept/almanac.png"));
         QDir().mkpath(QFileInfo(chosen).absolutePath());
-        dialog->setProperty("currentFolder", QUrl::fromLocalFile(QFileInfo(chosen).absolutePath()));
-        QQuickItem *name = nullptr;
-        QQuickItem *save = nullptr;
-        for (QQuickItem *item : drawnItems(overlay)) {
-            if (item->objectName() == QLatin1String("fileNameTextField"))
-                name = item;
-            else if (item->inherits("QQuickAbstractButton") && item->isVisible()
-                     && item->property("text").toString() == QStringLiteral("Save Image"))
-                save = item;
-        }
-        QVERIFY(name && name->isVisible());
-        QTest::mouseDClick(window, Qt::LeftButton, {}, name->mapToScene(QPointF(name->width() / 2, name->height() / 2)).toPoint());
-        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
-        for (const char key : QByteArrayLiteral("almanac.png"))
-            QTest::keyClick(window, key);
-        QTest::keyClick(window, Qt::Key_Return);
-        QTRY_VERIFY(save && save->isEnabled());
-        QVERIFY(save);
-        QTest::mouseClick(window, Qt::LeftButton, {}, save->mapToScene(QPointF(save->width() / 2, save->height() / 2)).toPoint());
+        chooseInTheSaveDialog(window, chosen);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE(preview.presenter.model()->saveFeedback(), ConversationImagePreviewModel::SaveFeedback::saved);
         QCOMPARE(bytesOf(QUrl::fromLocalFile(chosen)), bytesOf(m_first));
-        QTRY_VERIFY(!drawn());
+    }
+
+    // Saving under a name that is taken (here the suggested one, saved
+    // before) asks first: refused, the old file stays as it was and nothing
+    // is saved; agreed, the picture replaces it.
+    void savingOverAFileAsksFirst()
+    {
+        Preview preview(m_first);
+        const QString chosen = preview.presenter.model()->suggestedSaveFile().toLocalFile();
+        QFile::remove(chosen);
+        QVERIFY(QFile::copy(m_second.toLocalFile(), chosen));
+        QQuickView *window = preview.window;
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *question = window->rootObject()->findChild<QQuickItem *>("replaceConfirmation");
+        QVERIFY(question && !question->isVisible());
+        auto *model = preview.presenter.model();
+
+        openTheSaveDialog(window);
+        pressSave(window);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(question->isVisible());
+        QCOMPARE(model->replacementFileName(), QFileInfo(chosen).fileName());
+        click(window, question->findChild<QQuickItem *>("keepFileButton"));
+        QVERIFY(!question->isVisible());
+        QTest::qWait(100);
+        QCOMPARE(model->saveFeedback(), ConversationImagePreviewModel::SaveFeedback::idle);
+        QCOMPARE(bytesOf(QUrl::fromLocalFile(chosen)), bytesOf(m_second));
+
+        openTheSaveDialog(window);
+        pressSave(window);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(question->isVisible());
+        click(window, question->findChild<QQuickItem *>("replaceFileButton"));
+        QVERIFY(!question->isVisible());
+        QTRY_COMPARE(model->saveFeedback(), ConversationImagePreviewModel::SaveFeedback::saved);
+        QCOMPARE(bytesOf(QUrl::fromLocalFile(chosen)), bytesOf(m_first));
     }
 
     void theSamePictureKeepsTheOpenWindow()
