@@ -14,6 +14,8 @@
 #include "foundation/Preferences.h"
 #include "platform/x11/ScreenList.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -276,6 +278,13 @@ void ConversationWindowController::visibilityDidChange(bool visible)
     m_env.store.pauseSpeech();
     m_env.activity.set(AppFeatureActivity::Feature::conversation, false);
     m_viewModel->viewRemoved();
+    // Hover ends with the window: the view remembers where the pointer last
+    // was, and would otherwise hover there again (a button lit, its tooltip
+    // open) at its next showing, wherever the pointer is by then.
+    if (QQuickView *view = m_window.ifMade()) {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(view, &leave);
+    }
 }
 
 } // namespace quorril
