@@ -69,14 +69,19 @@ Rectangle {
             model: shelf.viewModel.quickActions
             delegate: Button {
                 required property var modelData
+                // Qt 6.4's checker does not let a component see the ids of its file.
+                readonly property ConversationChatSkillsShelf owner: shelf // qmllint disable unqualified
+                objectName: "conversation.skill." + modelData.id
                 variant: "badge"
                 y: 1; height: 36
-                enabled: !shelf.store.isInteractionLocked
+                enabled: !owner.store.isInteractionLocked
                 text: modelData.title
                 symbol: modelData.symbol
                 symbolSize: 12
                 toolTip: modelData.title
-                onClicked: shelf.viewModel.performQuickAction(modelData.id)
+                // Above the chip it would cover the shelf's heading.
+                toolTipBelow: true
+                onClicked: owner.viewModel.performQuickAction(modelData.id)
             }
         }
     }

@@ -159,7 +159,9 @@ Window {
                                     id: step
                                     required property var modelData
                                     required property int index
-                                    width: steps.width
+                                    // Qt 6.4's checker does not let a component see the ids of its file.
+                                    readonly property ConversationGuidanceView owner: sheet // qmllint disable unqualified
+                                    width: parent.width
                                     Row {
                                         x: 16; width: parent.width - 32
                                         topPadding: 15; bottomPadding: 15
@@ -188,7 +190,7 @@ Window {
                                         }
                                     }
                                     Rectangle {
-                                        visible: step.index < (sheet.guidance.steps || []).length - 1
+                                        visible: step.index < (step.owner.guidance.steps || []).length - 1
                                         x: 56; width: parent.width - 56; height: 1
                                         color: VantelleTheme.separator
                                     }

@@ -21,7 +21,7 @@ Rectangle {
     readonly property real imageWidth: width - 20
     // The height at the design's 620 wide, scaled to the width we have.
     readonly property real imageHeight: ConversationFormat.imageCardHeight(pixelWidth, pixelHeight) * imageWidth / 620
-    readonly property bool hasURL: url.toString() !== ""
+    readonly property bool hasURL: String(url) !== ""
 
     implicitWidth: 640
     implicitHeight: content.implicitHeight + 20

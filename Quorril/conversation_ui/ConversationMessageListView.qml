@@ -73,7 +73,8 @@ ListView {
     }
     function repin() {
         if (pinnedToEnd || pinnedAnchorID !== "")
-            Qt.callLater(list.keepPinned)
+            // Qt 6.4's description of the Qt object lists callLater as a property.
+            Qt.callLater(list.keepPinned) // qmllint disable type
     }
     function keepPinned() {
         if (pinnedToEnd) {
@@ -172,17 +173,20 @@ ListView {
     }
 
     header: Column {
-        width: list.width
+        id: header
+        // Qt 6.4's checker does not let a component see the ids of its file.
+        readonly property ConversationMessageListView view: list // qmllint disable unqualified
+        width: view.width
         topPadding: 17; bottomPadding: (statusCard.visible || earlier.visible) ? 15 : 0
         spacing: 15
 
         Rectangle {
             id: statusCard
-            readonly property string kind: !list.viewModel.isAuthenticated ? "signIn"
-                : list.store.isLoadingHistory ? "loading"
-                : list.store.historyLoadFailed ? "failed" : ""
+            readonly property string kind: !header.view.viewModel.isAuthenticated ? "signIn"
+                : header.view.store.isLoadingHistory ? "loading"
+                : header.view.store.historyLoadFailed ? "failed" : ""
             visible: kind !== ""
-            x: 18; width: list.width - 36
+            x: 18; width: header.view.width - 36
             height: 42; radius: 12
             color: VantelleTheme.warmSurface
             border.color: VantelleTheme.warmBorder; border.width: 0.8
@@ -205,7 +209,7 @@ ListView {
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.min(implicitWidth, statusCard.width - 26 - 25 - 9 - (action.visible ? action.availableWidth + 17 : 0))
                     text: Texts.text(statusCard.kind === "signIn" ? "historySignInPrompt"
-                                 : statusCard.kind === "loading" ? "historyLoading" : "historyLoadFailed", list.viewModel.language)
+                                 : statusCard.kind === "loading" ? "historyLoading" : "historyLoadFailed", header.view.viewModel.language)
                     textFormat: Text.PlainText
                     font.pixelSize: 12; font.weight: Font.Medium; color: VantelleTheme.secondaryInk
                     elide: Text.ElideRight
@@ -218,36 +222,41 @@ ListView {
                 anchors.right: parent.right; anchors.rightMargin: 13
                 anchors.verticalCenter: parent.verticalCenter
                 implicitHeight: 28
-                text: Texts.text(statusCard.kind === "signIn" ? "historySignInAction" : "historyRetry", list.viewModel.language)
+                text: Texts.text(statusCard.kind === "signIn" ? "historySignInAction" : "historyRetry", header.view.viewModel.language)
                 font.pixelSize: 12; font.underline: true
                 tint: VantelleTheme.bronze
-                onClicked: statusCard.kind === "signIn" ? list.viewModel.signInForHistory() : list.viewModel.retryHistory()
+                onClicked: statusCard.kind === "signIn" ? header.view.viewModel.signInForHistory() : header.view.viewModel.retryHistory()
             }
         }
 
         Button {
             id: earlier
             variant: "soft"
-            visible: list.store.hasMoreHistory || list.store.isLoadingMoreHistory
-            enabled: !list.store.isLoadingMoreHistory && !list.store.isInteractionLocked
+            visible: header.view.store.hasMoreHistory || header.view.store.isLoadingMoreHistory
+            enabled: !header.view.store.isLoadingMoreHistory && !header.view.store.isInteractionLocked
             // Loading shows on the spinner, not as a disabled button.
             opacity: 1
             anchors.horizontalCenter: parent.horizontalCenter
             implicitHeight: 28
             spacing: 6
             font.pixelSize: 11; font.weight: Font.Medium
-            busy: list.store.isLoadingMoreHistory
+            busy: header.view.store.isLoadingMoreHistory
             symbol: "clock.arrow.circlepath"
-            text: Texts.text(list.store.isLoadingMoreHistory ? "historyLoadingEarlier" : "historyLoadEarlier", list.viewModel.language)
-            onClicked: list.store.loadMoreHistory()
+            text: Texts.text(header.view.store.isLoadingMoreHistory ? "historyLoadingEarlier" : "historyLoadEarlier", header.view.viewModel.language)
+            onClicked: header.view.store.loadMoreHistory()
         }
     }
-    footer: Item { width: list.width; height: 17 }
+    footer: Item {
+        width: ListView.view.width
+        height: 17
+    }
 
     delegate: ConversationMessageView {
-        width: list.width
-        viewModel: list.viewModel
-        isLast: index === list.count - 1
-        onLastContentChanged: animated => list.scrollToLatest(animated)
+        // Qt 6.4's checker does not let a component see the ids of its file.
+        readonly property ConversationMessageListView view: list // qmllint disable unqualified
+        width: view.width
+        viewModel: view.viewModel
+        isLast: index === view.count - 1
+        onLastContentChanged: animated => view.scrollToLatest(animated)
     }
 }

@@ -51,6 +51,8 @@ Item {
     Component.onCompleted: row.isMade = true
     onTextChanged: if (isLast && isMade) lastContentChanged(false)
     onImageStateChanged: if (isLast && isMade) lastContentChanged(true)
+    // The last reply's text unfolding pushes its time and copy row below the view.
+    onIsTextExpandedChanged: if (isLast && isMade) lastContentChanged(true)
 
     implicitHeight: content.implicitHeight
 
@@ -176,10 +178,12 @@ Item {
                                 model: 3
                                 Rectangle {
                                     required property int index
+                                    // Qt 6.4's checker does not let a component see the ids of its file.
+                                    readonly property int phase: dots.phase // qmllint disable unqualified
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: 4; height: 4; radius: 2
                                     color: VantelleTheme.bronze
-                                    opacity: index === dots.phase ? 1 : 0.28
+                                    opacity: index === phase ? 1 : 0.28
                                 }
                             }
                         }
@@ -194,7 +198,8 @@ Item {
                     visible: active
                     x: row.isUser ? parent.width - width - 8 : 8
                     width: Math.min(Math.max(implicitWidth, 250), row.columnMaxWidth - 8)
-                    sourceComponent: ConversationAudioCard { message: row }
+                    // Qt 6.4's checker does not let a component see the ids of its file.
+                    sourceComponent: ConversationAudioCard { message: row } // qmllint disable unqualified
                 }
 
                 Loader {
@@ -203,16 +208,19 @@ Item {
                     visible: active
                     anchors.right: row.isUser ? parent.right : undefined
                     sourceComponent: Button {
+                        objectName: "conversation.textToggle"
+                        // Qt 6.4's checker does not let a component see the ids of its file.
+                        readonly property ConversationMessageView message: row // qmllint disable unqualified
                         variant: "plain"
                         implicitHeight: 16
                         spacing: 4
                         symbolAfterText: true
-                        text: Texts.text(row.isTextExpanded ? "voiceCollapseText" : "voiceExpandText", row.viewModel.language)
+                        text: Texts.text(message.isTextExpanded ? "voiceCollapseText" : "voiceExpandText", message.viewModel.language)
                         font.pixelSize: 10; font.weight: Font.Medium
-                        symbol: row.isTextExpanded ? "chevron.up" : "text.bubble"
+                        symbol: message.isTextExpanded ? "chevron.up" : "text.bubble"
                         symbolSize: 10
                         tint: VantelleTheme.bronze
-                        onClicked: row.store.toggleText(row.messageID)
+                        onClicked: message.store.toggleText(message.messageID)
                     }
                 }
 
@@ -223,12 +231,14 @@ Item {
                     x: row.isUser ? parent.width - width - 8 : 8
                     width: Math.min(640, row.columnMaxWidth - 8)
                     sourceComponent: ConversationImageAttachmentView {
-                        language: row.viewModel.language
-                        kind: row.imageKind
-                        imageState: row.imageState
-                        url: row.imageURL
-                        pixelWidth: row.imageWidth
-                        pixelHeight: row.imageHeight
+                        // Qt 6.4's checker does not let a component see the ids of its file.
+                        readonly property ConversationMessageView message: row // qmllint disable unqualified
+                        language: message.viewModel.language
+                        kind: message.imageKind
+                        imageState: message.imageState
+                        url: message.imageURL
+                        pixelWidth: message.imageWidth
+                        pixelHeight: message.imageHeight
                     }
                 }
 

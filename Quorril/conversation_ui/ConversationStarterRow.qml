@@ -119,18 +119,20 @@ Rectangle {
             delegate: Button {
                 id: starterCard
                 required property var modelData
+                // Qt 6.4's checker does not let a component see the ids of its file.
+                readonly property ConversationStarterRow owner: starters // qmllint disable unqualified
                 variant: "card"
                 width: 254; height: 48
                 y: 1
-                enabled: !starters.store.isInteractionLocked
+                enabled: !owner.store.isInteractionLocked
                 text: modelData.text
                 symbol: "paperplane.fill"
                 symbolSize: 10
-                onHoveredChanged: starters.hoveredStarterID = hovered ? modelData.id
-                                                                    : (starters.hoveredStarterID === modelData.id ? "" : starters.hoveredStarterID)
+                onHoveredChanged: owner.hoveredStarterID = hovered ? modelData.id
+                                                                 : (owner.hoveredStarterID === modelData.id ? "" : owner.hoveredStarterID)
                 onClicked: {
-                    starters.hoveredStarterID = ""
-                    starters.viewModel.sendPrompt(modelData.promptKey)
+                    owner.hoveredStarterID = ""
+                    owner.viewModel.sendPrompt(modelData.promptKey)
                 }
             }
         }

@@ -60,18 +60,21 @@ Rectangle {
         anchors.fill: parent
         active: root.viewModel.isMeditationLocked
         z: 10
-        sourceComponent: MeditationUsageLockOverlay { language: root.viewModel.language }
+        // Qt 6.4's checker does not let a component see the ids of its file.
+        sourceComponent: MeditationUsageLockOverlay { language: root.viewModel.language } // qmllint disable unqualified
     }
 
     // The sheet's window exists only while it is shown.
     Loader {
         active: root.viewModel.isShowingConversationGuidance
         sourceComponent: ConversationGuidanceView {
-            viewModel: root.viewModel
-            transientParent: root.Window.window
+            // Qt 6.4's checker does not let a component see the ids of its file.
+            readonly property FullConversationView owner: root // qmllint disable unqualified
+            viewModel: owner.viewModel
+            transientParent: owner.Window.window
             visible: true
-            onClosing: root.viewModel.isShowingConversationGuidance = false
-            onDismissRequested: root.viewModel.isShowingConversationGuidance = false
+            onClosing: owner.viewModel.isShowingConversationGuidance = false
+            onDismissRequested: owner.viewModel.isShowingConversationGuidance = false
         }
     }
 }

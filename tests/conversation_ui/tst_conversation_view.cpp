@@ -3,6 +3,7 @@
 #include "ScriptedHttpServer.h"
 #include "conversation_ui/ConversationWindowController.h"
 #include "conversation_ui/FullConversationViewModel.h"
+#include "characters/PetCharacterPlugin.h"
 
 #include <QBuffer>
 #include <QCursor>
@@ -71,6 +72,21 @@ class TestConversationView : public QObject {
             QTest::keyClick(c->window(), ch.toLatin1());
     }
     QQuickItem *find(const char *name) { return c->window()->rootObject()->findChild<QQuickItem *>(name); }
+    // An item drawn in the window, delegates of the lists included.
+    static QQuickItem *drawnItem(QQuickItem *item, const QString &name)
+    {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = drawnItem(child, name))
+                return found;
+        return nullptr;
+    }
+    QPoint centreOf(QQuickItem *item) const
+    {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+    void click(QQuickItem *item) { QTest::mouseClick(c->window(), Qt::LeftButton, {}, centreOf(item)); }
     void screenshot(const QString &name)
     {
         const QString folder = qEnvironmentVariable("HUSHWEND_SCREENSHOTS");
@@ -328,6 +344,105 @@ private Q_SLOTS:
         QTRY_VERIFY(!sendTip->property("visible").toBool());
         f->chat->deliver({Event::finished()});
         f->chat->drain();
+    }
+
+    // The round button of the voice panel stops a recording, discards a
+    // finished one (and records anew) and starts after a failure, each with
+    // its own symbol and tooltip.
+    void voiceButtonFollowsTheRecorder()
+    {
+        FullConversationViewModel *vm = c->viewModel();
+        QQuickItem *voiceInput = find("conversation.voice-input");
+        QVERIFY(voiceInput);
+        // Lit under the pointer: bronze, ringed in the highlight colour.
+        QTest::mouseMove(c->window(), centreOf(voiceInput));
+        QTRY_VERIFY(std::abs(voiceInput->property("ring").value<QColor>().alphaF() - 0.55) < 0.01);
+        screenshot(QStringLiteral("voice-input-lit"));
+        click(voiceInput);
+        QTRY_VERIFY(vm->isVoiceMode());
+        QQuickItem *button = find("conversation.voice.record");
+        QVERIFY(button && button->isVisible());
+        const auto looks = [button] {
+            return QStringList{button->property("symbol").toString(), button->property("toolTip").toString()};
+        };
+        QTRY_COMPARE(vm->voiceRecorderState(), FullConversationViewModel::Recording);
+        QCOMPARE(looks(), (QStringList{"stop.fill", "Stop recording"}));
+        f->speak(1);
+        screenshot(QStringLiteral("voice-recording"));
+
+        click(button);
+        QTRY_COMPARE(vm->voiceRecorderState(), FullConversationViewModel::Ready);
+        QCOMPARE(looks(), (QStringList{"trash", "Discard recording"}));
+        QVERIFY(vm->canSendVoice());
+        screenshot(QStringLiteral("voice-ready"));
+
+        click(button);
+        QTRY_COMPARE(vm->voiceRecorderState(), FullConversationViewModel::Recording);
+        QCOMPARE(vm->voiceDurationText(), QStringLiteral("0:00"));
+        f->speak(0.3);
+        click(button);
+        QTRY_COMPARE(vm->voiceRecorderState(), FullConversationViewModel::Failed);
+        QCOMPARE(looks(), (QStringList{"mic.fill", "Start recording"}));
+        QVERIFY(button->isEnabled());
+        click(button);
+        QTRY_COMPARE(vm->voiceRecorderState(), FullConversationViewModel::Recording);
+        vm->backToText();
+    }
+
+    // A skill's tooltip opens under its chip, clear of the shelf's heading.
+    // Hover ends with the window: shown again, it lights no chip where the
+    // pointer was when it closed.
+    void hoverEndsWithTheWindow()
+    {
+        c->window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(c->window()));
+        // The real pointer stays off the window; the test's own moves stand for the user's.
+        const QRect frame = c->window()->frameGeometry();
+        QCursor::setPos(frame.left() > 10 ? QPoint(frame.left() - 10, frame.top()) : QPoint(frame.right() + 10, frame.top()));
+        QTest::qWait(200); // the window hears that the pointer left it
+        const QString id = PetCharacter::selected(Preferences::standard()).plugin().conversationQuickActions().first().id;
+        QQuickItem *chip = drawnItem(c->window()->contentItem(), QStringLiteral("conversation.skill.") + id);
+        QVERIFY(chip);
+        QObject *tip = chip->findChild<QObject *>(QStringLiteral("conversation.skill.%1.tip").arg(id));
+        QVERIFY(tip);
+        QTest::mouseMove(c->window(), centreOf(chip));
+        QTRY_VERIFY(chip->property("hovered").toBool());
+        QTRY_VERIFY(tip->property("visible").toBool());
+        QVERIFY(tip->property("y").toReal() >= chip->height());
+        screenshot(QStringLiteral("skill-tooltip"));
+
+        c->hideAll();
+        QTRY_VERIFY(!tip->property("visible").toBool());
+        c->showConversation(std::nullopt);
+        QVERIFY(QTest::qWaitForWindowExposed(c->window()));
+        QTest::qWait(800); // past the tooltip's delay
+        QVERIFY(!chip->property("hovered").toBool());
+        QVERIFY(!tip->property("visible").toBool());
+    }
+
+    // "Show text" on the last spoken reply brings the text, and the time and
+    // copy row under it, into view.
+    void showingTheLastReplysTextKeepsItInView()
+    {
+        showLongHistory();
+        QQuickItem *list = messageList();
+        QVERIFY(!QTest::currentTestFailed());
+        auto task = f->store->send(QStringLiteral("Tell me more."));
+        f->chat->deliver({Event::started(),
+                          Event::sentence(QStringLiteral("A reply long enough to fill several lines once its text "
+                                                         "is shown, so that the row grows well past the end of the "
+                                                         "view and pushes the time and the copy button below it.")),
+                          Event::pcm(QByteArray(48'000 * 3, '\x02')), Event::finished()});
+        f->chat->drain();
+        QQuickItem *toggle = nullptr;
+        QTRY_VERIFY((toggle = drawnItem(list, QStringLiteral("conversation.textToggle"))) && toggle->isVisible());
+        QTRY_VERIFY(std::abs(distanceFromEnd(list)) < 0.5);
+        wheel(list, 0, 10); // the user moved the list a little
+        QVERIFY(distanceFromEnd(list) > 5);
+        click(toggle);
+        QTRY_VERIFY(f->messages().last().audio && f->messages().last().audio->isTextExpanded);
+        QTRY_VERIFY(std::abs(distanceFromEnd(list)) < 0.5);
+        screenshot(QStringLiteral("reply-text-shown"));
     }
 
     void guidanceSheetAndImageCards()
