@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
 import Quorril.Ui
-import Quorril.L10n
 import Quorril.Conversation
 import Quorril.ConversationUi
 

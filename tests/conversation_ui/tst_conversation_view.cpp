@@ -403,10 +403,11 @@ private Q_SLOTS:
         const QString id = PetCharacter::selected(Preferences::standard()).plugin().conversationQuickActions().first().id;
         QQuickItem *chip = drawnItem(c->window()->contentItem(), QStringLiteral("conversation.skill.") + id);
         QVERIFY(chip);
-        QObject *tip = chip->findChild<QObject *>(QStringLiteral("conversation.skill.%1.tip").arg(id));
-        QVERIFY(tip);
         QTest::mouseMove(c->window(), centreOf(chip));
         QTRY_VERIFY(chip->property("hovered").toBool());
+        // The tooltip is made the first time it is to show.
+        QObject *tip = nullptr;
+        QTRY_VERIFY((tip = chip->findChild<QObject *>(QStringLiteral("conversation.skill.%1.tip").arg(id))));
         QTRY_VERIFY(tip->property("visible").toBool());
         QVERIFY(tip->property("y").toReal() >= chip->height());
         screenshot(QStringLiteral("skill-tooltip"));
