@@ -4,6 +4,7 @@
 #include "conversation_ui/ConversationWindowController.h"
 #include "conversation_ui/FullConversationViewModel.h"
 #include "characters/PetCharacterPlugin.h"
+#include "l10n/L10n.h"
 
 #include <QBuffer>
 #include <QCursor>
@@ -362,17 +363,18 @@ private Q_SLOTS:
         QTRY_VERIFY(vm->isVoiceMode());
         QQuickItem *button = find("conversation.voice.record");
         QVERIFY(button && button->isVisible());
+        const auto text = [vm](L10nKey key) { return L10n::text(key, vm->language()); };
         const auto looks = [button] {
             return QStringList{button->property("symbol").toString(), button->property("toolTip").toString()};
         };
         QTRY_COMPARE(vm->voiceRecorderState(), FullConversationViewModel::Recording);
-        QCOMPARE(looks(), (QStringList{"stop.fill", "Stop recording"}));
+        QCOMPARE(looks(), (QStringList{"stop.fill", text(L10nKey::voiceStopRecording)}));
         f->speak(1);
         screenshot(QStringLiteral("voice-recording"));
 
         click(button);
         QTRY_COMPARE(vm->voiceRecorderState(), FullConversationViewModel::Ready);
-        QCOMPARE(looks(), (QStringList{"trash", "Discard recording"}));
+        QCOMPARE(looks(), (QStringList{"trash", text(L10nKey::voiceCancelRecording)}));
         QVERIFY(vm->canSendVoice());
         screenshot(QStringLiteral("voice-ready"));
 
@@ -382,7 +384,7 @@ private Q_SLOTS:
         f->speak(0.3);
         click(button);
         QTRY_COMPARE(vm->voiceRecorderState(), FullConversationViewModel::Failed);
-        QCOMPARE(looks(), (QStringList{"mic.fill", "Start recording"}));
+        QCOMPARE(looks(), (QStringList{"mic.fill", text(L10nKey::voiceStartRecording)}));
         QVERIFY(button->isEnabled());
         click(button);
         QTRY_COMPARE(vm->voiceRecorderState(), FullConversationViewModel::Recording);
