@@ -148,8 +148,8 @@ int speakUntilTold(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     ConversationAudioPlayer player;
-    player.toggleMemory(QUuid::createUuid(), QByteArray(int(ConversationAudioPlayer::bytesPerSecond * 1.2), '\x10'),
-                        true);
+    player.toggleMemory(QUuid::createUuid(),
+                        GrowingPcm::copyOf(QByteArray(int(ConversationAudioPlayer::bytesPerSecond * 1.2), '\x10')), true);
     if (!player.isPlaying())
         return 2;
     std::puts("playing");
