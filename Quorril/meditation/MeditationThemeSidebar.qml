@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Templates as T
 import Quorril.Ui
@@ -190,13 +191,17 @@ Rectangle {
                 }
             }
             delegate: MeditationThemeRow {
+                id: theme
+                required property string guidanceID
+                required property string title
+                required property bool isSelected
+                required durationLabel
+                required helpText
                 width: list.width
-                text: model.title
-                durationLabel: model.durationLabel
-                helpText: model.helpText
-                checked: model.isSelected
+                text: title
+                checked: isSelected
                 enabled: sidebar.sidebarState.areThemeButtonsEnabled
-                onClicked: sidebar.sidebarState.selectTheme(model.guidanceID)
+                onClicked: sidebar.sidebarState.selectTheme(theme.guidanceID)
             }
         }
     }
