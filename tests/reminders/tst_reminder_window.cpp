@@ -218,6 +218,43 @@ private Q_SLOTS:
         QCOMPARE(m_almanac->reminders().size(), 3);
     }
 
+    // The confirmation dims the whole window, header and tabs included: a
+    // click on a tab only cancels it, and the trash button's tooltip, shown
+    // before the click, closes.
+    void deleteConfirmationCoversTheWholeWindow()
+    {
+        const QDateTime now = m_clock->now();
+        QCOMPARE(m_almanac->addOnce(now.addDays(3), now, PetReminderContentKind::dailyAlmanac, std::nullopt),
+                 DailyAlmanacReminderAddResult::added);
+        m_controller->show(PetCharacter::corwinThale);
+        QQuickView *window = m_controller->window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        click(QStringLiteral("dailyAlmanacTab"));
+        QTRY_COMPARE(item(QStringLiteral("reminderCount"))->property("text").toString(), QStringLiteral("1"));
+
+        QQuickItem *trash = item(QStringLiteral("deleteButton"));
+        QObject *tip = trash->findChild<QObject *>(QStringLiteral("deleteButton.tip"));
+        QVERIFY(tip);
+        const QPoint trashCentre = trash->mapToScene(QPointF(trash->width() / 2, trash->height() / 2)).toPoint();
+        QTest::mouseMove(window, trashCentre);
+        QTRY_VERIFY(tip->property("visible").toBool());
+        QTest::mouseClick(window, Qt::LeftButton, {}, trashCentre);
+        DailyAlmanacReminderViewModel *editor = m_controller->settings()->editor();
+        QVERIFY(editor->isDeleteConfirmationPresented());
+        QTRY_VERIFY(!tip->property("visible").toBool());
+        QQuickItem *box = item(QStringLiteral("deleteConfirmation"));
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->parentItem()->size(), QSizeF(480, 700));
+        QVERIFY(!item(QStringLiteral("dailyFortuneTab"))->isEnabled());
+        screenshot(QStringLiteral("delete-confirmation-covers-en"));
+
+        click(QStringLiteral("dailyFortuneTab"));
+        QVERIFY(!editor->isDeleteConfirmationPresented());
+        QCOMPARE(m_controller->settings()->selectedTab(), QStringLiteral("dailyAlmanac"));
+        QCOMPARE(m_almanac->reminders().size(), 1);
+        QVERIFY(item(QStringLiteral("dailyFortuneTab"))->isEnabled());
+    }
+
     void signOutClosesBoth()
     {
         m_controller->show(PetCharacter::corwinThale);
