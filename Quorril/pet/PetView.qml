@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quorril.Ui
 import Quorril.L10n
@@ -26,12 +27,6 @@ Item {
 
     // The part of the panel its screen shows; the overlays shift sideways to stay on it.
     readonly property rect screenArea: hitTestState ? hitTestState.screenArea : Qt.rect(0, 0, 0, 0)
-
-    // Reports an overlay's frame in the pet view's own coordinates.
-    function frameOf(item) {
-        const p = item.mapToItem(view, 0, 0)
-        return Qt.rect(p.x, p.y, item.width, item.height)
-    }
 
     PetPointerTracker {
         anchors.fill: parent
