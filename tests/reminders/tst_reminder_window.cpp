@@ -233,11 +233,12 @@ private Q_SLOTS:
         QTRY_COMPARE(item(QStringLiteral("reminderCount"))->property("text").toString(), QStringLiteral("1"));
 
         QQuickItem *trash = item(QStringLiteral("deleteButton"));
-        QObject *tip = trash->findChild<QObject *>(QStringLiteral("deleteButton.tip"));
-        QVERIFY(tip);
+        QVERIFY(trash);
         const QPoint trashCentre = trash->mapToScene(QPointF(trash->width() / 2, trash->height() / 2)).toPoint();
         QTest::mouseMove(window, trashCentre);
-        QTRY_VERIFY(tip->property("visible").toBool());
+        QObject *tip = nullptr;
+        QTRY_VERIFY((tip = window->rootObject()->findChild<QObject *>(QStringLiteral("deleteButton.tip")))
+                    && tip->property("visible").toBool());
         QTest::mouseClick(window, Qt::LeftButton, {}, trashCentre);
         DailyAlmanacReminderViewModel *editor = m_controller->settings()->editor();
         QVERIFY(editor->isDeleteConfirmationPresented());
