@@ -114,7 +114,8 @@ Item {
             }
             DayOfWeekRow {
                 width: grid.width
-                locale: grid.locale
+                // A control's locale is a QLocale, a type Qt 6.4's checker does not know.
+                locale: grid.locale // qmllint disable type
                 delegate: Text {
                     required property string shortName
                     text: shortName
@@ -130,7 +131,7 @@ Item {
                 height: 6 * 26
                 year: popup.shownYear
                 month: popup.shownMonth - 1
-                locale: Qt.locale(Texts.chinese ? "zh_CN" : "en_US")
+                locale: Qt.locale(Texts.chinese ? "zh_CN" : "en_US") // qmllint disable type
                 delegate: Button {
                     required property int year
                     required property int month

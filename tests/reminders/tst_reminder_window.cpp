@@ -16,6 +16,7 @@
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(Quorril_RemindersPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_UiPlugin)
@@ -232,12 +233,22 @@ private Q_SLOTS:
         click(QStringLiteral("dailyAlmanacTab"));
         QTRY_COMPARE(item(QStringLiteral("reminderCount"))->property("text").toString(), QStringLiteral("1"));
 
-        QQuickItem *trash = item(QStringLiteral("deleteButton"));
-        QVERIFY(trash);
+        // A list's rows are its items' children, not their objects'.
+        const std::function<QQuickItem *(QQuickItem *)> findTrash = [&](QQuickItem *parent) -> QQuickItem * {
+            for (QQuickItem *child : parent->childItems()) {
+                if (child->objectName() == QLatin1String("deleteButton"))
+                    return child;
+                if (QQuickItem *found = findTrash(child))
+                    return found;
+            }
+            return nullptr;
+        };
+        QQuickItem *trash = nullptr;
+        QTRY_VERIFY((trash = findTrash(window->rootObject())));
         const QPoint trashCentre = trash->mapToScene(QPointF(trash->width() / 2, trash->height() / 2)).toPoint();
         QTest::mouseMove(window, trashCentre);
         QObject *tip = nullptr;
-        QTRY_VERIFY((tip = window->rootObject()->findChild<QObject *>(QStringLiteral("deleteButton.tip")))
+        QTRY_VERIFY((tip = trash->findChild<QObject *>(QStringLiteral("deleteButton.tip")))
                     && tip->property("visible").toBool());
         QTest::mouseClick(window, Qt::LeftButton, {}, trashCentre);
         DailyAlmanacReminderViewModel *editor = m_controller->settings()->editor();
