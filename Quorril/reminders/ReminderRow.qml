@@ -98,7 +98,9 @@ Rectangle {
                 symbol: "trash"
                 symbolSize: 12
                 tint: VantelleTheme.withOpacity(VantelleTheme.systemRed, 0.78)
-                toolTip: Texts.text("almanacReminderDelete")
+                // Under the delete confirmation, which disables the window, the
+                // pointer still rests on the button: its tooltip goes.
+                toolTip: enabled ? Texts.text("almanacReminderDelete") : ""
                 onClicked: row.editor.requestDeletion(row.reminderId)
             }
         }
