@@ -11,11 +11,10 @@ namespace quorril {
 // The daily-fortune form: the shared fields, the sixteen daily topics and a
 // submit title chosen by the host (reading today's fortune, or saving the
 // profile of a fortune reminder).
-class DailyFortuneForm final : public FortuneFormModel {
+class DailyFortuneForm final : public quorril::FortuneFormModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Built by DailyFortuneWindowController.")
-    Q_PROPERTY(QString submitTitleKey READ submitTitleKeyName CONSTANT)
 public:
     using OnSubmit = std::function<void(const DailyFortuneRequest &request, AppLanguage language)>;
 
@@ -23,7 +22,7 @@ public:
                      QObject *parent = nullptr);
 
     L10nKey submitTitleKey() const { return m_submitTitleKey; }
-    QString submitTitleKeyName() const { return rawValue(m_submitTitleKey); }
+    QString submitTitleKeyName() const override { return rawValue(m_submitTitleKey); }
 
     // Builds the request, stores the draft (own-topic field emptied) and hands
     // the request on; the form itself stays as it is.

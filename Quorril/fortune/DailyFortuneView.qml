@@ -10,7 +10,6 @@ FortuneFormView {
     focusHintKey: "dailyFortuneFocusHint"
     focusSymbol: "sparkles"
     placeholderKey: "dailyFortuneCustomFocusPlaceholder"
-    submitTitleKey: form.submitTitleKey
     selectionRequiredKey: "dailyFortuneSelectionRequired"
     // Wide enough for the longest word of a topic beside its symbol: a narrower
     // cell would break words apart. It keeps three columns at the minimum

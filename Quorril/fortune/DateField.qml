@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Templates as T
 import Quorril.Fortune
@@ -5,15 +6,15 @@ import Quorril.L10n
 import Quorril.Ui
 
 // A day typed as yyyy-MM-dd or picked from a month calendar. A day after
-// `maximumProvider()` (when given) cannot be picked; typed text that is not a
-// day, or too late, gives way to the current value again.
+// the form's latest birth date (when a form is given) cannot be picked; typed
+// text that is not a day, or too late, gives way to the current value again.
 Item {
     id: field
     property int year: 1990
     property int month: 1
     property int day: 1
-    // A function giving {year, month, day} of the latest day allowed, asked anew each time.
-    property var maximumProvider: null
+    // Asked anew each time for the latest day allowed.
+    property FortuneFormModel form: null
     readonly property alias input: input
     readonly property alias calendarOpen: popup.opened
     signal picked(int year, int month, int day)
@@ -21,7 +22,7 @@ Item {
     implicitWidth: 170
     implicitHeight: 36
 
-    function latest() { return maximumProvider ? maximumProvider() : null }
+    function latest() { return form ? form.latestBirthDate() : null }
     function isTooLate(y, m, d) {
         const max = latest()
         return max !== null && DateTimeInput.isAfter(y, m, d, max.year, max.month, max.day)
@@ -85,7 +86,7 @@ Item {
             shownYear = Math.floor(index / 12)
             shownMonth = index % 12 + 1
         }
-        contentItem: Column {
+        Column {
             spacing: 6
             Item {
                 width: grid.width
@@ -113,7 +114,8 @@ Item {
             }
             DayOfWeekRow {
                 width: grid.width
-                locale: grid.locale
+                // A control's locale is a QLocale, a type Qt 6.4's checker does not know.
+                locale: grid.locale // qmllint disable type
                 delegate: Text {
                     required property string shortName
                     text: shortName
@@ -129,7 +131,7 @@ Item {
                 height: 6 * 26
                 year: popup.shownYear
                 month: popup.shownMonth - 1
-                locale: Qt.locale(Texts.chinese ? "zh_CN" : "en_US")
+                locale: Qt.locale(Texts.chinese ? "zh_CN" : "en_US") // qmllint disable type
                 delegate: Button {
                     required property int year
                     required property int month

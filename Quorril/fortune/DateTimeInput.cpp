@@ -6,7 +6,7 @@
 
 namespace quorril {
 
-QVariantMap DateTimeInput::parseDate(const QString &text)
+FieldDate DateTimeInput::parseDate(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d{1,4})-(\\d{1,2})-(\\d{1,2})\\s*$"));
     const QRegularExpressionMatch match = pattern.match(text);
@@ -15,21 +15,18 @@ QVariantMap DateTimeInput::parseDate(const QString &text)
         : QDate();
     // Year 0 does not exist in the calendar the fields show.
     if (!date.isValid() || date.year() < 1)
-        return {{QStringLiteral("valid"), false}};
-    return {{QStringLiteral("valid"), true},
-            {QStringLiteral("year"), date.year()},
-            {QStringLiteral("month"), date.month()},
-            {QStringLiteral("day"), date.day()}};
+        return {};
+    return {true, date.year(), date.month(), date.day()};
 }
 
-QVariantMap DateTimeInput::parseTime(const QString &text)
+FieldTime DateTimeInput::parseTime(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d{1,2}):(\\d{1,2})\\s*$"));
     const QRegularExpressionMatch match = pattern.match(text);
     const QTime time = match.hasMatch() ? QTime(match.captured(1).toInt(), match.captured(2).toInt()) : QTime();
     if (!time.isValid())
-        return {{QStringLiteral("valid"), false}};
-    return {{QStringLiteral("valid"), true}, {QStringLiteral("hour"), time.hour()}, {QStringLiteral("minute"), time.minute()}};
+        return {};
+    return {true, time.hour(), time.minute()};
 }
 
 QString DateTimeInput::formatDate(int year, int month, int day)

@@ -1,9 +1,11 @@
+pragma ComponentBehavior: Bound
 import QtQuick
+import Quorril.Fortune
 import Quorril.L10n
 import Quorril.Ui
 
 // Equal choice chips in one row (gender, period): `choices` holds
-// {id, titleKey} maps; choosing the chosen one again changes nothing.
+// fortuneChoice values; choosing the chosen one again changes nothing.
 Row {
     id: choiceRow
     property var choices: []
@@ -16,14 +18,14 @@ Row {
     Repeater {
         model: choiceRow.choices
         Chip {
-            required property var modelData
+            required property fortuneChoice modelData
             objectName: "choice_" + modelData.id
             variant: "tile"
             width: (choiceRow.width - (choiceRow.choices.length - 1) * choiceRow.spacing) / choiceRow.choices.length
             minimumHeight: 34
             fontSize: 11.5
-            leftPadding: 4
-            rightPadding: 4
+            leftPadding: 0
+            rightPadding: 0
             fillOpacity: 0.07
             borderOpacity: 0.26
             text: Texts.text(modelData.titleKey)

@@ -130,12 +130,18 @@ bool FortuneFormModel::setBirthTime(int hour, int minute)
     return true;
 }
 
-QVariantMap FortuneFormModel::latestBirthDate() const
+QVariantList FortuneFormModel::gendersForView()
+{
+    QVariantList list;
+    for (const DailyFortuneGender gender : DailyFortuneGender::allCases)
+        list.append(QVariant::fromValue(FortuneChoice{gender.rawValue(), rawValue(gender.titleKey())}));
+    return list;
+}
+
+FieldDate FortuneFormModel::latestBirthDate() const
 {
     const QDate today = m_context.clock.now().toLocalTime().date();
-    return {{QStringLiteral("year"), today.year()},
-            {QStringLiteral("month"), today.month()},
-            {QStringLiteral("day"), today.day()}};
+    return {true, today.year(), today.month(), today.day()};
 }
 
 void FortuneFormModel::toggleTopic(const QString &id)

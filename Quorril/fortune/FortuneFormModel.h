@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DailyFortuneGender.h"
+#include "DateTimeInput.h"
 #include "FortuneFormDraftFields.h"
 #include "FortuneTopic.h"
 #include "l10n/AppLanguage.h"
@@ -49,7 +50,9 @@ class FortuneFormModel : public QObject {
     Q_PROPERTY(QString customTopicDraft READ customTopicDraft WRITE setCustomTopicDraft NOTIFY customTopicDraftChanged)
     Q_PROPERTY(bool canAddCustomTopic READ canAddCustomTopic NOTIFY canAddCustomTopicChanged)
     Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY canSubmitChanged)
+    Q_PROPERTY(QVariantList genders READ gendersForView CONSTANT)
     Q_PROPERTY(QVariantList topics READ topicsForView CONSTANT)
+    Q_PROPERTY(QString submitTitleKey READ submitTitleKeyName CONSTANT)
     Q_PROPERTY(QString nameKey READ nameKey CONSTANT)
     Q_PROPERTY(QString glyphKey READ glyphKey CONSTANT)
 
@@ -83,8 +86,8 @@ public:
     Q_INVOKABLE bool setBirthDate(int year, int month, int day);
     // Any valid hour and minute; the day of the current value is kept.
     Q_INVOKABLE bool setBirthTime(int hour, int minute);
-    // The latest day a birth date may be: today, as {year, month, day}.
-    Q_INVOKABLE QVariantMap latestBirthDate() const;
+    // The latest day a birth date may be: today.
+    Q_INVOKABLE quorril::FieldDate latestBirthDate() const;
     Q_INVOKABLE void toggleTopic(const QString &id);
     Q_INVOKABLE void toggleCustomTopic(const QString &topic);
 
@@ -95,8 +98,12 @@ public:
     Q_INVOKABLE void removeCustomTopic(const QString &topic);
 
     bool canSubmit() const;
+    // The raw name of the submit button's title key.
+    virtual QString submitTitleKeyName() const = 0;
     Q_INVOKABLE virtual void submit() = 0;
 
+    // FortuneChoice values, as the view shows them.
+    static QVariantList gendersForView();
     QVariantList topicsForView() const { return fortuneTopicsForViews(topicTable()); }
     QString nameKey() const;
     QString glyphKey() const;

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Templates as T
 import Quorril.Fortune
@@ -18,7 +19,6 @@ Rectangle {
     property string focusHintKey
     property string focusSymbol
     property string placeholderKey
-    property string submitTitleKey
     property string selectionRequiredKey
     property real topicMinimumWidth: 116
     // Cards between the birth details and the focus card.
@@ -130,7 +130,7 @@ Rectangle {
                         FortuneFieldLabel { text: Texts.text("dailyFortuneGender") }
                         FortuneChoiceRow {
                             objectName: "genderRow"
-                            choices: [{ id: "male", titleKey: "dailyFortuneMale" }, { id: "female", titleKey: "dailyFortuneFemale" }]
+                            choices: root.form.genders
                             chosen: root.form.gender
                             onChoose: (id) => root.form.chooseGender(id)
                         }
@@ -149,7 +149,7 @@ Rectangle {
                                 year: root.form.birthYear
                                 month: root.form.birthMonth
                                 day: root.form.birthDay
-                                maximumProvider: () => root.form.latestBirthDate()
+                                form: root.form
                                 onPicked: (y, m, d) => root.form.setBirthDate(y, m, d)
                             }
                         }
@@ -198,15 +198,14 @@ Rectangle {
                         width: parent.width
                         minimumCellWidth: root.topicMinimumWidth
                         model: root.form.topics
+                        // A string list reaches QML as an array, whose methods Qt 6.4's checker does not know.
                         delegate: Chip {
-                            required property var modelData
-                            required property int index
+                            required property fortuneChoice modelData
                             variant: "tile"
                             width: presetGrid.cellWidth
-                            height: presetGrid.rowHeight(index)
                             text: Texts.text(modelData.titleKey)
                             symbol: "plus.circle"
-                            checked: root.form.selectedTopicIDs.indexOf(modelData.id) >= 0
+                            checked: root.form.selectedTopicIDs.indexOf(modelData.id) >= 0 // qmllint disable type
                             onClicked: root.form.toggleTopic(modelData.id)
                         }
                     }
@@ -226,16 +225,15 @@ Rectangle {
                         delegate: Chip {
                             id: saved
                             required property string modelData
-                            required property int index
                             variant: "tile"
                             width: savedGrid.cellWidth
-                            height: savedGrid.rowHeight(index)
                             symbol: "bookmark"
                             spacing: 5
                             rightPadding: 0
                             trailingInset: 27
                             text: modelData
-                            checked: root.form.selectedCustomTopics.indexOf(modelData) >= 0
+                            // The string list's indexOf, as in the grid above.
+                            checked: root.form.selectedCustomTopics.indexOf(modelData) >= 0 // qmllint disable type
                             onClicked: root.form.toggleCustomTopic(modelData)
 
                             Button {
@@ -265,6 +263,7 @@ Rectangle {
                                 id: topicField
                                 objectName: "customTopicField"
                                 width: parent.width - addTag.width - parent.spacing
+                                tintsBorderOnFocus: false
                                 text: root.form.customTopicDraft
                                 placeholderText: Texts.text(root.placeholderKey)
                                 onTextEdited: root.form.customTopicDraft = text
@@ -329,33 +328,38 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
-        Button {
-            id: submit
-            objectName: "submitButton"
-            readonly property bool enabledState: root.form.canSubmit
-            readonly property string hint: Texts.text(enabledState ? root.submitTitleKey : root.selectionRequiredKey)
-            width: implicitWidth
-            height: 38
-            radius: 10
-            leftPadding: 18
-            rightPadding: 18
-            spacing: 7
+        // A disabled button sees no pointer: the hover that shows its hint is
+        // taken by the item around it.
+        Item {
+            width: submit.width
+            height: submit.height
             anchors.right: parent.right
             anchors.rightMargin: 24
             anchors.verticalCenter: parent.verticalCenter
-            // Hover shows the hint also while the button is disabled; a click acts only when enabled.
-            hoverEnabled: true
-            accent: enabledState ? VantelleTheme.bronze : VantelleTheme.secondaryInk
-            fillOpacity: enabledState ? (pressed ? 0.82 : 1) : 0.36
-            text: Texts.text(root.submitTitleKey)
-            symbol: "sparkles"
-            Accessible.description: hint
-            onClicked: if (submit.enabledState) root.form.submit()
-            ToolTip {
-                objectName: "submitHint"
-                visible: submit.hovered
-                delay: 400
-                text: submit.hint
+            HoverHandler { id: submitHover }
+            Button {
+                id: submit
+                objectName: "submitButton"
+                readonly property string hint: Texts.text(enabled ? root.form.submitTitleKey : root.selectionRequiredKey)
+                width: implicitWidth
+                height: 38
+                radius: 10
+                leftPadding: 18
+                rightPadding: 18
+                spacing: 7
+                enabled: root.form.canSubmit
+                accent: enabled ? VantelleTheme.bronze : VantelleTheme.secondaryInk
+                fillOpacity: enabled ? (pressed ? 0.82 : 1) : 0.36
+                text: Texts.text(root.form.submitTitleKey)
+                symbol: "sparkles"
+                Accessible.description: hint
+                onClicked: root.form.submit()
+                ToolTip {
+                    objectName: "submitHint"
+                    visible: submitHover.hovered
+                    delay: 400
+                    text: submit.hint
+                }
             }
         }
     }

@@ -66,7 +66,7 @@ void FortuneFormWindow::installView(PetCharacter character)
     if (m_form)
         m_form->deleteLater();
     m_form = makeForm(contextFor(character));
-    m_window->setInitialProperties({{QStringLiteral("form"), QVariant::fromValue<QObject *>(m_form.data())}});
+    m_window->setInitialProperties({{formProperty(), QVariant::fromValue<QObject *>(m_form.data())}});
     m_window->setSource(m_view);
     if (m_window->status() == QQuickView::Error)
         qCWarning(lcFortune) << "fortune form failed to load:" << m_window->errors();

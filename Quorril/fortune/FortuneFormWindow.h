@@ -51,6 +51,8 @@ protected:
 
     FortuneFormContext contextFor(PetCharacter character) const;
     virtual FortuneFormModel *makeForm(const FortuneFormContext &context) = 0;
+    // The view's root property that takes the form, typed as the view reads it.
+    virtual QString formProperty() const { return QStringLiteral("form"); }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 

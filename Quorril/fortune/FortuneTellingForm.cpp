@@ -33,8 +33,7 @@ QVariantList FortuneTellingForm::periodsForView() const
 {
     QVariantList list;
     for (const FortuneTellingPeriod period : FortuneTellingPeriod::allCases)
-        list.append(QVariantMap{{QStringLiteral("id"), period.rawValue()},
-                                {QStringLiteral("titleKey"), rawValue(period.titleKey())}});
+        list.append(QVariant::fromValue(FortuneChoice{period.rawValue(), rawValue(period.titleKey())}));
     return list;
 }
 

@@ -10,7 +10,7 @@ namespace quorril {
 
 // The fortune-telling form: the shared fields, a period, and the twelve
 // fortune-telling topics.
-class FortuneTellingForm final : public FortuneFormModel {
+class FortuneTellingForm final : public quorril::FortuneFormModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Built by FortuneTellingWindowController.")
@@ -29,6 +29,7 @@ public:
     QVariantList periodsForView() const;
 
     void submit() override;
+    QString submitTitleKeyName() const override { return rawValue(L10nKey::fortuneTellingCalculate); }
 
 Q_SIGNALS:
     void periodChanged();

@@ -5,6 +5,9 @@ import Quorril.L10n
 // The fortune-telling form: birth details, the period and the focus topics.
 FortuneFormView {
     id: view
+    // The fortune-telling window hands the view its own form, with the period.
+    required property FortuneTellingForm tellingForm
+    form: tellingForm
     titleKey: "fortuneTellingTitle"
     subtitleKey: "fortuneTellingSubtitle"
     headerSymbol: "moon.stars.fill"
@@ -12,7 +15,6 @@ FortuneFormView {
     focusHintKey: "fortuneTellingFocusHint"
     focusSymbol: "scope"
     placeholderKey: "fortuneTellingCustomPlaceholder"
-    submitTitleKey: "fortuneTellingCalculate"
     selectionRequiredKey: "fortuneTellingSelectionRequired"
     topicMinimumWidth: 126
 
@@ -23,9 +25,9 @@ FortuneFormView {
         symbol: "calendar.badge.clock"
         FortuneChoiceRow {
             objectName: "periodRow"
-            choices: view.form.periods
-            chosen: view.form.period
-            onChoose: (id) => view.form.choosePeriod(id)
+            choices: view.tellingForm.periods
+            chosen: view.tellingForm.period
+            onChoose: (id) => view.tellingForm.choosePeriod(id)
         }
     }
 }

@@ -23,6 +23,7 @@ public:
 
 protected:
     FortuneFormModel *makeForm(const FortuneFormContext &context) override;
+    QString formProperty() const override { return QStringLiteral("tellingForm"); }
 
 private:
     FortuneTellingForm::OnSubmit m_onSubmit;

@@ -50,7 +50,7 @@ QVariantList fortuneTopicsForViews(const QList<FortuneTopic> &topics)
 {
     QVariantList list;
     for (const FortuneTopic &topic : topics)
-        list.append(QVariantMap{{QStringLiteral("id"), topic.id}, {QStringLiteral("titleKey"), rawValue(topic.titleKey)}});
+        list.append(QVariant::fromValue(FortuneChoice{topic.id, rawValue(topic.titleKey)}));
     return list;
 }
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 namespace quorril {
 
@@ -28,7 +29,19 @@ struct FortuneTellingTopic {
     static const QList<FortuneTopic> &suggestions();
 };
 
-// A table for views: one {id, titleKey} map per topic, the key by its raw name.
+// One choice as a form's view shows it: a topic or a period, by its id and
+// the raw name of its title's key.
+struct FortuneChoice {
+    Q_GADGET
+    QML_VALUE_TYPE(fortuneChoice)
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString titleKey MEMBER titleKey)
+public:
+    QString id;
+    QString titleKey;
+};
+
+// A table for views: one FortuneChoice per topic.
 QVariantList fortuneTopicsForViews(const QList<FortuneTopic> &topics);
 
 } // namespace quorril

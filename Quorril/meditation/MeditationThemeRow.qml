@@ -10,26 +10,43 @@ Button {
 
     variant: "option"
     hoverEnabled: true
-    implicitHeight: Math.max(label.implicitHeight, 18) + topPadding + bottomPadding
+    implicitHeight: Math.max(contentItem.implicitHeight, 18) + topPadding + bottomPadding
     opacity: enabled ? 1 : 0.56
     Accessible.name: helpText
 
-    contentItem: Item {
+    contentItem: Label {
+        checked: row.checked
+        text: row.text
+        durationLabel: row.durationLabel
+    }
+    ToolTip {
+        visible: row.hovered
+        text: row.helpText
+        delay: 800
+    }
+    // The mark, the title and the length; a component of its own, as ids
+    // inside a control's deferred content item would build it at once.
+    component Label: Item {
+        id: parts
+        property bool checked
+        property string text
+        property string durationLabel
+        implicitHeight: title.implicitHeight
         SymbolImage {
             id: mark
             anchors.verticalCenter: parent.verticalCenter
             width: 14; height: 14
-            name: row.checked ? "checkmark.circle.fill" : "circle"
-            color: row.checked ? VantelleTheme.bronze : VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.45)
+            name: parts.checked ? "checkmark.circle.fill" : "circle"
+            color: parts.checked ? VantelleTheme.bronze : VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.45)
         }
         Text {
-            id: label
+            id: title
             anchors.left: mark.right
             anchors.leftMargin: 10
             anchors.right: duration.left
             anchors.rightMargin: 6
             anchors.verticalCenter: parent.verticalCenter
-            text: row.text
+            text: parts.text
             textFormat: Text.PlainText
             color: VantelleTheme.ink
             font.pixelSize: 13; font.weight: Font.Medium
@@ -41,16 +58,11 @@ Button {
             id: duration
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            width: row.durationLabel === "" ? 0 : implicitWidth
-            text: row.durationLabel
+            width: parts.durationLabel === "" ? 0 : implicitWidth
+            text: parts.durationLabel
             textFormat: Text.PlainText
             color: VantelleTheme.secondaryInk
             font.pixelSize: 11; font.weight: Font.Medium
         }
-    }
-    ToolTip {
-        visible: row.hovered
-        text: row.helpText
-        delay: 800
     }
 }

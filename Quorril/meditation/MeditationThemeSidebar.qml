@@ -11,6 +11,9 @@ Rectangle {
     required property MeditationViewState viewState
     readonly property MeditationThemeSidebarState sidebarState: viewState.sidebar
     readonly property string language: viewState.language
+    // What the list's header and rows read of the sidebar.
+    readonly property real rowWidth: list.width
+    readonly property bool hasRows: list.count > 0
 
     color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.42)
     clip: true
@@ -165,24 +168,27 @@ Rectangle {
             T.ScrollBar.vertical: ScrollBar { policy: T.ScrollBar.AsNeeded }
 
             header: Column {
-                width: list.width
+                id: header
+                // Qt 6.4's checker does not let a component see the ids of its file.
+                readonly property MeditationThemeSidebar owner: sidebar // qmllint disable unqualified
+                width: owner.rowWidth
                 spacing: 8
-                bottomPadding: list.count > 0 && sidebar.sidebarState.showsRandomRow ? 8 : 0
+                bottomPadding: owner.hasRows && owner.sidebarState.showsRandomRow ? 8 : 0
 
                 MeditationThemeRow {
-                    visible: sidebar.sidebarState.showsRandomRow
+                    visible: header.owner.sidebarState.showsRandomRow
                     width: parent.width
-                    text: Texts.text("meditationThemesNoSelection", sidebar.language)
-                    checked: sidebar.sidebarState.isRandomSelected
-                    enabled: sidebar.sidebarState.areThemeButtonsEnabled
-                    onClicked: sidebar.sidebarState.selectTheme("")
+                    text: Texts.text("meditationThemesNoSelection", header.owner.language)
+                    checked: header.owner.sidebarState.isRandomSelected
+                    enabled: header.owner.sidebarState.areThemeButtonsEnabled
+                    onClicked: header.owner.sidebarState.selectTheme("")
                 }
                 Text {
-                    visible: sidebar.sidebarState.listMessage !== ""
+                    visible: header.owner.sidebarState.listMessage !== ""
                     width: parent.width
                     topPadding: 22
                     horizontalAlignment: Text.AlignHCenter
-                    text: sidebar.sidebarState.listMessage
+                    text: header.owner.sidebarState.listMessage
                     textFormat: Text.PlainText
                     color: VantelleTheme.secondaryInk
                     font.pixelSize: 12
@@ -190,13 +196,19 @@ Rectangle {
                 }
             }
             delegate: MeditationThemeRow {
-                width: list.width
-                text: model.title
-                durationLabel: model.durationLabel
-                helpText: model.helpText
-                checked: model.isSelected
-                enabled: sidebar.sidebarState.areThemeButtonsEnabled
-                onClicked: sidebar.sidebarState.selectTheme(model.guidanceID)
+                id: theme
+                // Qt 6.4's checker does not let a component see the ids of its file.
+                readonly property MeditationThemeSidebar owner: sidebar // qmllint disable unqualified
+                required property string guidanceID
+                required property string title
+                required property bool isSelected
+                required durationLabel
+                required helpText
+                width: owner.rowWidth
+                text: title
+                checked: isSelected
+                enabled: theme.owner.sidebarState.areThemeButtonsEnabled
+                onClicked: theme.owner.sidebarState.selectTheme(theme.guidanceID)
             }
         }
     }

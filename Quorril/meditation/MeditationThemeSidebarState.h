@@ -28,7 +28,7 @@ class MeditationThemeSidebarState : public QObject {
     Q_PROPERTY(bool isRandomSelected READ isRandomSelected NOTIFY changed)
     Q_PROPERTY(QString listMessage READ listMessage NOTIFY changed)
     Q_PROPERTY(bool areThemeButtonsEnabled READ areThemeButtonsEnabled NOTIFY changed)
-    Q_PROPERTY(MeditationThemeListModel *themes READ themes CONSTANT)
+    Q_PROPERTY(quorril::MeditationThemeListModel *themes READ themes CONSTANT)
 public:
     enum class Content { signInPrompt, loading, failure, list };
     Q_ENUM(Content)

@@ -30,7 +30,7 @@ class MeditationViewState : public QObject {
     QML_UNCREATABLE("The meditation window builds its view state.")
     Q_PROPERTY(QString language READ languageRawValue WRITE setLanguageRawValue NOTIFY changed)
     Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY changed)
-    Q_PROPERTY(MeditationThemeSidebarState *sidebar READ sidebar CONSTANT)
+    Q_PROPERTY(quorril::MeditationThemeSidebarState *sidebar READ sidebar CONSTANT)
     // Header.
     Q_PROPERTY(bool showsCharacterIdentity READ showsCharacterIdentity CONSTANT)
     Q_PROPERTY(QString glyphText READ glyphText NOTIFY changed)

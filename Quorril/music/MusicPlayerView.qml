@@ -69,6 +69,9 @@ Item {
     Component {
         id: streamedArea
         Item {
+            id: area
+            // Qt 6.4's checker does not let a component see the ids of its file.
+            readonly property MusicPlayerViewModel viewModel: root.viewModel // qmllint disable unqualified
             Column {
                 id: status
                 anchors.left: parent.left
@@ -79,12 +82,12 @@ Item {
                 spacing: 9
                 MusicPlaybackOrb {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    viewModel: root.viewModel
+                    viewModel: area.viewModel
                 }
                 Text {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
-                    text: root.viewModel.trackTitle
+                    text: area.viewModel.trackTitle
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
                     font.pixelSize: 15
@@ -96,9 +99,9 @@ Item {
                     height: 14
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
-                    text: root.viewModel.statusText
-                          + (root.viewModel.statusText.length > 0 && root.viewModel.progressText.length > 0
-                             ? " \u00B7 " + root.viewModel.progressText : "")
+                    text: area.viewModel.statusText
+                          + (area.viewModel.statusText.length > 0 && area.viewModel.progressText.length > 0
+                             ? " \u00B7 " + area.viewModel.progressText : "")
                     elide: Text.ElideRight
                     font.pixelSize: 12
                     color: VantelleTheme.secondaryInk
@@ -117,22 +120,22 @@ Item {
                     symbolSize: 16
                     objectName: "playButton"
                     anchors.verticalCenter: parent.verticalCenter
-                    toolTip: root.viewModel.playTitle
-                    symbol: root.viewModel.playSymbol
+                    toolTip: area.viewModel.playTitle
+                    symbol: area.viewModel.playSymbol
                     width: 48; height: 48
                     highlighted: true
-                    enabled: !root.viewModel.isLoading
-                    onClicked: root.viewModel.togglePlayback()
+                    enabled: !area.viewModel.isLoading
+                    onClicked: area.viewModel.togglePlayback()
                 }
                 Button {
                     variant: "round"
                     objectName: "nextButton"
                     anchors.verticalCenter: parent.verticalCenter
-                    toolTip: root.viewModel.nextTitle
+                    toolTip: area.viewModel.nextTitle
                     symbol: "forward.end.fill"
                     width: 38; height: 38
-                    enabled: !root.viewModel.isNavigationDisabled
-                    onClicked: root.viewModel.next()
+                    enabled: !area.viewModel.isNavigationDisabled
+                    onClicked: area.viewModel.next()
                 }
             }
         }
@@ -140,10 +143,13 @@ Item {
     Component {
         id: sutraArea
         Item {
+            id: area
+            // Qt 6.4's checker does not let a component see the ids of its file.
+            readonly property MusicPlayerViewModel viewModel: root.viewModel // qmllint disable unqualified
             MusicSutraSection {
                 anchors.centerIn: parent
                 width: parent.width
-                viewModel: root.viewModel
+                viewModel: area.viewModel
             }
         }
     }
@@ -154,6 +160,9 @@ Item {
         anchors.fill: parent
         active: root.viewModel.isLocked
         visible: active
-        sourceComponent: MeditationUsageLockOverlay { language: root.viewModel.language }
+        sourceComponent: MeditationUsageLockOverlay {
+            // Qt 6.4's checker does not let a component see the ids of its file.
+            language: root.viewModel.language // qmllint disable unqualified
+        }
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quorril.Ui
 import Quorril.Music
@@ -99,19 +100,17 @@ Column {
         CardShadow {
             anchors.fill: parent
             radius: 16
-            blur: 3
+            blur: 8
             offsetY: 3
             color: VantelleTheme.withOpacity(VantelleTheme.shadow, 0.08)
         }
-        Rectangle {
+        DiagonalGradientCard {
             anchors.fill: parent
             radius: 16
-            border.width: 0.8
-            border.color: VantelleTheme.withOpacity(VantelleTheme.warmBorder, 0.82)
-            gradient: Gradient {
-                GradientStop { position: 0; color: VantelleTheme.withOpacity(VantelleTheme.white, 0.96) }
-                GradientStop { position: 1; color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.92) }
-            }
+            borderWidth: 0.8
+            borderColor: VantelleTheme.withOpacity(VantelleTheme.warmBorder, 0.82)
+            startColor: VantelleTheme.withOpacity(VantelleTheme.white, 0.96)
+            endColor: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.92)
         }
         Row {
             anchors.fill: parent
@@ -137,15 +136,38 @@ Column {
                     color: VantelleTheme.bronze
                 }
                 Text {
+                    id: title
+                    objectName: "sutraTitle"
+                    // Qt elides wrapped text only at its end: a title longer than
+                    // two lines is cut in its middle first, keeping its start and
+                    // its end (often the part or chapter), and then broken anywhere.
+                    readonly property bool fits: fullTitle.lineCount <= 2
                     width: parent.width
-                    text: section.viewModel.trackTitle
+                    text: fits ? section.viewModel.trackTitle : middleCut.elidedText
                     textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
+                    wrapMode: fits ? Text.Wrap : Text.WrapAnywhere
                     maximumLineCount: 2
                     elide: Text.ElideRight
                     font.pixelSize: 15
                     font.weight: Font.DemiBold
                     color: VantelleTheme.ink
+                    Text {
+                        id: fullTitle
+                        visible: false
+                        width: title.width
+                        text: section.viewModel.trackTitle
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font: title.font
+                    }
+                    TextMetrics {
+                        id: middleCut
+                        font: title.font
+                        text: section.viewModel.trackTitle
+                        elide: Text.ElideMiddle
+                        // Two lines, less what breaking anywhere may leave at a line's end.
+                        elideWidth: 2 * title.width - 2 * title.font.pixelSize
+                    }
                 }
                 Item {
                     width: parent.width

@@ -101,12 +101,8 @@ QVariantList PetActions::actionsModel(const QList<PetPluginAction> &actions, boo
         if (hover && isUpdate && env.updateButtonTitleKey)
             titleKey = env.updateButtonTitleKey();
         const bool enabled = hover ? (!isUpdate || canUpdate) : !(action.requiresIdleConversation && replying);
-        model.append(QVariantMap{
-            {QStringLiteral("id"), action.id},
-            {QStringLiteral("title"), L10n::text(titleKey, language)},
-            {QStringLiteral("systemImage"), action.systemImage},
-            {QStringLiteral("enabled"), enabled},
-        });
+        model.append(QVariant::fromValue(
+            PetActionButton{action.id, L10n::text(titleKey, language), action.systemImage, enabled}));
     }
     return model;
 }

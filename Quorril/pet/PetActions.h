@@ -13,6 +13,21 @@ namespace quorril {
 
 class PetViewModel;
 
+// One button of the hover strip or the interaction card as the view shows it.
+struct PetActionButton {
+    Q_GADGET
+    QML_VALUE_TYPE(petActionButton)
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString systemImage MEMBER systemImage)
+    Q_PROPERTY(bool enabled MEMBER enabled)
+public:
+    QString id;
+    QString title;
+    QString systemImage;
+    bool enabled = true;
+};
+
 // What the user can do with the character: the hover strip, clicks, the
 // interaction card and the feature requests its actions post.
 class PetActions : public QObject {

@@ -13,7 +13,7 @@ namespace quorril {
 // eye window. Each pose is drawn once into an image at the device's pixel
 // size and kept (a few dozen at most), so that idle breathing costs no more
 // than copying a cached image, and only when the breath moves a pixel.
-class PetFigureItem : public PetBoxItem {
+class PetFigureItem : public quorril::PetBoxItem {
     Q_OBJECT
     QML_ELEMENT
     // The model's artwork map: idle, eyesClosed, sourceOffset, maskOffset,

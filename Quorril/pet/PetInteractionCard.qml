@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quorril.Ui
 import Quorril.Pet
@@ -23,23 +24,26 @@ Item {
         const state = pet.hitTestState
         if (!state || !shown)
             return
-        state.interactionCardFrame = root.frameOf(body)
-        state.interactionCardCloseButtonFrame = root.frameOf(closeButton)
+        state.interactionCardFrame = body.mapToItem(root, 0, 0, body.width, body.height)
+        state.interactionCardCloseButtonFrame = closeButton.mapToItem(root, 0, 0, closeButton.width, closeButton.height)
         const frames = {}
         for (let i = 0; i < cells.count; ++i) {
             const cell = cells.itemAt(i)
             if (cell)
-                frames[cell.actionId] = root.frameOf(cell)
+                frames[cell.actionId] = cell.mapToItem(root, 0, 0, cell.width, cell.height)
         }
         state.interactionCardActionFrames = frames
     }
-    onShownChanged: if (shown) Qt.callLater(report)
-    onYChanged: if (shown) Qt.callLater(report)
-    onXChanged: if (shown) Qt.callLater(report)
-    onScaleChanged: if (shown && scale === 1) Qt.callLater(report)
+    // Once for all the changes of one turn. Qt 6.4's checker takes
+    // Qt.callLater for a property.
+    function reportLater() { Qt.callLater(report) } // qmllint disable type
+    onShownChanged: if (shown) card.reportLater()
+    onYChanged: if (shown) card.reportLater()
+    onXChanged: if (shown) card.reportLater()
+    onScaleChanged: if (shown && scale === 1) card.reportLater()
     Connections {
         target: card.pet.actions
-        function onCardActionsChanged() { Qt.callLater(card.report) }
+        function onCardActionsChanged() { card.reportLater() }
     }
 
     Rectangle {
@@ -89,12 +93,26 @@ Item {
                         fontSizeMode: Text.HorizontalFit; minimumPixelSize: 10
                     }
                     Text {
+                        id: prompt
+                        objectName: "cardPrompt"
                         width: parent.width
                         text: card.pet.actions.cardPrompt
                         textFormat: Text.PlainText
                         font.pixelSize: 11
                         color: VantelleTheme.secondaryInk
-                        wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
+                        // A prompt a little too long for one line shrinks onto it rather
+                        // than leave its last word (or character and full stop) alone
+                        // on a second line; a longer one wraps onto two.
+                        readonly property bool fitsShrunk: promptMetrics.advanceWidth * 0.82 <= width
+                        wrapMode: fitsShrunk ? Text.NoWrap : Text.Wrap
+                        fontSizeMode: fitsShrunk ? Text.HorizontalFit : Text.FixedSize
+                        minimumPixelSize: 9
+                        maximumLineCount: 2; elide: Text.ElideRight
+                        TextMetrics {
+                            id: promptMetrics
+                            font: prompt.font
+                            text: card.pet.actions.cardPrompt
+                        }
                     }
                 }
                 Button {
@@ -129,10 +147,10 @@ Item {
                         font.pixelSize: 11
                         minimumPixelSize: 9
                         opacity: enabled ? 1 : 0.48
-                        required property var modelData
+                        required property petActionButton modelData
                         readonly property string actionId: modelData.id
-                        onXChanged: Qt.callLater(card.report)
-                        onYChanged: Qt.callLater(card.report)
+                        onXChanged: card.reportLater()
+                        onYChanged: card.reportLater()
                         width: (column.width - 7) / 2
                         text: modelData.title
                         symbol: modelData.systemImage

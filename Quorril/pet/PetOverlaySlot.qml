@@ -13,6 +13,7 @@ Loader {
     active: wanted || made
     onLoaded: {
         made = true
-        Qt.callLater(() => ready = true)
+        // Qt 6.4's checker takes Qt.callLater for a property.
+        Qt.callLater(() => ready = true) // qmllint disable type
     }
 }

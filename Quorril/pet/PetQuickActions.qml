@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quorril.Ui
 import Quorril.Pet
@@ -21,7 +22,7 @@ Item {
 
     function report() {
         if (pet.hitTestState)
-            pet.hitTestState.quickActionsFrame = shown ? root.frameOf(plate) : Qt.rect(0, 0, 0, 0)
+            pet.hitTestState.quickActionsFrame = shown ? plate.mapToItem(root, 0, 0, plate.width, plate.height) : Qt.rect(0, 0, 0, 0)
     }
     onShownChanged: report()
     onXChanged: report()
@@ -58,7 +59,7 @@ Item {
                     font.pixelSize: 11
                     minimumPixelSize: 9
                     opacity: enabled ? 1 : 0.48
-                    required property var modelData
+                    required property petActionButton modelData
                     text: modelData.title
                     symbol: modelData.systemImage
                     enabled: modelData.enabled

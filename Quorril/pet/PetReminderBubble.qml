@@ -11,7 +11,7 @@ Item {
     required property PetViewModel pet
     required property Item root
     property bool shown: false
-    readonly property bool hasImage: pet.reminder.imageURL.toString() !== ""
+    readonly property bool hasImage: pet.reminder.hasImage
 
     width: 457.92
     height: 570.9 + 4 + 10
@@ -24,18 +24,21 @@ Item {
         const state = pet.hitTestState
         if (!state || !shown)
             return
-        state.reminderBubbleFrame = root.frameOf(frame)
-        state.reminderCloseButtonFrame = root.frameOf(closeButton)
-        state.reminderCaptionToggleFrame = root.frameOf(toggle)
-        state.reminderImageButtonFrame = hasImage ? root.frameOf(picture) : Qt.rect(0, 0, 0, 0)
+        state.reminderBubbleFrame = frame.mapToItem(root, 0, 0, frame.width, frame.height)
+        state.reminderCloseButtonFrame = closeButton.mapToItem(root, 0, 0, closeButton.width, closeButton.height)
+        state.reminderCaptionToggleFrame = toggle.mapToItem(root, 0, 0, toggle.width, toggle.height)
+        state.reminderImageButtonFrame = hasImage ? picture.mapToItem(root, 0, 0, picture.width, picture.height) : Qt.rect(0, 0, 0, 0)
     }
-    onShownChanged: if (shown) Qt.callLater(report)
-    onYChanged: if (shown) Qt.callLater(report)
-    onXChanged: if (shown) Qt.callLater(report)
+    // Once for all the changes of one turn. Qt 6.4's checker takes
+    // Qt.callLater for a property.
+    function reportLater() { Qt.callLater(report) } // qmllint disable type
+    onShownChanged: if (shown) bubble.reportLater()
+    onYChanged: if (shown) bubble.reportLater()
+    onXChanged: if (shown) bubble.reportLater()
     Connections {
         target: bubble.pet.reminder
-        function onReminderChanged() { Qt.callLater(bubble.report) }
-        function onIsCaptionExpandedChanged() { Qt.callLater(bubble.report) }
+        function onReminderChanged() { bubble.reportLater() }
+        function onIsCaptionExpandedChanged() { bubble.reportLater() }
     }
 
     // Shadow, then the tail, then the bubble itself.

@@ -18,6 +18,7 @@ class PetReminderBubbleState : public QObject {
     Q_PROPERTY(bool hasReminder READ hasReminder NOTIFY reminderChanged)
     Q_PROPERTY(QString text READ text NOTIFY reminderChanged)
     Q_PROPERTY(QUrl imageURL READ imageURL NOTIFY reminderChanged)
+    Q_PROPERTY(bool hasImage READ hasImage NOTIFY reminderChanged)
     Q_PROPERTY(QString symbol READ symbol NOTIFY reminderChanged)
     Q_PROPERTY(bool isCaptionExpanded READ isCaptionExpanded NOTIFY isCaptionExpandedChanged)
 
@@ -27,6 +28,7 @@ public:
     bool hasReminder() const;
     QString text() const;
     QUrl imageURL() const;
+    bool hasImage() const { return !imageURL().isEmpty(); }
     QString symbol() const;
     bool isCaptionExpanded() const { return m_isCaptionExpanded; }
 

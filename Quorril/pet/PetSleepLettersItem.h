@@ -17,7 +17,7 @@ namespace quorril {
 // nine steps per period. The three letters of a step are one image made
 // once, so a step costs the window one small area to copy, about four
 // times a second.
-class PetSleepLettersItem : public PetBoxItem {
+class PetSleepLettersItem : public quorril::PetBoxItem {
     Q_OBJECT
     QML_ELEMENT
     // Seconds since 2001-01-01 UTC; the letters move when it crosses a step.

@@ -26,12 +26,9 @@ Item {
 
     // The part of the panel its screen shows; the overlays shift sideways to stay on it.
     readonly property rect screenArea: hitTestState ? hitTestState.screenArea : Qt.rect(0, 0, 0, 0)
-
-    // Reports an overlay's frame in the pet view's own coordinates.
-    function frameOf(item) {
-        const p = item.mapToItem(view, 0, 0)
-        return Qt.rect(p.x, p.y, item.width, item.height)
-    }
+    // The room the overlays are laid out in.
+    readonly property real overlayWidth: stack.width
+    readonly property real overlayHeight: stack.height
 
     PetPointerTracker {
         anchors.fill: parent
@@ -60,11 +57,14 @@ Item {
             wanted: model.reminder.hasReminder
             sourceComponent: Component {
                 PetReminderBubble {
-                    pet: model
-                    root: view
-                    x: model.overlayX(width, stack.width, view.screenArea)
-                    y: shown ? model.overlayY(584.9, 8, model.characterScale) : -40
-                    shown: bubbleSlot.ready && bubbleSlot.wanted
+                    // Qt 6.4's checker does not let a component see the ids of its file.
+                    readonly property PetView petView: view // qmllint disable unqualified
+                    readonly property PetOverlaySlot slot: bubbleSlot // qmllint disable unqualified
+                    pet: petView.pet
+                    root: petView
+                    x: petView.pet.overlayX(width, petView.overlayWidth, petView.screenArea)
+                    y: shown ? petView.pet.overlayY(584.9, 8, petView.pet.characterScale) : -40
+                    shown: slot.ready && slot.wanted
                 }
             }
         }
@@ -74,11 +74,14 @@ Item {
             wanted: model.actions.isInteractionCardVisible && !model.reminder.hasReminder
             sourceComponent: Component {
                 PetInteractionCard {
-                    pet: model
-                    root: view
-                    x: model.overlayX(width, stack.width, view.screenArea)
-                    y: model.overlayY(141, 18, model.characterScale)
-                    shown: cardSlot.ready && cardSlot.wanted
+                    // Qt 6.4's checker does not let a component see the ids of its file.
+                    readonly property PetView petView: view // qmllint disable unqualified
+                    readonly property PetOverlaySlot slot: cardSlot // qmllint disable unqualified
+                    pet: petView.pet
+                    root: petView
+                    x: petView.pet.overlayX(width, petView.overlayWidth, petView.screenArea)
+                    y: petView.pet.overlayY(141, 18, petView.pet.characterScale)
+                    shown: slot.ready && slot.wanted
                 }
             }
         }
@@ -88,10 +91,13 @@ Item {
             wanted: model.toast.hasToast && !model.reminder.hasReminder && !model.actions.isInteractionCardVisible
             sourceComponent: Component {
                 PetToastView {
-                    pet: model
-                    x: model.overlayX(width, stack.width, view.screenArea)
-                    y: model.overlayY(52, 16, model.characterScale) - (shown ? 0 : 24)
-                    shown: toastSlot.ready && toastSlot.wanted
+                    // Qt 6.4's checker does not let a component see the ids of its file.
+                    readonly property PetView petView: view // qmllint disable unqualified
+                    readonly property PetOverlaySlot slot: toastSlot // qmllint disable unqualified
+                    pet: petView.pet
+                    x: petView.pet.overlayX(width, petView.overlayWidth, petView.screenArea)
+                    y: petView.pet.overlayY(52, 16, petView.pet.characterScale) - (shown ? 0 : 24)
+                    shown: slot.ready && slot.wanted
                 }
             }
         }
@@ -101,11 +107,14 @@ Item {
             wanted: model.actions.isQuickActionsVisible && !model.actions.isInteractionCardVisible
             sourceComponent: Component {
                 PetQuickActions {
-                    pet: model
-                    root: view
-                    x: model.overlayX(width, stack.width, view.screenArea)
-                    y: stack.height - height + 10 + (shown ? 0 : 16)
-                    shown: stripSlot.ready && stripSlot.wanted
+                    // Qt 6.4's checker does not let a component see the ids of its file.
+                    readonly property PetView petView: view // qmllint disable unqualified
+                    readonly property PetOverlaySlot slot: stripSlot // qmllint disable unqualified
+                    pet: petView.pet
+                    root: petView
+                    x: petView.pet.overlayX(width, petView.overlayWidth, petView.screenArea)
+                    y: petView.overlayHeight - height + 10 + (shown ? 0 : 16)
+                    shown: slot.ready && slot.wanted
                 }
             }
         }

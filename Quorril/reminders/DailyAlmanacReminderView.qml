@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quorril.Ui
 import Quorril.L10n
@@ -194,10 +195,5 @@ Item {
             width: parent.width
             editor: root.editor
         }
-    }
-
-    ReminderDeleteConfirmation {
-        anchors.fill: parent
-        editor: root.editor
     }
 }

@@ -60,7 +60,7 @@ class DailyAlmanacReminderViewModel : public QObject {
     Q_PROPERTY(QList<bool> weekdayChecks READ weekdayChecks NOTIFY repeatWeekdaysChanged)
     Q_PROPERTY(bool hasAddError READ hasAddError NOTIFY addErrorChanged)
     Q_PROPERTY(QString messageText READ messageText NOTIFY addErrorChanged)
-    Q_PROPERTY(ReminderRowsModel *rows READ rows CONSTANT)
+    Q_PROPERTY(quorril::ReminderRowsModel *rows READ rows CONSTANT)
     Q_PROPERTY(int count READ count NOTIFY rowsChanged)
     Q_PROPERTY(bool isDeleteConfirmationPresented READ isDeleteConfirmationPresented NOTIFY pendingDeletionChanged)
 public:

@@ -66,8 +66,10 @@ Column {
         model: list.editor.rows
         T.ScrollBar.vertical: ScrollBar { policy: T.ScrollBar.AlwaysOn; visible: rows.contentHeight > rows.height + 1 }
         delegate: ReminderRow {
-            width: rows.width - (rows.contentHeight > rows.height + 1 ? 10 : 0)
-            editor: list.editor
+            // Qt 6.4's checker does not let a delegate see the ids of its file.
+            readonly property ReminderList owner: list // qmllint disable unqualified
+            width: ListView.view.width - (ListView.view.contentHeight > ListView.view.height + 1 ? 10 : 0)
+            editor: owner.editor
         }
     }
 }

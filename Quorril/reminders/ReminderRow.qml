@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quorril.Ui
 import Quorril.L10n
@@ -40,11 +41,30 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - 30 - 60 - 3 * 12
             spacing: 2
-            Text {
-                text: row.timeText
-                color: VantelleTheme.ink
-                font.pixelSize: 17; font.weight: Font.DemiBold
-                textFormat: Text.PlainText
+            // The time with its digits in cells of one width, the widest
+            // digit's, so that times line up down the list whatever the font.
+            Row {
+                id: time
+                objectName: "reminderTime"
+                readonly property string text: row.timeText
+                readonly property real digitWidth: Math.max(...Array.from("0123456789", d => digits.advanceWidth(d)))
+                FontMetrics {
+                    id: digits
+                    font.pixelSize: 17; font.weight: Font.DemiBold
+                }
+                Repeater {
+                    model: Array.from(row.timeText)
+                    Text {
+                        required property string modelData
+                        readonly property bool digit: modelData >= "0" && modelData <= "9"
+                        width: digit ? time.digitWidth : implicitWidth
+                        horizontalAlignment: Text.AlignHCenter
+                        text: modelData
+                        color: VantelleTheme.ink
+                        font: digits.font
+                        textFormat: Text.PlainText
+                    }
+                }
             }
             Text {
                 width: parent.width
@@ -78,7 +98,9 @@ Rectangle {
                 symbol: "trash"
                 symbolSize: 12
                 tint: VantelleTheme.withOpacity(VantelleTheme.systemRed, 0.78)
-                toolTip: Texts.text("almanacReminderDelete")
+                // Under the delete confirmation, which disables the window, the
+                // pointer still rests on the button: its tooltip goes.
+                toolTip: enabled ? Texts.text("almanacReminderDelete") : ""
                 onClicked: row.editor.requestDeletion(row.reminderId)
             }
         }

@@ -21,6 +21,9 @@ Rectangle {
 
     Column {
         anchors.fill: parent
+        // Under the delete confirmation the window stands still for the keyboard
+        // and the pointer alike, and its buttons hover no more.
+        enabled: !root.settings.editor.isDeleteConfirmationPresented
 
         Rectangle {
             id: header
@@ -125,5 +128,11 @@ Rectangle {
             height: parent.height - header.height - 50
             editor: root.settings.editor
         }
+    }
+
+    // Over the whole window, header and tabs included.
+    ReminderDeleteConfirmation {
+        anchors.fill: parent
+        editor: root.settings.editor
     }
 }

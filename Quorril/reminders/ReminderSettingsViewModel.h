@@ -16,7 +16,7 @@ class ReminderSettingsViewModel : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Made by the reminder window.")
     Q_PROPERTY(QString selectedTab READ selectedTab NOTIFY selectedTabChanged)
-    Q_PROPERTY(DailyAlmanacReminderViewModel *editor READ editor NOTIFY selectedTabChanged)
+    Q_PROPERTY(quorril::DailyAlmanacReminderViewModel *editor READ editor NOTIFY selectedTabChanged)
     Q_PROPERTY(QString glyphText READ glyphText NOTIFY languageChanged)
     Q_PROPERTY(QString titleText READ titleText NOTIFY languageChanged)
     Q_PROPERTY(bool chinese READ isChinese NOTIFY languageChanged)

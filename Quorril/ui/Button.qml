@@ -186,12 +186,13 @@ T.AbstractButton {
     // item (rare) builds this one in vain.
     background: Item { // qmllint disable deferred-property-id
         // The round plate's soft shadow, two points below it.
-        Rectangle {
+        CardShadow {
             visible: button.variant === "round"
-            x: -1; y: 2
-            width: parent.width + 2; height: parent.height + 2
-            radius: width / 2
-            color: button.highlighted ? VantelleTheme.withOpacity(VantelleTheme.bronze, 0.16)
+            anchors.fill: parent
+            radius: button.radius
+            offsetY: 2
+            blur: button.highlighted ? 5 : 3
+            color: button.highlighted ? VantelleTheme.withOpacity(VantelleTheme.bronze, 0.24)
                                       : VantelleTheme.withOpacity(VantelleTheme.shadow, 0.06)
         }
         CardShadow {

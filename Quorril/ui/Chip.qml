@@ -6,9 +6,8 @@ import Quorril.Ui
 // its model (a click only reports `clicked`). Three looks by `variant`:
 //   "capsule"  a capsule on a white plate, a check mark in front while checked
 //   "choice"   one of a few exclusive capsules, a ring or a filled check in front
-//   "tile"     a rounded tile with a symbol, its text wrapped onto up to three
-//              lines rather than shrunk or cut, so that topics that begin
-//              alike stay apart; text still cut shows whole in a tooltip.
+//   "tile"     a rounded tile with a symbol, its text on one line, shrunk to
+//              82 % at most and then cut; text cut shows whole in a tooltip.
 // `trailingInset` keeps room free on the trailing side for a part of the
 // view's own (a delete button), which the chip's press leaves alone.
 T.AbstractButton {
@@ -39,7 +38,7 @@ T.AbstractButton {
     Accessible.checked: checked
 
     implicitWidth: leftPadding + implicitContentWidth + rightPadding + trailingInset
-    implicitHeight: Math.max(minimumHeight, implicitContentHeight + (tile ? 10 : 0))
+    implicitHeight: Math.max(minimumHeight, implicitContentHeight)
 
     // Built at once rather than deferred, since it holds ids; a view that brings its own
     // item (rare) builds this one in vain.
@@ -70,10 +69,10 @@ T.AbstractButton {
                 width: Math.max(0, Math.min(implicitWidth, row.room - (icon.visible ? icon.width + row.spacing : 0)))
                 text: chip.text
                 textFormat: Text.PlainText
-                wrapMode: chip.tile ? Text.Wrap : Text.NoWrap
-                maximumLineCount: chip.tile ? 3 : 1
+                maximumLineCount: 1
                 elide: Text.ElideRight
-                horizontalAlignment: lineCount > 1 ? Text.AlignLeft : Text.AlignHCenter
+                fontSizeMode: chip.tile ? Text.HorizontalFit : Text.FixedSize
+                minimumPixelSize: Math.round(chip.fontSize * 0.82)
                 font.pixelSize: Math.round(chip.fontSize)
                 font.weight: chip.font.weight
                 color: chip.foreground
@@ -83,12 +82,12 @@ T.AbstractButton {
 
     background: Item {
         // The capsule's bronze halo while checked, a point below it.
-        Rectangle {
+        CardShadow {
             visible: chip.variant === "capsule" && chip.checked
             anchors.fill: parent
-            anchors.topMargin: 1
-            anchors.bottomMargin: -1
             radius: height / 2
+            blur: 3
+            offsetY: 1
             color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.18)
         }
         Rectangle {

@@ -39,21 +39,19 @@ Item {
         radius: card.radius
         blur: 18
         offsetY: 7
-        color: VantelleTheme.withOpacity(VantelleTheme.black, 0.42)
+        color: VantelleTheme.withOpacity(VantelleTheme.black, 0.38)
     }
 
-    Rectangle {
+    DiagonalGradientCard {
         id: card
         anchors.centerIn: parent
         width: Math.min(330, overlay.width)
         height: content.implicitHeight + 44
         radius: 18
-        border.color: VantelleTheme.withOpacity(VantelleTheme.white, 0.3)
-        border.width: 1
-        gradient: Gradient {
-            GradientStop { position: 0; color: VantelleTheme.lacquerTop }
-            GradientStop { position: 1; color: VantelleTheme.lacquerBottom }
-        }
+        borderColor: VantelleTheme.withOpacity(VantelleTheme.white, 0.3)
+        borderWidth: 1
+        startColor: VantelleTheme.lacquerTop
+        endColor: VantelleTheme.lacquerBottom
 
         Column {
             id: content

@@ -12,6 +12,8 @@ T.TextField {
     property string variant: "warm"
     property real fillOpacity: 0.7
     property string symbol
+    // Whether the border turns bronze (tint) while the field has the focus.
+    property bool tintsBorderOnFocus: true
     property real radius: warm ? 9 : search ? 8 : 6
     readonly property bool warm: variant === "warm"
     readonly property bool search: variant === "search"
@@ -57,9 +59,9 @@ T.TextField {
         radius: field.radius
         color: field.warm ? VantelleTheme.withOpacity(VantelleTheme.warmSurface, field.fillOpacity)
              : field.search ? VantelleTheme.withOpacity(VantelleTheme.white, 0.78) : VantelleTheme.white
-        border.width: field.variant === "white" && field.activeFocus ? 1.2 : 0.8
+        border.width: field.variant === "white" && field.activeFocus && field.tintsBorderOnFocus ? 1.2 : 0.8
         border.color: field.search ? VantelleTheme.withOpacity(VantelleTheme.bronze, 0.12)
-                    : !field.activeFocus ? VantelleTheme.warmBorder
+                    : !field.activeFocus || !field.tintsBorderOnFocus ? VantelleTheme.warmBorder
                     : field.warm ? VantelleTheme.withOpacity(VantelleTheme.bronze, 0.6) : VantelleTheme.textInputTint
     }
 }

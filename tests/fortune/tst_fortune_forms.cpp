@@ -375,7 +375,7 @@ private Q_SLOTS:
         QCOMPARE(form->birthDate().toLocalTime().time(), QTime(0, 0));
         QCOMPARE(form->birthHour(), 23);
         QCOMPARE(form->birthMinute(), 30);
-        QCOMPARE(form->latestBirthDate().value("day").toInt(), today.day());
+        QCOMPARE(form->latestBirthDate().day, today.day());
     }
 };
 

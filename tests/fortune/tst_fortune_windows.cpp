@@ -166,9 +166,9 @@ private Q_SLOTS:
         window->close();
     }
 
-    // At the window's minimum size every preset topic reads whole (a long
-    // one takes more lines), and the chips of a row share one height.
-    void everyTopicReadsWholeAtTheMinimumSize_data()
+    // At the window's minimum size every preset topic stays on one line, in
+    // chips of one height; one too long even shrunk is cut.
+    void everyTopicStaysOnOneLineAtTheMinimumSize_data()
     {
         QTest::addColumn<bool>("telling");
         QTest::addColumn<QString>("language");
@@ -177,7 +177,7 @@ private Q_SLOTS:
             QTest::addRow("telling, %s", language) << true << QString::fromLatin1(language);
         }
     }
-    void everyTopicReadsWholeAtTheMinimumSize()
+    void everyTopicStaysOnOneLineAtTheMinimumSize()
     {
         QFETCH(bool, telling);
         QFETCH(QString, language);
@@ -191,21 +191,19 @@ private Q_SLOTS:
         QList<QQuickItem *> texts;
         collectNamed(grid, QStringLiteral("chipText"), texts);
         QVERIFY(texts.size() >= 12);
-        QHash<qreal, qreal> rowHeights;
         for (QQuickItem *text : texts) {
-            QVERIFY2(!text->property("truncated").toBool(), qPrintable(text->property("text").toString()));
+            QCOMPARE(text->property("lineCount").toInt(), 1);
             const QQuickItem *chip = text;
             while (chip->parentItem() != grid)
                 chip = chip->parentItem();
-            QCOMPARE(rowHeights.value(chip->y(), chip->height()), chip->height());
-            rowHeights.insert(chip->y(), chip->height());
+            QCOMPARE(chip->height(), 31.0);
         }
         Preferences::standard().setString("quorril.language", "english");
         window->close();
     }
 
-    // Hovering the disabled button tells what is missing; once the form is
-    // complete the hint is the button's title.
+    // The button is disabled (for assistive technologies too) until the form
+    // is complete; hovering it tells what is missing, and then its title.
     void submitHintOnHover()
     {
         auto window = tellingWindow();
@@ -213,6 +211,7 @@ private Q_SLOTS:
         QQuickItem *submit = item(*window, "submitButton");
         QObject *hint = submit->findChild<QObject *>("submitHint");
         QVERIFY(hint);
+        QVERIFY(!submit->isEnabled());
         QTest::mouseMove(window->window(), centreOf(submit));
         QTRY_VERIFY(hint->property("visible").toBool());
         QCOMPARE(hint->property("text").toString(),
@@ -225,6 +224,7 @@ private Q_SLOTS:
         form->choosePeriod("thisYear");
         form->toggleTopic("family");
         QCOMPARE(hint->property("text").toString(), QStringLiteral("Start Fortune Telling"));
+        QVERIFY(submit->isEnabled());
         window->close();
     }
 

@@ -58,8 +58,8 @@ private Q_SLOTS:
         f.updateKnown = true;
         const QVariantList actions = f.actions->hoverActionsModel();
         QCOMPARE(actions.size(), 3);
-        QCOMPARE(actions[1].toMap().value("id").toString(), QStringLiteral("corwinThale.update"));
-        QVERIFY(!actions[1].toMap().value("enabled").toBool());
+        QCOMPARE(actions[1].value<PetActionButton>().id, QStringLiteral("corwinThale.update"));
+        QVERIFY(!actions[1].value<PetActionButton>().enabled);
         f.actions->pressHoverAction(QStringLiteral("corwinThale.update"));
         f.settle();
         QVERIFY(f.posted.isEmpty());

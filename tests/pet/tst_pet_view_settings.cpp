@@ -66,7 +66,7 @@ private Q_SLOTS:
         f.parkedAction(); // sign-in succeeded
         QCOMPARE(f.pet->selectedCharacterRawValue(), QStringLiteral("aldricVenn"));
         QCOMPARE(f.selectedInfos, QList<PetCharacter>{PetCharacter::aldricVenn});
-        QCOMPARE(f.actions->cardActionsModel().first().toMap().value("id").toString(), QStringLiteral("aldricVenn.talk"));
+        QCOMPARE(f.actions->cardActionsModel().first().value<PetActionButton>().id, QStringLiteral("aldricVenn.talk"));
     }
 
     void languageChangesEveryText()

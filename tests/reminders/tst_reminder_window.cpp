@@ -16,6 +16,7 @@
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(Quorril_RemindersPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_UiPlugin)
@@ -216,6 +217,54 @@ private Q_SLOTS:
             m_controller->settings()->editor()->cancelDeletion();
         }
         QCOMPARE(m_almanac->reminders().size(), 3);
+    }
+
+    // The confirmation dims the whole window, header and tabs included: a
+    // click on a tab only cancels it, and the trash button's tooltip, shown
+    // before the click, closes.
+    void deleteConfirmationCoversTheWholeWindow()
+    {
+        const QDateTime now = m_clock->now();
+        QCOMPARE(m_almanac->addOnce(now.addDays(3), now, PetReminderContentKind::dailyAlmanac, std::nullopt),
+                 DailyAlmanacReminderAddResult::added);
+        m_controller->show(PetCharacter::corwinThale);
+        QQuickView *window = m_controller->window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        click(QStringLiteral("dailyAlmanacTab"));
+        QTRY_COMPARE(item(QStringLiteral("reminderCount"))->property("text").toString(), QStringLiteral("1"));
+
+        // A list's rows are its items' children, not their objects'.
+        const std::function<QQuickItem *(QQuickItem *)> findTrash = [&](QQuickItem *parent) -> QQuickItem * {
+            for (QQuickItem *child : parent->childItems()) {
+                if (child->objectName() == QLatin1String("deleteButton"))
+                    return child;
+                if (QQuickItem *found = findTrash(child))
+                    return found;
+            }
+            return nullptr;
+        };
+        QQuickItem *trash = nullptr;
+        QTRY_VERIFY((trash = findTrash(window->rootObject())));
+        const QPoint trashCentre = trash->mapToScene(QPointF(trash->width() / 2, trash->height() / 2)).toPoint();
+        QTest::mouseMove(window, trashCentre);
+        QObject *tip = nullptr;
+        QTRY_VERIFY((tip = trash->findChild<QObject *>(QStringLiteral("deleteButton.tip")))
+                    && tip->property("visible").toBool());
+        QTest::mouseClick(window, Qt::LeftButton, {}, trashCentre);
+        DailyAlmanacReminderViewModel *editor = m_controller->settings()->editor();
+        QVERIFY(editor->isDeleteConfirmationPresented());
+        QTRY_VERIFY(!tip->property("visible").toBool());
+        QQuickItem *box = item(QStringLiteral("deleteConfirmation"));
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->parentItem()->size(), QSizeF(480, 700));
+        QVERIFY(!item(QStringLiteral("dailyFortuneTab"))->isEnabled());
+        screenshot(QStringLiteral("delete-confirmation-covers-en"));
+
+        click(QStringLiteral("dailyFortuneTab"));
+        QVERIFY(!editor->isDeleteConfirmationPresented());
+        QCOMPARE(m_controller->settings()->selectedTab(), QStringLiteral("dailyAlmanac"));
+        QCOMPARE(m_almanac->reminders().size(), 1);
+        QVERIFY(item(QStringLiteral("dailyFortuneTab"))->isEnabled());
     }
 
     void signOutClosesBoth()
