@@ -107,6 +107,28 @@ private Q_SLOTS:
         QVERIFY2(std::abs(loud - 48000) < 1200, qPrintable(QStringLiteral("heard %1 samples").arg(loud)));
     }
 
+    void theVolumeScalesWhatIsHeard()
+    {
+        monitor.readAllStandardOutput();
+        QtPcmOutput output(24000);
+        output.setVolume(0.25f);
+        QVERIFY2(output.start(), qPrintable(output.errorString()));
+        output.schedule(QByteArray(24000, '\x10')); // half a second at 4112
+        output.play();
+        QTRY_VERIFY_WITH_TIMEOUT(output.sampleTime().value_or(0) >= 12000 + 2400, 6000);
+        output.stop();
+        const QByteArray captured = monitor.readAllStandardOutput();
+        qsizetype quarter = 0, louder = 0;
+        for (qsizetype i = 0; i + 1 < captured.size(); i += 2) {
+            const int sample = qFromLittleEndian<qint16>(captured.constData() + i);
+            quarter += sample > 900 && sample < 1150;
+            louder += sample >= 1150;
+        }
+        QVERIFY2(quarter > 10000 && louder == 0, qPrintable(QStringLiteral("%1 at a quarter, %2 louder")
+                                                                .arg(quarter)
+                                                                .arg(louder)));
+    }
+
     void recordingFromTheSourceGivesAValidMp3()
     {
         // The source records the sink's monitor: play a tone while recording.

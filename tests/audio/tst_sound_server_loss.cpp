@@ -45,7 +45,7 @@ bool stopServer()
 {
     runServerCommand({"--kill"});
     // Gone for good, not still shutting down: a stream opened in between
-    // would wait inside Qt for a server that never answers.
+    // would wait for a server that never answers.
     QTest::qWaitFor([] { return !runServerCommand({"--check"}); }, 5000);
     QTest::qWait(200);
     return !runServerCommand({"--check"});
@@ -72,8 +72,8 @@ private Q_SLOTS:
         output.play();
         QTRY_VERIFY(output.sampleTime().value_or(0) > 2400);
 
-        // Paused at once, before Qt has heard that the server is gone (as a
-        // quit right after does); then playing again finds no server.
+        // Paused at once, before the stream has heard that the server is gone
+        // (as a quit right after does); then playing again finds no server.
         QVERIFY(runServerCommand({"--kill"}));
         output.pause();
         QVERIFY(stopServer());
@@ -86,7 +86,7 @@ private Q_SLOTS:
         QVERIFY(!output.start());
 
         QVERIFY(startServer());
-        // The sound server layer connects again a few seconds after it lost the server.
+        // Opening connects again once the server is back.
         QTRY_VERIFY_WITH_TIMEOUT(output.start(), 15000);
         output.schedule(QByteArray(24000 * 2, '\x10'));
         output.play();
@@ -94,9 +94,9 @@ private Q_SLOTS:
         QVERIFY(stopServer()); // gone again while playing, as the program quits
     }
 
-    // Qt's PulseAudio stream turns the event loop when it is deleted. Closed
-    // inside an owner's destructor, as the program quits, that would hand
-    // queued work to objects half destroyed: closing must turn nothing.
+    // Closed inside an owner's destructor, as the program quits, a stream
+    // that turned the event loop would hand queued work to objects half
+    // destroyed: closing must turn nothing.
     void closingAStreamDeliversNothingQueued()
     {
         if (!runServerCommand({"--check"}))
@@ -116,8 +116,7 @@ private Q_SLOTS:
     }
 
     // A spoken session near its end when the server stops, and the program
-    // told to quit at moments spread over the next four seconds (the sound
-    // server layer tries to connect again three seconds after the loss).
+    // told to quit at moments spread over the next four seconds.
     void quitsCleanlyAfterTheServerStopsNearTheEndOfASession()
     {
         constexpr int runs = 20;

@@ -13,7 +13,7 @@ AudioDeviceBackend *AudioDeviceBackend::shared()
     // tree has the same layout for the program and the tests.
     static AudioDeviceBackend *const backend = [] {
         QPluginLoader loader(
-            QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/hushwend/libhushwend-audio-qt.so"));
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/hushwend/libhushwend-audio-pulse.so"));
         auto *found = qobject_cast<AudioDeviceBackend *>(loader.instance());
         if (!found)
             qCWarning(lcPlatform).noquote() << "cannot load the audio plugin:" << loader.errorString();

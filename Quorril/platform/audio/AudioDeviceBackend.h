@@ -16,8 +16,7 @@ class AudioStream {
 public:
     virtual ~AudioStream() = default;
     // Stopped by itself (the server went away) or never started. There is no
-    // pausing a stream: with the server gone, Qt 6.4 aborts in libpulse when
-    // it corks or uncorks one; owners close and reopen streams instead.
+    // pausing a stream: owners close and reopen streams instead.
     virtual bool isStopped() const = 0;
     // Output: bytes pulled from our device and not yet heard.
     virtual qint64 heldBytes() const = 0;
@@ -27,9 +26,10 @@ public:
     virtual void setVolume(float volume) = 0;
 };
 
-// What PcmOutput and PcmInput need of the sound server. Qt Multimedia
-// implements it in a plugin that is loaded when the first stream opens, so a
-// run that plays and records nothing never loads it or PulseAudio.
+// What PcmOutput and PcmInput need of the sound server. A plugin implements
+// it (outputs on libpulse, the input on Qt Multimedia) and is loaded when the
+// first stream opens, so a run that plays and records nothing never loads
+// PulseAudio or Qt Multimedia.
 class AudioDeviceBackend {
 public:
     virtual ~AudioDeviceBackend() = default;

@@ -6,7 +6,7 @@
 namespace quorril {
 
 namespace {
-// Played samples kept for takeBack(): well beyond the ~145 ms a server holds.
+// Played samples kept for takeBack(): well beyond the ~300 ms a server holds.
 constexpr qint64 keptPlayedBytes = 256 * 1024;
 } // namespace
 

@@ -8,7 +8,7 @@ namespace quorril {
 QtPcmOutput::QtPcmOutput(int sampleRate, QObject *parent)
     : PcmOutput(parent), m_sampleRate(sampleRate), m_queue(std::make_unique<PcmQueueDevice>())
 {
-    m_queue->open(QIODevice::ReadOnly);
+    m_queue->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
 QtPcmOutput::~QtPcmOutput()

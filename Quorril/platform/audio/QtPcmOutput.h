@@ -14,7 +14,7 @@ class PcmQueueDevice;
 
 // PcmOutput on the sound server's default output, opened through
 // AudioDeviceBackend in pull mode. The server's own buffer is short (about
-// 145 ms with PulseAudio), so the queue lives here and the output pulls from
+// 300 ms), so the queue lives here and the output pulls from
 // it, getting silence when the queue is empty or stopped. Pausing closes the
 // stream and takes back what the server held unplayed; playing opens it again.
 class QtPcmOutput final : public PcmOutput {

@@ -6,8 +6,9 @@
 
 namespace quorril {
 
-// AudioDeviceBackend on QAudioSink and QAudioSource with the default devices.
-class QtAudioDeviceBackend final : public QObject, public AudioDeviceBackend {
+// AudioDeviceBackend on the default devices: outputs are libpulse streams of
+// our own, the input is a QAudioSource.
+class PulseAudioDeviceBackend final : public QObject, public AudioDeviceBackend {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QuorrilAudioDeviceBackend_iid)
     Q_INTERFACES(quorril::AudioDeviceBackend)
