@@ -12,7 +12,7 @@ Rectangle {
     implicitHeight: 54
     radius: 14
     color: VantelleTheme.warmSurface
-    border.color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.3); border.width: 0.9
+    border.color: VantelleTheme.bubbleBorder; border.width: 0.9
 
     Button {
         id: play
@@ -38,7 +38,7 @@ Rectangle {
             text: Texts.text(ConversationFormat.audioStatusKey(card.message.isAudioPlaying, card.message.isAudioPaused,
                                                                card.message.audioState, card.message.audioIsPlayable), card.message.viewModel.language)
             textFormat: Text.PlainText
-            font.pixelSize: 11; font.weight: Font.Medium; color: VantelleTheme.ink
+            font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.Medium; color: VantelleTheme.ink
             elide: Text.ElideRight
         }
         Slider {
@@ -58,7 +58,7 @@ Rectangle {
         anchors.right: parent.right; anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
         text: ConversationFormat.durationText(card.message.audioDuration); textFormat: Text.PlainText
-        font.pixelSize: 10; font.weight: Font.DemiBold;
+        font.pixelSize: VantelleTheme.captionSize; font.weight: Font.DemiBold;
         color: VantelleTheme.secondaryInk
     }
 }

@@ -16,7 +16,7 @@ Rectangle {
     gradient: Gradient {
         orientation: Gradient.Horizontal
         GradientStop { position: 0; color: VantelleTheme.warmSurface }
-        GradientStop { position: 1; color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.035) }
+        GradientStop { position: 1; color: VantelleTheme.faintBronze }
     }
     Rectangle {
         anchors.bottom: parent.bottom; width: parent.width; height: 1
@@ -44,7 +44,7 @@ Rectangle {
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: Texts.text("conversationSkillsTitle", shelf.viewModel.language); textFormat: Text.PlainText
-                    font.pixelSize: 12; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                    font.pixelSize: VantelleTheme.calloutSize; font.weight: Font.DemiBold; color: VantelleTheme.ink
                 }
             }
             Row {
@@ -53,7 +53,7 @@ Rectangle {
                 spacing: 3
                 Text {
                     text: Texts.text("conversationStartersMoreHint", shelf.viewModel.language); textFormat: Text.PlainText
-                    font.pixelSize: 10; font.weight: Font.Medium; color: VantelleTheme.bronze
+                    font.pixelSize: VantelleTheme.captionSize; font.weight: Font.Medium; color: VantelleTheme.bronze
                 }
                 SymbolImage { width: 10; height: 10; anchors.verticalCenter: parent.verticalCenter; name: "arrow.right"; color: VantelleTheme.bronze }
             }

@@ -11,6 +11,8 @@ Window {
     id: sheet
     required property FullConversationViewModel viewModel
     readonly property var guidance: viewModel.guidance
+    // The guidance's own serif title, above the type scale.
+    readonly property int titlePixelSize: 23
     signal dismissRequested()
 
     title: Texts.text("conversationGuidanceHelp", sheet.viewModel.language)
@@ -52,7 +54,7 @@ Window {
                     anchors.verticalCenter: parent.verticalCenter
                     width: header.width - 18 - 40 - 12 - closeButton.width - 18 - 12
                     text: Texts.text("conversationGuidanceHelp", sheet.viewModel.language); textFormat: Text.PlainText
-                    font.pixelSize: 14; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                    font.pixelSize: VantelleTheme.headlineSize; font.weight: Font.DemiBold; color: VantelleTheme.ink
                     elide: Text.ElideRight; maximumLineCount: 1
                 }
             }
@@ -63,7 +65,7 @@ Window {
                 anchors.right: parent.right; anchors.rightMargin: 18
                 anchors.verticalCenter: parent.verticalCenter
                 text: Texts.text("conversationGuidanceClose", sheet.viewModel.language)
-                font.pixelSize: 12
+                font.pixelSize: VantelleTheme.calloutSize
                 leftPadding: 12; rightPadding: 12
                 implicitHeight: 28
                 onClicked: sheet.dismissRequested()
@@ -88,12 +90,12 @@ Window {
                     Text {
                         width: parent.width; wrapMode: Text.Wrap
                         text: sheet.guidance.title || ""; textFormat: Text.PlainText
-                        font.family: "serif"; font.pixelSize: 23; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                        font.family: "serif"; font.pixelSize: sheet.titlePixelSize; font.weight: Font.DemiBold; color: VantelleTheme.ink
                     }
                     Text {
                         width: parent.width; wrapMode: Text.Wrap; lineHeight: 1.3
                         text: sheet.guidance.intro || ""; textFormat: Text.PlainText
-                        font.pixelSize: 14; color: VantelleTheme.secondaryInk
+                        font.pixelSize: VantelleTheme.headlineSize; color: VantelleTheme.secondaryInk
                     }
                 }
 
@@ -117,13 +119,13 @@ Window {
                             SymbolImage { width: 11; height: 11; anchors.verticalCenter: parent.verticalCenter; name: "quote.opening"; color: VantelleTheme.bronze }
                             Text {
                                 text: (sheet.guidance.principleTitle || "").toUpperCase(); textFormat: Text.PlainText
-                                font.pixelSize: 11; font.weight: Font.DemiBold; color: VantelleTheme.bronze
+                                font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.DemiBold; color: VantelleTheme.bronze
                             }
                         }
                         Text {
                             width: parent.width; wrapMode: Text.Wrap; lineHeight: 1.3
                             text: sheet.guidance.principleBody || ""; textFormat: Text.PlainText
-                            font.family: "serif"; font.pixelSize: 15; font.weight: Font.Medium; color: VantelleTheme.ink
+                            font.family: "serif"; font.pixelSize: VantelleTheme.title3Size; font.weight: Font.Medium; color: VantelleTheme.ink
                         }
                     }
                 }
@@ -136,12 +138,12 @@ Window {
                         spacing: 5
                         Text {
                             text: (sheet.guidance.processTitle || "").toUpperCase(); textFormat: Text.PlainText
-                            font.pixelSize: 11; font.weight: Font.DemiBold; color: VantelleTheme.bronze
+                            font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.DemiBold; color: VantelleTheme.bronze
                         }
                         Text {
                             width: parent.width; wrapMode: Text.Wrap
                             text: sheet.guidance.processSubtitle || ""; textFormat: Text.PlainText
-                            font.family: "serif"; font.pixelSize: 18; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                            font.family: "serif"; font.pixelSize: VantelleTheme.titleSize; font.weight: Font.DemiBold; color: VantelleTheme.ink
                         }
                     }
                     Rectangle {
@@ -171,7 +173,7 @@ Window {
                                             Text {
                                                 anchors.centerIn: parent
                                                 text: step.modelData.number; textFormat: Text.PlainText
-                                                font.pixelSize: 10; font.weight: Font.Bold; color: VantelleTheme.white
+                                                font.pixelSize: VantelleTheme.captionSize; font.weight: Font.Bold; color: VantelleTheme.white
                                             }
                                         }
                                         Column {
@@ -180,12 +182,12 @@ Window {
                                             Text {
                                                 width: parent.width; wrapMode: Text.Wrap
                                                 text: step.modelData.title; textFormat: Text.PlainText
-                                                font.pixelSize: 14; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                                                font.pixelSize: VantelleTheme.headlineSize; font.weight: Font.DemiBold; color: VantelleTheme.ink
                                             }
                                             Text {
                                                 width: parent.width; wrapMode: Text.Wrap; lineHeight: 1.25
                                                 text: step.modelData.tip; textFormat: Text.PlainText
-                                                font.pixelSize: 13; color: VantelleTheme.secondaryInk
+                                                font.pixelSize: VantelleTheme.bodySize; color: VantelleTheme.secondaryInk
                                             }
                                         }
                                     }

@@ -38,7 +38,7 @@ Rectangle {
             SymbolImage { name: root.model.titleIcon; color: VantelleTheme.bronze; width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 text: root.model.title; textFormat: Text.PlainText
-                font.pixelSize: 14; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                font.pixelSize: VantelleTheme.headlineSize; font.weight: Font.DemiBold; color: VantelleTheme.ink
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
@@ -60,7 +60,7 @@ Rectangle {
                     Accessible.name: Texts.text("imageZoomReset", root.model.language)
                     toolTip: Texts.text("imageZoomReset", root.model.language)
                     text: root.model.zoomPercentageLabel
-                    font.pixelSize: 11
+                    font.pixelSize: VantelleTheme.footnoteSize
                     onClicked: root.model.resetZoom()
                 }
                 ToolbarIconButton {
@@ -76,7 +76,7 @@ Rectangle {
                 leftPadding: 12
                 rightPadding: 12
                 spacing: 6
-                font.pixelSize: 12
+                font.pixelSize: VantelleTheme.calloutSize
                 enabled: !root.model.isSaving
                 symbol: root.model.saveButtonSymbol
                 text: root.model.saveButtonTitle
@@ -154,7 +154,7 @@ Rectangle {
         z: 2
         Rectangle {
             anchors.fill: parent
-            color: VantelleTheme.withOpacity(VantelleTheme.black, 0.18)
+            color: VantelleTheme.scrim
             MouseArea { anchors.fill: parent; onClicked: root.model.cancelReplacement() }
         }
         Rectangle {
@@ -177,7 +177,7 @@ Rectangle {
                     text: Texts.text("imageReplaceConfirmTitle", root.model.language).arg(root.model.replacementFileName)
                     textFormat: Text.PlainText
                     color: VantelleTheme.ink
-                    font.pixelSize: 14; font.weight: Font.DemiBold
+                    font.pixelSize: VantelleTheme.headlineSize; font.weight: Font.DemiBold
                     wrapMode: Text.Wrap
                 }
                 Text {
@@ -185,7 +185,7 @@ Rectangle {
                     text: Texts.text("imageReplaceConfirmMessage", root.model.language)
                     textFormat: Text.PlainText
                     color: VantelleTheme.secondaryInk
-                    font.pixelSize: 12
+                    font.pixelSize: VantelleTheme.calloutSize
                     wrapMode: Text.Wrap
                 }
                 Row {
@@ -196,7 +196,7 @@ Rectangle {
                         objectName: "keepFileButton"
                         variant: "secondary"
                         height: 28
-                        font.pixelSize: 12; font.weight: Font.Normal
+                        font.pixelSize: VantelleTheme.calloutSize; font.weight: Font.Normal
                         text: Texts.text("imageReplaceCancel", root.model.language)
                         onClicked: root.model.cancelReplacement()
                     }
@@ -204,7 +204,7 @@ Rectangle {
                         objectName: "replaceFileButton"
                         height: 28
                         radius: 7
-                        font.pixelSize: 12
+                        font.pixelSize: VantelleTheme.calloutSize
                         text: Texts.text("imageReplaceConfirmAction", root.model.language)
                         onClicked: root.model.confirmReplacement()
                     }

@@ -42,7 +42,7 @@ Item {
             Text {
                 text: card.title
                 textFormat: Text.PlainText
-                font.pixelSize: 13
+                font.pixelSize: VantelleTheme.bodySize
                 font.weight: Font.DemiBold
                 color: VantelleTheme.ink
             }

@@ -30,7 +30,7 @@ Rectangle {
             text: Texts.text("meditationThemesTitle", sidebar.language)
             textFormat: Text.PlainText
             color: VantelleTheme.ink
-            font.pixelSize: 15; font.weight: Font.DemiBold
+            font.pixelSize: VantelleTheme.title3Size; font.weight: Font.DemiBold
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: 12
             elide: Text.ElideRight
@@ -100,7 +100,7 @@ Rectangle {
                 text: Texts.text("meditationThemesSignInPrompt", sidebar.language)
                 textFormat: Text.PlainText
                 color: VantelleTheme.secondaryInk
-                font.pixelSize: 13; font.weight: Font.Medium
+                font.pixelSize: VantelleTheme.bodySize; font.weight: Font.Medium
                 wrapMode: Text.WordWrap
                 maximumLineCount: 3
                 elide: Text.ElideRight
@@ -108,7 +108,7 @@ Rectangle {
             LinkText {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: Texts.text("historySignInAction", sidebar.language)
-                font.pixelSize: 13; font.weight: Font.DemiBold
+                font.pixelSize: VantelleTheme.bodySize; font.weight: Font.DemiBold
                 font.underline: true
                 onClicked: sidebar.viewState.requestSignIn()
             }
@@ -128,7 +128,7 @@ Rectangle {
                 text: Texts.text("meditationThemesLoading", sidebar.language)
                 textFormat: Text.PlainText
                 color: VantelleTheme.secondaryInk
-                font.pixelSize: 12
+                font.pixelSize: VantelleTheme.calloutSize
             }
         }
 
@@ -144,13 +144,13 @@ Rectangle {
                 text: Texts.text("meditationThemesLoadFailed", sidebar.language)
                 textFormat: Text.PlainText
                 color: VantelleTheme.secondaryInk
-                font.pixelSize: 12
+                font.pixelSize: VantelleTheme.calloutSize
                 wrapMode: Text.WordWrap
             }
             LinkText {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: Texts.text("meditationThemesRetry", sidebar.language)
-                font.pixelSize: 13
+                font.pixelSize: VantelleTheme.bodySize
                 onClicked: sidebar.viewState.loadThemes()
             }
         }
@@ -191,7 +191,7 @@ Rectangle {
                     text: header.owner.sidebarState.listMessage
                     textFormat: Text.PlainText
                     color: VantelleTheme.secondaryInk
-                    font.pixelSize: 12
+                    font.pixelSize: VantelleTheme.calloutSize
                     wrapMode: Text.WordWrap
                 }
             }

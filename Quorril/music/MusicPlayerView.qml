@@ -28,9 +28,9 @@ Item {
             height: width
             rotation: -Math.atan2(parent.width, parent.height) * 180 / Math.PI
             gradient: Gradient {
-                GradientStop { position: 0; color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.72) }
+                GradientStop { position: 0; color: VantelleTheme.headerSurface }
                 GradientStop { position: 0.5; color: VantelleTheme.white }
-                GradientStop { position: 1; color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.035) }
+                GradientStop { position: 1; color: VantelleTheme.faintBronze }
             }
         }
     }
@@ -54,7 +54,7 @@ Item {
             bottomPadding: 14
             horizontalAlignment: Text.AlignHCenter
             text: root.viewModel.headerText
-            font.pixelSize: 20
+            font.pixelSize: VantelleTheme.largeTitleSize
             font.weight: Font.DemiBold
             color: VantelleTheme.ink
         }
@@ -90,7 +90,7 @@ Item {
                     text: area.viewModel.trackTitle
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
-                    font.pixelSize: 15
+                    font.pixelSize: VantelleTheme.title3Size
                     font.weight: Font.DemiBold
                     color: VantelleTheme.ink
                 }
@@ -103,7 +103,7 @@ Item {
                           + (area.viewModel.statusText.length > 0 && area.viewModel.progressText.length > 0
                              ? " \u00B7 " + area.viewModel.progressText : "")
                     elide: Text.ElideRight
-                    font.pixelSize: 12
+                    font.pixelSize: VantelleTheme.calloutSize
                     color: VantelleTheme.secondaryInk
                 }
             }

@@ -26,7 +26,7 @@ Column {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: section.viewModel.chooseCategoryTitle
-                font.pixelSize: 10
+                font.pixelSize: VantelleTheme.captionSize
                 font.weight: Font.DemiBold
                 color: VantelleTheme.secondaryInk
             }
@@ -38,15 +38,15 @@ Column {
                 Text {
                 anchors.verticalCenter: parent.verticalCenter
                     text: section.viewModel.scrollForMoreTitle
-                    font.pixelSize: 10
+                    font.pixelSize: VantelleTheme.captionSize
                     font.weight: Font.Medium
-                    color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.78)
+                    color: VantelleTheme.mutedBronze
                 }
                 SymbolImage {
                 anchors.verticalCenter: parent.verticalCenter
                     width: 8; height: 8
                     name: "chevron.right"
-                    color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.78)
+                    color: VantelleTheme.mutedBronze
                 }
             }
         }
@@ -131,7 +131,7 @@ Column {
                     text: section.viewModel.activeSutraCategory
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    font.pixelSize: 11
+                    font.pixelSize: VantelleTheme.footnoteSize
                     font.weight: Font.DemiBold
                     color: VantelleTheme.bronze
                 }
@@ -148,7 +148,7 @@ Column {
                     wrapMode: fits ? Text.Wrap : Text.WrapAnywhere
                     maximumLineCount: 2
                     elide: Text.ElideRight
-                    font.pixelSize: 15
+                    font.pixelSize: VantelleTheme.title3Size
                     font.weight: Font.DemiBold
                     color: VantelleTheme.ink
                     Text {
@@ -186,7 +186,7 @@ Column {
                             horizontalAlignment: Text.AlignHCenter
                             text: section.viewModel.statusText
                             elide: Text.ElideRight
-                            font.pixelSize: 11
+                            font.pixelSize: VantelleTheme.footnoteSize
                             font.weight: Font.Medium
                             color: VantelleTheme.secondaryInk
                         }
@@ -196,7 +196,7 @@ Column {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         text: section.viewModel.progressText
-                        font.pixelSize: 11
+                        font.pixelSize: VantelleTheme.footnoteSize
                         font.weight: Font.Medium
                         color: VantelleTheme.secondaryInk
                     }

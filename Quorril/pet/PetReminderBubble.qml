@@ -103,7 +103,7 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: Texts.text(loader.isFailed ? "imageLoadFailed" : "imageLoading", bubble.pet.language)
                     textFormat: Text.PlainText
-                    font.pixelSize: 11; font.weight: Font.Medium
+                    font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.Medium
                     color: VantelleTheme.bronze
                 }
             }
@@ -135,7 +135,7 @@ Item {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: Texts.text("imageGenerationFailed", bubble.pet.language)
                         textFormat: Text.PlainText
-                        font.pixelSize: 11; font.weight: Font.Medium
+                        font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.Medium
                         color: VantelleTheme.bronze
                         horizontalAlignment: Text.AlignHCenter
                     }
@@ -157,7 +157,7 @@ Item {
                         width: parent.width
                         text: bubble.pet.reminder.text
                         textFormat: Text.PlainText
-                        font.pixelSize: 12; font.weight: Font.Medium
+                        font.pixelSize: VantelleTheme.calloutSize; font.weight: Font.Medium
                         color: VantelleTheme.white
                         lineHeight: 1.15
                         wrapMode: Text.Wrap
@@ -174,7 +174,7 @@ Item {
                             width: implicitWidth; height: implicitHeight
                             leftPadding: 9; rightPadding: 9; topPadding: 6; bottomPadding: 6
                             spacing: 4
-                            font.pixelSize: 10
+                            font.pixelSize: VantelleTheme.captionSize
                             symbolSize: 10
                             symbolAfterText: true
                             text: Texts.text(bubble.pet.reminder.isCaptionExpanded ? "reminderCaptionCollapse" : "reminderCaptionExpand", bubble.pet.language)
@@ -194,7 +194,7 @@ Item {
                                 spacing: 4
                                 Text {
                                     text: Texts.text("imageOpenPreview", bubble.pet.language)
-                                    font.pixelSize: 10; font.weight: Font.DemiBold; color: VantelleTheme.white
+                                    font.pixelSize: VantelleTheme.captionSize; font.weight: Font.DemiBold; color: VantelleTheme.white
                                 }
                                 SymbolImage {
                                     anchors.verticalCenter: parent.verticalCenter

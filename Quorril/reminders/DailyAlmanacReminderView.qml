@@ -51,7 +51,7 @@ Item {
                         Text {
                             text: Texts.text("almanacReminderSchedule")
                             color: root.theme.ink
-                            font.pixelSize: 13; font.weight: Font.DemiBold
+                            font.pixelSize: VantelleTheme.bodySize; font.weight: Font.DemiBold
                             textFormat: Text.PlainText
                         }
                     }
@@ -109,7 +109,7 @@ Item {
                             Text {
                                 text: Texts.text("almanacReminderRepeatOn")
                                 color: root.theme.secondaryInk
-                                font.pixelSize: 11; font.weight: Font.Medium
+                                font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.Medium
                             }
                             Grid {
                                 id: weekdays
@@ -157,7 +157,7 @@ Item {
                         leftPadding: 12
                         rightPadding: 12
                         spacing: 5
-                        font.pixelSize: 12
+                        font.pixelSize: VantelleTheme.calloutSize
                         text: Texts.text("almanacReminderAdd")
                         symbol: "plus"
                         symbolSize: 12
@@ -184,7 +184,7 @@ Item {
                         text: root.editor.messageText
                         wrapMode: Text.WordWrap
                         color: root.editor.hasAddError ? root.theme.systemOrange : root.theme.secondaryInk
-                        font.pixelSize: 11
+                        font.pixelSize: VantelleTheme.footnoteSize
                         font.weight: root.editor.hasAddError ? Font.Medium : Font.Normal
                     }
                 }

@@ -16,7 +16,7 @@ Column {
     Text {
         text: field.label
         color: VantelleTheme.secondaryInk
-        font.pixelSize: 11; font.weight: Font.Medium
+        font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.Medium
     }
     TextField {
         id: input

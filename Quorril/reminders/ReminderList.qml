@@ -18,7 +18,7 @@ Column {
             id: savedTitle
             text: Texts.text("almanacReminderSaved")
             color: VantelleTheme.ink
-            font.pixelSize: 13; font.weight: Font.DemiBold
+            font.pixelSize: VantelleTheme.bodySize; font.weight: Font.DemiBold
         }
         Text {
             objectName: "reminderCount"
@@ -26,7 +26,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             text: list.editor.count
             color: VantelleTheme.secondaryInk
-            font.pixelSize: 11; font.weight: Font.DemiBold
+            font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.DemiBold
         }
     }
 
@@ -48,7 +48,7 @@ Column {
                 objectName: "emptyText"
                 text: Texts.text(list.editor.isFortune ? "fortuneReminderEmpty" : "almanacReminderEmpty")
                 color: VantelleTheme.secondaryInk
-                font.pixelSize: 12
+                font.pixelSize: VantelleTheme.calloutSize
                 anchors.horizontalCenter: parent.horizontalCenter
             }
         }

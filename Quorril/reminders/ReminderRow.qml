@@ -14,6 +14,8 @@ Rectangle {
     required property string timeText
     required property string scheduleText
     required property bool hasSavedContent
+    // The time stands out from the list, between the scale's steps.
+    readonly property int timePixelSize: 17
 
     height: 50
     radius: 13
@@ -50,7 +52,7 @@ Rectangle {
                 readonly property real digitWidth: Math.max(...Array.from("0123456789", d => digits.advanceWidth(d)))
                 FontMetrics {
                     id: digits
-                    font.pixelSize: 17; font.weight: Font.DemiBold
+                    font.pixelSize: row.timePixelSize; font.weight: Font.DemiBold
                 }
                 Repeater {
                     model: Array.from(row.timeText)
@@ -70,7 +72,7 @@ Rectangle {
                 width: parent.width
                 text: row.scheduleText
                 color: VantelleTheme.secondaryInk
-                font.pixelSize: 11
+                font.pixelSize: VantelleTheme.footnoteSize
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 8
                 elide: Text.ElideRight

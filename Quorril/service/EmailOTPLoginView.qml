@@ -9,6 +9,8 @@ import Quorril.Ui
 Rectangle {
     id: root
     required property EmailOTPLoginViewModel viewModel
+    // The panel's serif title, larger than the type scale's titles.
+    readonly property int titlePixelSize: 27
 
     width: 470
     implicitHeight: Math.max(300, body.y + body.height + 24)
@@ -97,7 +99,7 @@ Rectangle {
             objectName: "title"
             text: root.viewModel.title
             font.family: "serif"
-            font.pixelSize: 27
+            font.pixelSize: root.titlePixelSize
             font.weight: Font.DemiBold
             color: VantelleTheme.ink
             elide: Text.ElideRight
@@ -126,7 +128,7 @@ Rectangle {
                 radius: 12
                 fillOpacity: 1
                 symbol: "envelope"
-                font.pixelSize: 14
+                font.pixelSize: VantelleTheme.headlineSize
                 text: root.viewModel.email
                 placeholderText: Texts.text("authEmailPlaceholder")
                 onTextEdited: root.viewModel.email = text
@@ -165,7 +167,7 @@ Rectangle {
                     id: sentTo
                     objectName: "otpSentTo"
                     text: root.viewModel.otpSentTo
-                    font.pixelSize: 12
+                    font.pixelSize: VantelleTheme.calloutSize
                     fontSizeMode: Text.HorizontalFit
                     minimumPixelSize: 9
                     width: parent.width - changeLink.width - 8
@@ -201,7 +203,7 @@ Rectangle {
                             Text {
                                 anchors.centerIn: parent
                                 text: cell.view.viewModel.digits[cell.index]
-                                font.pixelSize: 20
+                                font.pixelSize: VantelleTheme.largeTitleSize
                                 font.weight: Font.DemiBold
                                 font.family: "monospace"
                                 color: VantelleTheme.ink
@@ -228,7 +230,7 @@ Rectangle {
                 height: resend.height
                 Text {
                     text: Texts.text("authOTPValidFiveMinutes")
-                    font.pixelSize: 11
+                    font.pixelSize: VantelleTheme.footnoteSize
                     color: VantelleTheme.secondaryInk
                 }
                 LinkText {
@@ -250,7 +252,7 @@ Rectangle {
                 Spinner { color: VantelleTheme.bronze; anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     text: Texts.text("authLoggingIn")
-                    font.pixelSize: 12
+                    font.pixelSize: VantelleTheme.calloutSize
                     font.weight: Font.Medium
                     color: VantelleTheme.bronze
                 }
