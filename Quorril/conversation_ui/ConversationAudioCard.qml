@@ -10,7 +10,7 @@ Rectangle {
 
     implicitWidth: 250
     implicitHeight: 54
-    radius: 14
+    radius: VantelleTheme.radiusL
     color: VantelleTheme.warmSurface
     border.color: VantelleTheme.bubbleBorder; border.width: 0.9
 
@@ -29,10 +29,10 @@ Rectangle {
     }
 
     Column {
-        anchors.left: play.right; anchors.leftMargin: 10
-        anchors.right: length.left; anchors.rightMargin: 10
+        anchors.left: play.right; anchors.leftMargin: VantelleTheme.spacingM
+        anchors.right: length.left; anchors.rightMargin: VantelleTheme.spacingM
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 4
+        spacing: VantelleTheme.spacingXXS
         Text {
             width: parent.width
             text: Texts.text(ConversationFormat.audioStatusKey(card.message.isAudioPlaying, card.message.isAudioPaused,
@@ -55,7 +55,7 @@ Rectangle {
 
     Text {
         id: length
-        anchors.right: parent.right; anchors.rightMargin: 12
+        anchors.right: parent.right; anchors.rightMargin: VantelleTheme.spacingL
         anchors.verticalCenter: parent.verticalCenter
         text: ConversationFormat.durationText(card.message.audioDuration); textFormat: Text.PlainText
         font.pixelSize: VantelleTheme.captionSize; font.weight: Font.DemiBold;

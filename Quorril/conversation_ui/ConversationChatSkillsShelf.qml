@@ -26,15 +26,15 @@ Rectangle {
     Column {
         id: column
         x: 13; width: parent.width - 26
-        topPadding: 10; bottomPadding: 9
-        spacing: 8
+        topPadding: VantelleTheme.spacingM; bottomPadding: 9
+        spacing: VantelleTheme.spacingS
 
         Item {
             width: parent.width; height: 22
             Row {
                 spacing: 7
                 Rectangle {
-                    width: 22; height: 22; radius: 7
+                    width: 22; height: 22; radius: VantelleTheme.radiusS
                     gradient: Gradient {
                         GradientStop { position: 0; color: VantelleTheme.bronzeHighlight }
                         GradientStop { position: 1; color: VantelleTheme.bronze }
@@ -63,7 +63,7 @@ Rectangle {
             id: chips
             width: parent.width; height: 38
             orientation: ListView.Horizontal
-            spacing: 8
+            spacing: VantelleTheme.spacingS
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: shelf.viewModel.quickActions

@@ -77,7 +77,7 @@ Rectangle {
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap
                     font.pixelSize: VantelleTheme.bodySize
-                    leftPadding: 6; rightPadding: 6; topPadding: 8; bottomPadding: 8
+                    leftPadding: VantelleTheme.spacingXS; rightPadding: VantelleTheme.spacingXS; topPadding: VantelleTheme.spacingS; bottomPadding: VantelleTheme.spacingS
                     selectByMouse: true
                     Accessible.name: Texts.text("chatInputPlaceholder", composer.viewModel.language)
                     Component.onCompleted: text = composer.store.draft
@@ -115,7 +115,7 @@ Rectangle {
                     id: actions
                     anchors.right: parent.right; anchors.rightMargin: 9
                     y: 0
-                    spacing: 8
+                    spacing: VantelleTheme.spacingS
                     Button {
                         id: mic
                         objectName: "conversation.voice-input"
@@ -181,7 +181,7 @@ Rectangle {
             }
             Row {
                 x: 10; y: 44; width: parent.width - 20; height: 34
-                spacing: 10
+                spacing: VantelleTheme.spacingM
                 CircleButton {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 28; height: 28

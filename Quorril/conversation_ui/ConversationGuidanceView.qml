@@ -45,9 +45,9 @@ Window {
             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: VantelleTheme.separator }
             Row {
                 x: 18; anchors.verticalCenter: parent.verticalCenter
-                spacing: 12
+                spacing: VantelleTheme.spacingL
                 Rectangle {
-                    width: 28; height: 28; radius: 14; color: VantelleTheme.bronze
+                    width: 28; height: 28; radius: width / 2; color: VantelleTheme.bronze
                     SymbolImage { anchors.centerIn: parent; width: 13; height: 13; name: "questionmark"; color: VantelleTheme.white }
                 }
                 Text {
@@ -86,7 +86,7 @@ Window {
 
                 Column {
                     width: parent.width
-                    spacing: 10
+                    spacing: VantelleTheme.spacingM
                     Text {
                         width: parent.width; wrapMode: Text.Wrap
                         text: sheet.guidance.title || ""; textFormat: Text.PlainText
@@ -102,7 +102,7 @@ Window {
                 Rectangle {
                     width: parent.width
                     height: principle.implicitHeight + 36
-                    radius: 14
+                    radius: VantelleTheme.radiusL
                     color: VantelleTheme.white
                     border.color: VantelleTheme.warmBorder; border.width: 0.8
                     CardShadow {
@@ -113,7 +113,7 @@ Window {
                     Column {
                         id: principle
                         x: 18; y: 18; width: parent.width - 36
-                        spacing: 12
+                        spacing: VantelleTheme.spacingL
                         Row {
                             spacing: 7
                             SymbolImage { width: 11; height: 11; anchors.verticalCenter: parent.verticalCenter; name: "quote.opening"; color: VantelleTheme.bronze }
@@ -132,7 +132,7 @@ Window {
 
                 Column {
                     width: parent.width
-                    spacing: 14
+                    spacing: VantelleTheme.spacingXL
                     Column {
                         width: parent.width
                         spacing: 5
@@ -149,7 +149,7 @@ Window {
                     Rectangle {
                         width: parent.width
                         height: steps.implicitHeight
-                        radius: 14
+                        radius: VantelleTheme.radiusL
                         color: VantelleTheme.white
                         border.color: VantelleTheme.warmBorder; border.width: 0.8
                         Column {
@@ -167,9 +167,9 @@ Window {
                                     Row {
                                         x: 16; width: parent.width - 32
                                         topPadding: 15; bottomPadding: 15
-                                        spacing: 14
+                                        spacing: VantelleTheme.spacingXL
                                         Rectangle {
-                                            width: 32; height: 32; radius: 16; color: VantelleTheme.bronze
+                                            width: 32; height: 32; radius: width / 2; color: VantelleTheme.bronze
                                             Text {
                                                 anchors.centerIn: parent
                                                 text: step.modelData.number; textFormat: Text.PlainText

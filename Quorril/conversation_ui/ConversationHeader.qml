@@ -16,11 +16,11 @@ Rectangle {
 
     Row {
         id: lead
-        anchors.left: parent.left; anchors.leftMargin: 18
+        anchors.left: parent.left; anchors.leftMargin: VantelleTheme.spacingXXL
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 10
+        spacing: VantelleTheme.spacingM
         Rectangle {
-            width: 38; height: 38; radius: 19
+            width: 38; height: 38; radius: width / 2
             color: VantelleTheme.bronze
             anchors.verticalCenter: parent.verticalCenter
             Text {

@@ -26,7 +26,7 @@ Rectangle {
     implicitWidth: 640
     implicitHeight: content.implicitHeight + 20
     height: implicitHeight
-    radius: 16
+    radius: VantelleTheme.radiusXL
     gradient: Gradient {
         GradientStop { position: 0; color: VantelleTheme.white }
         GradientStop { position: 1; color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.96) }
@@ -42,13 +42,13 @@ Rectangle {
         id: content
         x: 10; y: 10
         width: card.imageWidth
-        spacing: 10
+        spacing: VantelleTheme.spacingM
 
         Row {
             width: parent.width
             spacing: 9
             Rectangle {
-                width: 30; height: 30; radius: 15
+                width: 30; height: 30; radius: width / 2
                 gradient: Gradient {
                     GradientStop { position: 0; color: VantelleTheme.bronzeHighlight }
                     GradientStop { position: 1; color: VantelleTheme.bronze }
@@ -89,7 +89,7 @@ Rectangle {
             Column {
                 anchors.centerIn: parent
                 width: parent.width - 40
-                spacing: 10
+                spacing: VantelleTheme.spacingM
                 SymbolImage {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 30; height: 30; name: "photo.badge.clock"; color: VantelleTheme.bronze

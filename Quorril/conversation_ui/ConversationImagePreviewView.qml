@@ -34,7 +34,7 @@ Rectangle {
         Row {
             anchors.left: parent.left; anchors.leftMargin: 16
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 8
+            spacing: VantelleTheme.spacingS
             SymbolImage { name: root.model.titleIcon; color: VantelleTheme.bronze; width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 text: root.model.title; textFormat: Text.PlainText
@@ -45,9 +45,9 @@ Rectangle {
         Row {
             anchors.right: parent.right; anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 8
+            spacing: VantelleTheme.spacingS
             Row {
-                spacing: 4
+                spacing: VantelleTheme.spacingXXS
                 ToolbarIconButton {
                     symbol: "minus.magnifyingglass"; toolTip: Texts.text("imageZoomOut", root.model.language)
                     enabled: root.model.zoomScale > 0.5; onClicked: root.model.zoomOut()
@@ -162,7 +162,7 @@ Rectangle {
             anchors.centerIn: parent
             width: 340
             height: box.implicitHeight + 40
-            radius: 14
+            radius: VantelleTheme.radiusL
             color: VantelleTheme.white
             border.width: 0.8
             border.color: VantelleTheme.warmBorder
@@ -171,7 +171,7 @@ Rectangle {
                 id: box
                 x: 20; y: 20
                 width: parent.width - 40
-                spacing: 10
+                spacing: VantelleTheme.spacingM
                 Text {
                     width: parent.width
                     text: Texts.text("imageReplaceConfirmTitle", root.model.language).arg(root.model.replacementFileName)
@@ -190,8 +190,8 @@ Rectangle {
                 }
                 Row {
                     anchors.right: parent.right
-                    spacing: 8
-                    topPadding: 6
+                    spacing: VantelleTheme.spacingS
+                    topPadding: VantelleTheme.spacingXS
                     Button {
                         objectName: "keepFileButton"
                         variant: "secondary"

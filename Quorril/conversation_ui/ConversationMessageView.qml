@@ -62,7 +62,7 @@ Item {
     Column {
         id: content
         width: row.width
-        spacing: 6
+        spacing: VantelleTheme.spacingXS
 
         Text {
             visible: row.showsTimestamp
@@ -106,7 +106,7 @@ Item {
                                                              textToggle.visible ? textToggle.implicitWidth : 0,
                                                              image.visible ? Math.min(640, row.columnMaxWidth) : 0,
                                                              actions.implicitWidth))
-                spacing: 6
+                spacing: VantelleTheme.spacingXS
 
                 HoverHandler {
                     onHoveredChanged: {
@@ -181,7 +181,7 @@ Item {
                                     // Qt 6.4's checker does not let a component see the ids of its file.
                                     readonly property int phase: dots.phase // qmllint disable unqualified
                                     anchors.verticalCenter: parent.verticalCenter
-                                    width: 4; height: 4; radius: 2
+                                    width: 4; height: 4; radius: width / 2
                                     color: VantelleTheme.bronze
                                     opacity: index === phase ? 1 : 0.28
                                 }

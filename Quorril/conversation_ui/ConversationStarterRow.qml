@@ -63,14 +63,14 @@ Rectangle {
         id: panel
         visible: starters.isOpen
         x: 15; width: parent.width - 30
-        topPadding: 8; bottomPadding: 8
+        topPadding: VantelleTheme.spacingS; bottomPadding: VantelleTheme.spacingS
         spacing: 7
 
         Item {
             width: parent.width; height: 22
             Row {
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 8
+                spacing: VantelleTheme.spacingS
                 SymbolImage { width: 11; height: 11; anchors.verticalCenter: parent.verticalCenter; name: "sparkles"; color: VantelleTheme.bronze }
                 Text {
                     width: Math.min(implicitWidth, panel.width - 19 - trailing.width - 16)
@@ -82,7 +82,7 @@ Rectangle {
             Row {
                 id: trailing
                 anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
-                spacing: 8
+                spacing: VantelleTheme.spacingS
                 Row {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 3

@@ -70,7 +70,7 @@ Item {
     Popup {
         id: popup
         y: field.height + 4
-        padding: 10
+        padding: VantelleTheme.spacingM
         closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent
         // The month shown: starts at the field's month.
         property int shownYear: field.year
@@ -87,7 +87,7 @@ Item {
             shownMonth = index % 12 + 1
         }
         Column {
-            spacing: 6
+            spacing: VantelleTheme.spacingXS
             Item {
                 width: grid.width
                 height: 26

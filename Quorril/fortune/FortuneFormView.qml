@@ -118,7 +118,7 @@ Rectangle {
                     Rectangle { width: parent.width; height: 1; color: VantelleTheme.separator }
                     Row {
                         width: parent.width
-                        spacing: 18
+                        spacing: VantelleTheme.spacingXXL
                         Column {
                             width: (parent.width - parent.spacing) / 2
                             spacing: 7
@@ -238,7 +238,7 @@ Rectangle {
                         FortuneFieldLabel { text: Texts.text("dailyFortuneCustomFocus") }
                         Row {
                             width: parent.width
-                            spacing: 8
+                            spacing: VantelleTheme.spacingS
                             TextField {
                                 id: topicField
                                 objectName: "customTopicField"

@@ -23,7 +23,7 @@ Item {
             Column {
                 id: aura
                 anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 14
+                spacing: VantelleTheme.spacingXL
 
                 Item {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -111,7 +111,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(500, parent.width)
                 height: Math.max(42, implicitHeight)
-                spacing: 6
+                spacing: VantelleTheme.spacingXS
 
                 Text {
                     width: parent.width
@@ -152,7 +152,7 @@ Item {
         Row {
             anchors.fill: parent
             anchors.margins: 22
-            spacing: 14
+            spacing: VantelleTheme.spacingXL
 
             Button {
                 width: (parent.width - parent.spacing) / 2

@@ -15,12 +15,12 @@ Rectangle {
         anchors.fill: parent
         anchors.leftMargin: 28
         anchors.rightMargin: 28
-        spacing: 14
+        spacing: VantelleTheme.spacingXL
 
         Rectangle {
             visible: header.viewState.showsCharacterIdentity
             anchors.verticalCenter: parent.verticalCenter
-            width: 42; height: 42; radius: 21
+            width: 42; height: 42; radius: width / 2
             color: VantelleTheme.bronze
             Text {
                 anchors.centerIn: parent

@@ -86,7 +86,7 @@ Rectangle {
             visible: sidebar.sidebarState.showsSignInPrompt
             anchors.centerIn: parent
             width: parent.width - 48
-            spacing: 12
+            spacing: VantelleTheme.spacingL
 
             SymbolImage {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -118,7 +118,7 @@ Rectangle {
         Column {
             visible: sidebar.sidebarState.showsLoading
             anchors.centerIn: parent
-            spacing: 10
+            spacing: VantelleTheme.spacingM
             Spinner {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 18; height: 18
@@ -137,7 +137,7 @@ Rectangle {
             visible: sidebar.sidebarState.showsFailure
             anchors.centerIn: parent
             width: parent.width - 40
-            spacing: 12
+            spacing: VantelleTheme.spacingL
             Text {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
@@ -160,8 +160,8 @@ Rectangle {
             id: list
             visible: sidebar.sidebarState.showsList
             anchors.fill: parent
-            anchors.margins: 14
-            spacing: 8
+            anchors.margins: VantelleTheme.spacingXL
+            spacing: VantelleTheme.spacingS
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: sidebar.sidebarState.themes
@@ -172,7 +172,7 @@ Rectangle {
                 // Qt 6.4's checker does not let a component see the ids of its file.
                 readonly property MeditationThemeSidebar owner: sidebar // qmllint disable unqualified
                 width: owner.rowWidth
-                spacing: 8
+                spacing: VantelleTheme.spacingS
                 bottomPadding: owner.hasRows && owner.sidebarState.showsRandomRow ? 8 : 0
 
                 MeditationThemeRow {

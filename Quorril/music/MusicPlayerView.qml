@@ -51,7 +51,7 @@ Item {
         Text {
             width: parent.width
             topPadding: 20
-            bottomPadding: 14
+            bottomPadding: VantelleTheme.spacingXL
             horizontalAlignment: Text.AlignHCenter
             text: root.viewModel.headerText
             font.pixelSize: VantelleTheme.largeTitleSize
@@ -113,7 +113,7 @@ Item {
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 22
                 height: 48
-                spacing: 18
+                spacing: VantelleTheme.spacingXXL
                 Item { width: 38; height: 38; anchors.verticalCenter: parent.verticalCenter }
                 Button {
                     variant: "round"

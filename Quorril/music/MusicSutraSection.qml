@@ -10,7 +10,7 @@ Column {
     required property MusicPlayerViewModel viewModel
     spacing: 7
     topPadding: 7
-    bottomPadding: 8
+    bottomPadding: VantelleTheme.spacingS
 
     // Category rail.
     Column {
@@ -34,7 +34,7 @@ Column {
                 visible: section.viewModel.showsScrollHint
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 4
+                spacing: VantelleTheme.spacingXXS
                 Text {
                 anchors.verticalCenter: parent.verticalCenter
                     text: section.viewModel.scrollForMoreTitle
@@ -99,14 +99,14 @@ Column {
         height: 104
         CardShadow {
             anchors.fill: parent
-            radius: 16
+            radius: VantelleTheme.radiusXL
             blur: 8
             offsetY: 3
             color: VantelleTheme.withOpacity(VantelleTheme.shadow, 0.08)
         }
         DiagonalGradientCard {
             anchors.fill: parent
-            radius: 16
+            radius: VantelleTheme.radiusXL
             borderWidth: 0.8
             borderColor: VantelleTheme.withOpacity(VantelleTheme.warmBorder, 0.82)
             startColor: VantelleTheme.withOpacity(VantelleTheme.white, 0.96)
@@ -114,9 +114,9 @@ Column {
         }
         Row {
             anchors.fill: parent
-            leftPadding: 14
-            rightPadding: 14
-            spacing: 14
+            leftPadding: VantelleTheme.spacingXL
+            rightPadding: VantelleTheme.spacingXL
+            spacing: VantelleTheme.spacingXL
             MusicPlaybackOrb {
                 anchors.verticalCenter: parent.verticalCenter
                 viewModel: section.viewModel
@@ -125,7 +125,7 @@ Column {
             Column {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 28 - 70 - 14
-                spacing: 6
+                spacing: VantelleTheme.spacingXS
                 Text {
                     width: parent.width
                     text: section.viewModel.activeSutraCategory
@@ -177,7 +177,7 @@ Column {
                         visible: section.viewModel.statusText.length > 0
                         height: 20
                         width: Math.min(pillText.implicitWidth + 14, parent.width - progress.implicitWidth - 10)
-                        radius: 10
+                        radius: VantelleTheme.radiusM
                         color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.09)
                         Text {
                             id: pillText
@@ -209,7 +209,7 @@ Column {
     Row {
         anchors.horizontalCenter: parent.horizontalCenter
         height: 48
-        spacing: 18
+        spacing: VantelleTheme.spacingXXL
         Button {
             variant: "round"
             anchors.verticalCenter: parent.verticalCenter

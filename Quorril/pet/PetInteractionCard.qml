@@ -64,7 +64,7 @@ Item {
 
             Row {
                 width: parent.width
-                spacing: 10
+                spacing: VantelleTheme.spacingM
                 Rectangle {
                     width: 29; height: 29; radius: 14.5
                     color: VantelleTheme.bronze

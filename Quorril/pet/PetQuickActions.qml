@@ -47,7 +47,7 @@ Item {
         Row {
             id: row
             anchors.centerIn: parent
-            spacing: 6
+            spacing: VantelleTheme.spacingXS
             Repeater {
                 model: strip.pet.actions.hoverActions
                 Button {

@@ -91,7 +91,7 @@ Item {
             Column {
                 anchors.centerIn: parent
                 visible: bubble.hasImage && !loader.isLoaded
-                spacing: 8
+                spacing: VantelleTheme.spacingS
                 SymbolImage {
                     anchors.horizontalCenter: parent.horizontalCenter
                     visible: loader.isFailed
@@ -124,7 +124,7 @@ Item {
                 border.width: 0.8
                 Column {
                     anchors.centerIn: parent
-                    spacing: 12
+                    spacing: VantelleTheme.spacingL
                     SymbolImage {
                         anchors.horizontalCenter: parent.horizontalCenter
                         name: bubble.pet.reminder.symbol
@@ -152,7 +152,7 @@ Item {
                     id: caption
                     x: 14; y: 12
                     width: parent.width - 28
-                    spacing: 10
+                    spacing: VantelleTheme.spacingM
                     Text {
                         width: parent.width
                         text: bubble.pet.reminder.text
@@ -191,7 +191,7 @@ Item {
                             Row {
                                 id: badgeRow
                                 anchors.centerIn: parent
-                                spacing: 4
+                                spacing: VantelleTheme.spacingXXS
                                 Text {
                                     text: Texts.text("imageOpenPreview", bubble.pet.language)
                                     font.pixelSize: VantelleTheme.captionSize; font.weight: Font.DemiBold; color: VantelleTheme.white

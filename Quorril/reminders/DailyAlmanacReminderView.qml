@@ -18,7 +18,7 @@ Item {
         id: content
         x: 22; y: 22
         width: root.width - 44
-        spacing: 18
+        spacing: VantelleTheme.spacingXXL
 
         // The add card.
         Rectangle {
@@ -26,7 +26,7 @@ Item {
             objectName: "addCard"
             width: parent.width
             height: cardColumn.implicitHeight + 32
-            radius: 16
+            radius: VantelleTheme.radiusXL
             color: root.theme.warmSurface
             border.width: 0.9
             border.color: root.editor.hasAddError ? root.theme.withOpacity(root.theme.systemOrange, 0.55) : root.theme.warmBorder
@@ -35,14 +35,14 @@ Item {
                 id: cardColumn
                 x: 16; y: 16
                 width: parent.width - 32
-                spacing: 14
+                spacing: VantelleTheme.spacingXL
 
                 // Schedule kind.
                 Item {
                     width: parent.width
                     height: 28
                     Row {
-                        spacing: 6
+                        spacing: VantelleTheme.spacingXS
                         anchors.verticalCenter: parent.verticalCenter
                         SymbolImage {
                             name: "calendar.badge.clock"; color: root.theme.ink
@@ -58,7 +58,7 @@ Item {
                     Row {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
-                        spacing: 8
+                        spacing: VantelleTheme.spacingS
                         Chip {
                             objectName: "onceChoice"
                             variant: "choice"
@@ -82,7 +82,7 @@ Item {
                     height: 135
                     Row {
                         visible: root.editor.editorMode === "once"
-                        spacing: 12
+                        spacing: VantelleTheme.spacingL
                         ReminderField {
                             objectName: "dateField"
                             label: Texts.text("almanacReminderDate")
@@ -102,7 +102,7 @@ Item {
                     Column {
                         visible: root.editor.editorMode === "repeatSchedule"
                         width: parent.width
-                        spacing: 14
+                        spacing: VantelleTheme.spacingXL
                         Column {
                             width: parent.width
                             spacing: 9

@@ -28,7 +28,7 @@ Item {
             id: box
             x: 20; y: 20
             width: parent.width - 40
-            spacing: 10
+            spacing: VantelleTheme.spacingM
             Text {
                 width: parent.width
                 text: Texts.text("almanacReminderDeleteConfirmTitle")
@@ -45,8 +45,8 @@ Item {
             }
             Row {
                 anchors.right: parent.right
-                spacing: 8
-                topPadding: 6
+                spacing: VantelleTheme.spacingS
+                topPadding: VantelleTheme.spacingXS
                 Button {
                     variant: "secondary"
                     height: 28

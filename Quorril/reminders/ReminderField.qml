@@ -11,7 +11,7 @@ Column {
     property real fieldWidth: 100
     signal submitted(string text)
 
-    spacing: 6
+    spacing: VantelleTheme.spacingXS
 
     Text {
         text: field.label

@@ -9,7 +9,7 @@ import Quorril.Reminders
 Column {
     id: list
     required property DailyAlmanacReminderViewModel editor
-    spacing: 10
+    spacing: VantelleTheme.spacingM
 
     Item {
         width: parent.width
@@ -34,7 +34,7 @@ Column {
         visible: list.editor.count === 0
         width: parent.width
         height: 100
-        radius: 14
+        radius: VantelleTheme.radiusL
         color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.55)
         Column {
             anchors.centerIn: parent
@@ -61,7 +61,7 @@ Column {
         width: parent.width
         height: Math.min(170, contentHeight)
         clip: true
-        spacing: 8
+        spacing: VantelleTheme.spacingS
         boundsBehavior: Flickable.StopAtBounds
         model: list.editor.rows
         T.ScrollBar.vertical: ScrollBar { policy: T.ScrollBar.AlwaysOn; visible: rows.contentHeight > rows.height + 1 }

@@ -27,9 +27,9 @@ Rectangle {
         x: 13
         width: parent.width - 26
         height: parent.height
-        spacing: 12
+        spacing: VantelleTheme.spacingL
         Rectangle {
-            width: 30; height: 30; radius: 15
+            width: 30; height: 30; radius: width / 2
             anchors.verticalCenter: parent.verticalCenter
             color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.1)
             SymbolImage {

@@ -118,7 +118,7 @@ Rectangle {
             objectName: "emailStep"
             visible: root.viewModel.statusKind !== "success" && root.viewModel.step === "email"
             width: parent.width
-            spacing: 12
+            spacing: VantelleTheme.spacingL
 
             TextField {
                 id: emailField
@@ -158,7 +158,7 @@ Rectangle {
             objectName: "otpStep"
             visible: root.viewModel.statusKind !== "success" && root.viewModel.step === "otp"
             width: parent.width
-            spacing: 12
+            spacing: VantelleTheme.spacingL
 
             Item {
                 width: parent.width
@@ -186,7 +186,7 @@ Rectangle {
                 width: parent.width
                 height: 48
                 Row {
-                    spacing: 8
+                    spacing: VantelleTheme.spacingS
                     Repeater {
                         model: 6
                         Rectangle {
@@ -196,7 +196,7 @@ Rectangle {
                             readonly property bool isNext: view.codeHasFocus && index === view.viewModel.otp.length
                             width: view.codeCellWidth
                             height: 48
-                            radius: 10
+                            radius: VantelleTheme.radiusM
                             color: VantelleTheme.warmSurface
                             border.color: isNext ? VantelleTheme.withOpacity(VantelleTheme.bronze, 0.75) : VantelleTheme.warmBorder
                             border.width: index === view.viewModel.otp.length ? 1.2 : 0.8

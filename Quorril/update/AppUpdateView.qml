@@ -21,10 +21,10 @@ Rectangle {
         x: 24
         y: 24
         width: root.width - 48
-        spacing: 18
+        spacing: VantelleTheme.spacingXXL
 
         Row {
-            spacing: 14
+            spacing: VantelleTheme.spacingXL
             SymbolImage {
                 width: 31
                 height: 31
