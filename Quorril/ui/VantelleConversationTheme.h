@@ -41,7 +41,8 @@ struct VantelleTextInputColors {
 };
 VantelleTextInputColors vantelleTextInputColors();
 
-// The palette for QML: `VantelleTheme.bronze`, `VantelleTheme.cardActionFill(pressed)`, ...
+// The palette, type scale, spacing steps and radii for QML:
+// `VantelleTheme.bronze`, `VantelleTheme.bodySize`, `VantelleTheme.cardActionFill(pressed)`, ...
 class VantelleThemeObject : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(VantelleTheme)
