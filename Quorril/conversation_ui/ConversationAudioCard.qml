@@ -10,9 +10,9 @@ Rectangle {
 
     implicitWidth: 250
     implicitHeight: 54
-    radius: 14
+    radius: VantelleTheme.radiusL
     color: VantelleTheme.warmSurface
-    border.color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.3); border.width: 0.9
+    border.color: VantelleTheme.bubbleBorder; border.width: 0.9
 
     Button {
         id: play
@@ -29,16 +29,16 @@ Rectangle {
     }
 
     Column {
-        anchors.left: play.right; anchors.leftMargin: 10
-        anchors.right: length.left; anchors.rightMargin: 10
+        anchors.left: play.right; anchors.leftMargin: VantelleTheme.spacingM
+        anchors.right: length.left; anchors.rightMargin: VantelleTheme.spacingM
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 4
+        spacing: VantelleTheme.spacingXXS
         Text {
             width: parent.width
             text: Texts.text(ConversationFormat.audioStatusKey(card.message.isAudioPlaying, card.message.isAudioPaused,
                                                                card.message.audioState, card.message.audioIsPlayable), card.message.viewModel.language)
             textFormat: Text.PlainText
-            font.pixelSize: 11; font.weight: Font.Medium; color: VantelleTheme.ink
+            font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.Medium; color: VantelleTheme.ink
             elide: Text.ElideRight
         }
         Slider {
@@ -55,10 +55,10 @@ Rectangle {
 
     Text {
         id: length
-        anchors.right: parent.right; anchors.rightMargin: 12
+        anchors.right: parent.right; anchors.rightMargin: VantelleTheme.spacingL
         anchors.verticalCenter: parent.verticalCenter
         text: ConversationFormat.durationText(card.message.audioDuration); textFormat: Text.PlainText
-        font.pixelSize: 10; font.weight: Font.DemiBold;
+        font.pixelSize: VantelleTheme.captionSize; font.weight: Font.DemiBold;
         color: VantelleTheme.secondaryInk
     }
 }

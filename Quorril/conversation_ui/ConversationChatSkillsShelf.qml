@@ -16,7 +16,7 @@ Rectangle {
     gradient: Gradient {
         orientation: Gradient.Horizontal
         GradientStop { position: 0; color: VantelleTheme.warmSurface }
-        GradientStop { position: 1; color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.035) }
+        GradientStop { position: 1; color: VantelleTheme.faintBronze }
     }
     Rectangle {
         anchors.bottom: parent.bottom; width: parent.width; height: 1
@@ -26,15 +26,15 @@ Rectangle {
     Column {
         id: column
         x: 13; width: parent.width - 26
-        topPadding: 10; bottomPadding: 9
-        spacing: 8
+        topPadding: VantelleTheme.spacingM; bottomPadding: 9
+        spacing: VantelleTheme.spacingS
 
         Item {
             width: parent.width; height: 22
             Row {
                 spacing: 7
                 Rectangle {
-                    width: 22; height: 22; radius: 7
+                    width: 22; height: 22; radius: VantelleTheme.radiusS
                     gradient: Gradient {
                         GradientStop { position: 0; color: VantelleTheme.bronzeHighlight }
                         GradientStop { position: 1; color: VantelleTheme.bronze }
@@ -44,7 +44,7 @@ Rectangle {
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: Texts.text("conversationSkillsTitle", shelf.viewModel.language); textFormat: Text.PlainText
-                    font.pixelSize: 12; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                    font.pixelSize: VantelleTheme.calloutSize; font.weight: Font.DemiBold; color: VantelleTheme.ink
                 }
             }
             Row {
@@ -53,7 +53,7 @@ Rectangle {
                 spacing: 3
                 Text {
                     text: Texts.text("conversationStartersMoreHint", shelf.viewModel.language); textFormat: Text.PlainText
-                    font.pixelSize: 10; font.weight: Font.Medium; color: VantelleTheme.bronze
+                    font.pixelSize: VantelleTheme.captionSize; font.weight: Font.Medium; color: VantelleTheme.bronze
                 }
                 SymbolImage { width: 10; height: 10; anchors.verticalCenter: parent.verticalCenter; name: "arrow.right"; color: VantelleTheme.bronze }
             }
@@ -63,7 +63,7 @@ Rectangle {
             id: chips
             width: parent.width; height: 38
             orientation: ListView.Horizontal
-            spacing: 8
+            spacing: VantelleTheme.spacingS
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: shelf.viewModel.quickActions

@@ -66,7 +66,7 @@ Rectangle {
                 // Where the editor's first line starts: the scroll view's 7 and the editor's inset.
                 x: 7 + 6; y: 8; width: parent.width - 26
                 text: Texts.text("chatInputPlaceholder", composer.viewModel.language); textFormat: Text.PlainText
-                font.pixelSize: 13; color: VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.58)
+                font.pixelSize: VantelleTheme.bodySize; color: VantelleTheme.placeholderInk
                 elide: Text.ElideRight
             }
             ScrollView {
@@ -76,8 +76,8 @@ Rectangle {
                     objectName: "conversation.editor"
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap
-                    font.pixelSize: 13
-                    leftPadding: 6; rightPadding: 6; topPadding: 8; bottomPadding: 8
+                    font.pixelSize: VantelleTheme.bodySize
+                    leftPadding: VantelleTheme.spacingXS; rightPadding: VantelleTheme.spacingXS; topPadding: VantelleTheme.spacingS; bottomPadding: VantelleTheme.spacingS
                     selectByMouse: true
                     Accessible.name: Texts.text("chatInputPlaceholder", composer.viewModel.language)
                     Component.onCompleted: text = composer.store.draft
@@ -108,14 +108,14 @@ Rectangle {
                     x: 13; anchors.verticalCenter: actions.verticalCenter
                     width: parent.width - 13 - actions.width - 9 - 8
                     text: Texts.text("chatInputShortcutHint", composer.viewModel.language); textFormat: Text.PlainText
-                    font.pixelSize: 11; color: VantelleTheme.secondaryInk
+                    font.pixelSize: VantelleTheme.footnoteSize; color: VantelleTheme.secondaryInk
                     elide: Text.ElideRight; fontSizeMode: Text.HorizontalFit; minimumPixelSize: 9
                 }
                 Row {
                     id: actions
                     anchors.right: parent.right; anchors.rightMargin: 9
                     y: 0
-                    spacing: 8
+                    spacing: VantelleTheme.spacingS
                     Button {
                         id: mic
                         objectName: "conversation.voice-input"
@@ -168,7 +168,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - duration.width - 10
                     text: composer.viewModel.voiceRecorderStatusText; textFormat: Text.PlainText
-                    font.pixelSize: 13; font.weight: Font.Medium
+                    font.pixelSize: VantelleTheme.bodySize; font.weight: Font.Medium
                     color: composer.viewModel.voiceHasError ? VantelleTheme.withOpacity(VantelleTheme.systemRed, 0.82) : VantelleTheme.ink
                     elide: Text.ElideRight
                 }
@@ -176,12 +176,12 @@ Rectangle {
                     id: duration
                     anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
                     text: composer.viewModel.voiceDurationText; textFormat: Text.PlainText
-                    font.pixelSize: 11; font.weight: Font.Medium; color: VantelleTheme.secondaryInk
+                    font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.Medium; color: VantelleTheme.secondaryInk
                 }
             }
             Row {
                 x: 10; y: 44; width: parent.width - 20; height: 34
-                spacing: 10
+                spacing: VantelleTheme.spacingM
                 CircleButton {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 28; height: 28
@@ -197,7 +197,7 @@ Rectangle {
                     isRecording: composer.viewModel.isRecording
                     Behavior on level { NumberAnimation { duration: 80; easing.type: Easing.OutCubic } }
                     activeColor: VantelleTheme.ink
-                    idleColor: VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.45)
+                    idleColor: VantelleTheme.inactiveInk
                     Accessible.ignored: true
                 }
                 // Stop while recording, discard a finished recording, else start.
@@ -242,7 +242,7 @@ Rectangle {
             width: parent.width
             leftPadding: 16; rightPadding: 16; bottomPadding: 7
             text: Texts.text("aiContentDisclaimer", composer.viewModel.language); textFormat: Text.PlainText
-            font.pixelSize: 10; color: VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.72)
+            font.pixelSize: VantelleTheme.captionSize; color: VantelleTheme.tertiaryInk
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight; fontSizeMode: Text.HorizontalFit; minimumPixelSize: 8
         }

@@ -11,6 +11,8 @@ Window {
     id: sheet
     required property FullConversationViewModel viewModel
     readonly property var guidance: viewModel.guidance
+    // The guidance's own serif title, above the type scale.
+    readonly property int titlePixelSize: 23
     signal dismissRequested()
 
     title: Texts.text("conversationGuidanceHelp", sheet.viewModel.language)
@@ -43,16 +45,16 @@ Window {
             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: VantelleTheme.separator }
             Row {
                 x: 18; anchors.verticalCenter: parent.verticalCenter
-                spacing: 12
+                spacing: VantelleTheme.spacingL
                 Rectangle {
-                    width: 28; height: 28; radius: 14; color: VantelleTheme.bronze
+                    width: 28; height: 28; radius: width / 2; color: VantelleTheme.bronze
                     SymbolImage { anchors.centerIn: parent; width: 13; height: 13; name: "questionmark"; color: VantelleTheme.white }
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     width: header.width - 18 - 40 - 12 - closeButton.width - 18 - 12
                     text: Texts.text("conversationGuidanceHelp", sheet.viewModel.language); textFormat: Text.PlainText
-                    font.pixelSize: 14; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                    font.pixelSize: VantelleTheme.headlineSize; font.weight: Font.DemiBold; color: VantelleTheme.ink
                     elide: Text.ElideRight; maximumLineCount: 1
                 }
             }
@@ -63,7 +65,7 @@ Window {
                 anchors.right: parent.right; anchors.rightMargin: 18
                 anchors.verticalCenter: parent.verticalCenter
                 text: Texts.text("conversationGuidanceClose", sheet.viewModel.language)
-                font.pixelSize: 12
+                font.pixelSize: VantelleTheme.calloutSize
                 leftPadding: 12; rightPadding: 12
                 implicitHeight: 28
                 onClicked: sheet.dismissRequested()
@@ -84,23 +86,23 @@ Window {
 
                 Column {
                     width: parent.width
-                    spacing: 10
+                    spacing: VantelleTheme.spacingM
                     Text {
                         width: parent.width; wrapMode: Text.Wrap
                         text: sheet.guidance.title || ""; textFormat: Text.PlainText
-                        font.family: "serif"; font.pixelSize: 23; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                        font.family: "serif"; font.pixelSize: sheet.titlePixelSize; font.weight: Font.DemiBold; color: VantelleTheme.ink
                     }
                     Text {
                         width: parent.width; wrapMode: Text.Wrap; lineHeight: 1.3
                         text: sheet.guidance.intro || ""; textFormat: Text.PlainText
-                        font.pixelSize: 14; color: VantelleTheme.secondaryInk
+                        font.pixelSize: VantelleTheme.headlineSize; color: VantelleTheme.secondaryInk
                     }
                 }
 
                 Rectangle {
                     width: parent.width
                     height: principle.implicitHeight + 36
-                    radius: 14
+                    radius: VantelleTheme.radiusL
                     color: VantelleTheme.white
                     border.color: VantelleTheme.warmBorder; border.width: 0.8
                     CardShadow {
@@ -111,43 +113,43 @@ Window {
                     Column {
                         id: principle
                         x: 18; y: 18; width: parent.width - 36
-                        spacing: 12
+                        spacing: VantelleTheme.spacingL
                         Row {
                             spacing: 7
                             SymbolImage { width: 11; height: 11; anchors.verticalCenter: parent.verticalCenter; name: "quote.opening"; color: VantelleTheme.bronze }
                             Text {
                                 text: (sheet.guidance.principleTitle || "").toUpperCase(); textFormat: Text.PlainText
-                                font.pixelSize: 11; font.weight: Font.DemiBold; color: VantelleTheme.bronze
+                                font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.DemiBold; color: VantelleTheme.bronze
                             }
                         }
                         Text {
                             width: parent.width; wrapMode: Text.Wrap; lineHeight: 1.3
                             text: sheet.guidance.principleBody || ""; textFormat: Text.PlainText
-                            font.family: "serif"; font.pixelSize: 15; font.weight: Font.Medium; color: VantelleTheme.ink
+                            font.family: "serif"; font.pixelSize: VantelleTheme.title3Size; font.weight: Font.Medium; color: VantelleTheme.ink
                         }
                     }
                 }
 
                 Column {
                     width: parent.width
-                    spacing: 14
+                    spacing: VantelleTheme.spacingXL
                     Column {
                         width: parent.width
                         spacing: 5
                         Text {
                             text: (sheet.guidance.processTitle || "").toUpperCase(); textFormat: Text.PlainText
-                            font.pixelSize: 11; font.weight: Font.DemiBold; color: VantelleTheme.bronze
+                            font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.DemiBold; color: VantelleTheme.bronze
                         }
                         Text {
                             width: parent.width; wrapMode: Text.Wrap
                             text: sheet.guidance.processSubtitle || ""; textFormat: Text.PlainText
-                            font.family: "serif"; font.pixelSize: 18; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                            font.family: "serif"; font.pixelSize: VantelleTheme.titleSize; font.weight: Font.DemiBold; color: VantelleTheme.ink
                         }
                     }
                     Rectangle {
                         width: parent.width
                         height: steps.implicitHeight
-                        radius: 14
+                        radius: VantelleTheme.radiusL
                         color: VantelleTheme.white
                         border.color: VantelleTheme.warmBorder; border.width: 0.8
                         Column {
@@ -165,13 +167,13 @@ Window {
                                     Row {
                                         x: 16; width: parent.width - 32
                                         topPadding: 15; bottomPadding: 15
-                                        spacing: 14
+                                        spacing: VantelleTheme.spacingXL
                                         Rectangle {
-                                            width: 32; height: 32; radius: 16; color: VantelleTheme.bronze
+                                            width: 32; height: 32; radius: width / 2; color: VantelleTheme.bronze
                                             Text {
                                                 anchors.centerIn: parent
                                                 text: step.modelData.number; textFormat: Text.PlainText
-                                                font.pixelSize: 10; font.weight: Font.Bold; color: VantelleTheme.white
+                                                font.pixelSize: VantelleTheme.captionSize; font.weight: Font.Bold; color: VantelleTheme.white
                                             }
                                         }
                                         Column {
@@ -180,12 +182,12 @@ Window {
                                             Text {
                                                 width: parent.width; wrapMode: Text.Wrap
                                                 text: step.modelData.title; textFormat: Text.PlainText
-                                                font.pixelSize: 14; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                                                font.pixelSize: VantelleTheme.headlineSize; font.weight: Font.DemiBold; color: VantelleTheme.ink
                                             }
                                             Text {
                                                 width: parent.width; wrapMode: Text.Wrap; lineHeight: 1.25
                                                 text: step.modelData.tip; textFormat: Text.PlainText
-                                                font.pixelSize: 13; color: VantelleTheme.secondaryInk
+                                                font.pixelSize: VantelleTheme.bodySize; color: VantelleTheme.secondaryInk
                                             }
                                         }
                                     }

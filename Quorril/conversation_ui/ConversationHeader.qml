@@ -16,11 +16,11 @@ Rectangle {
 
     Row {
         id: lead
-        anchors.left: parent.left; anchors.leftMargin: 18
+        anchors.left: parent.left; anchors.leftMargin: VantelleTheme.spacingXXL
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 10
+        spacing: VantelleTheme.spacingM
         Rectangle {
-            width: 38; height: 38; radius: 19
+            width: 38; height: 38; radius: width / 2
             color: VantelleTheme.bronze
             anchors.verticalCenter: parent.verticalCenter
             Text {
@@ -37,14 +37,14 @@ Rectangle {
             Text {
                 width: parent.width
                 text: header.viewModel.title; textFormat: Text.PlainText
-                font.pixelSize: 16; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                font.pixelSize: VantelleTheme.title2Size; font.weight: Font.DemiBold; color: VantelleTheme.ink
                 elide: Text.ElideRight; maximumLineCount: 1
                 fontSizeMode: Text.HorizontalFit; minimumPixelSize: 13
             }
             Text {
                 width: parent.width
                 text: header.viewModel.subtitle; textFormat: Text.PlainText
-                font.pixelSize: 13; color: VantelleTheme.secondaryInk
+                font.pixelSize: VantelleTheme.bodySize; color: VantelleTheme.secondaryInk
                 elide: Text.ElideRight; maximumLineCount: 1
                 fontSizeMode: Text.HorizontalFit; minimumPixelSize: 11
             }

@@ -26,7 +26,7 @@ Rectangle {
     implicitWidth: 640
     implicitHeight: content.implicitHeight + 20
     height: implicitHeight
-    radius: 16
+    radius: VantelleTheme.radiusXL
     gradient: Gradient {
         GradientStop { position: 0; color: VantelleTheme.white }
         GradientStop { position: 1; color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.96) }
@@ -42,13 +42,13 @@ Rectangle {
         id: content
         x: 10; y: 10
         width: card.imageWidth
-        spacing: 10
+        spacing: VantelleTheme.spacingM
 
         Row {
             width: parent.width
             spacing: 9
             Rectangle {
-                width: 30; height: 30; radius: 15
+                width: 30; height: 30; radius: width / 2
                 gradient: Gradient {
                     GradientStop { position: 0; color: VantelleTheme.bronzeHighlight }
                     GradientStop { position: 1; color: VantelleTheme.bronze }
@@ -62,14 +62,14 @@ Rectangle {
                 Text {
                     width: parent.width; elide: Text.ElideRight
                     text: card.title; textFormat: Text.PlainText
-                    font.pixelSize: 12; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                    font.pixelSize: VantelleTheme.calloutSize; font.weight: Font.DemiBold; color: VantelleTheme.ink
                 }
                 Text {
                     width: parent.width; elide: Text.ElideRight
                     text: Texts.text(card.imageState === "generating" ? "imageGenerating"
                                  : card.imageState === "ready" ? "imageOpenPreview" : "imageGenerationFailed", card.language)
                     textFormat: Text.PlainText
-                    font.pixelSize: 10; font.weight: Font.Medium; color: VantelleTheme.secondaryInk
+                    font.pixelSize: VantelleTheme.captionSize; font.weight: Font.Medium; color: VantelleTheme.secondaryInk
                 }
             }
             ActivityIndicator {
@@ -89,7 +89,7 @@ Rectangle {
             Column {
                 anchors.centerIn: parent
                 width: parent.width - 40
-                spacing: 10
+                spacing: VantelleTheme.spacingM
                 SymbolImage {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 30; height: 30; name: "photo.badge.clock"; color: VantelleTheme.bronze
@@ -97,12 +97,12 @@ Rectangle {
                 Text {
                     width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap
                     text: Texts.text("imageGenerating", card.language); textFormat: Text.PlainText
-                    font.pixelSize: 12; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                    font.pixelSize: VantelleTheme.calloutSize; font.weight: Font.DemiBold; color: VantelleTheme.ink
                 }
                 Text {
                     width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap
                     text: Texts.text("imageGeneratingHint", card.language); textFormat: Text.PlainText
-                    font.pixelSize: 11; color: VantelleTheme.secondaryInk
+                    font.pixelSize: VantelleTheme.footnoteSize; color: VantelleTheme.secondaryInk
                 }
             }
         }
@@ -118,7 +118,7 @@ Rectangle {
             symbolAfterText: true
             symbolSize: 10
             spacing: 5
-            font.pixelSize: 10
+            font.pixelSize: VantelleTheme.captionSize
             toolTip: text
             picture: ConversationRemoteImageView {
                 url: card.url
@@ -134,8 +134,8 @@ Rectangle {
             visible: card.imageState === "failed" || (card.imageState === "ready" && !card.hasURL)
             width: parent.width; height: card.imageHeight
             radius: 11
-            color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.14)
-            border.color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.22); border.width: 0.8
+            color: VantelleTheme.imagePlaceholder
+            border.color: VantelleTheme.imagePlaceholderBorder; border.width: 0.8
             Accessible.role: Accessible.StaticText
             Accessible.name: card.title
             Column {
@@ -149,19 +149,19 @@ Rectangle {
                 Text {
                     width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap
                     text: card.title; textFormat: Text.PlainText
-                    font.pixelSize: 13; font.weight: Font.DemiBold; color: VantelleTheme.bronze
+                    font.pixelSize: VantelleTheme.bodySize; font.weight: Font.DemiBold; color: VantelleTheme.bronze
                 }
                 Text {
                     width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap
                     text: Texts.text(card.imageState === "failed" ? "imageGenerationFailed" : "imageLoadFailed", card.language)
                     textFormat: Text.PlainText
-                    font.pixelSize: 11; font.weight: Font.Medium; color: VantelleTheme.bronze
+                    font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.Medium; color: VantelleTheme.bronze
                 }
                 Text {
                     visible: card.imageState === "failed"
                     width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap
                     text: Texts.text("imageGenerationFailedHint", card.language); textFormat: Text.PlainText
-                    font.pixelSize: 11; color: VantelleTheme.bronze
+                    font.pixelSize: VantelleTheme.footnoteSize; color: VantelleTheme.bronze
                 }
             }
         }

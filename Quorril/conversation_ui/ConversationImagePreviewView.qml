@@ -34,20 +34,20 @@ Rectangle {
         Row {
             anchors.left: parent.left; anchors.leftMargin: 16
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 8
+            spacing: VantelleTheme.spacingS
             SymbolImage { name: root.model.titleIcon; color: VantelleTheme.bronze; width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 text: root.model.title; textFormat: Text.PlainText
-                font.pixelSize: 14; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                font.pixelSize: VantelleTheme.headlineSize; font.weight: Font.DemiBold; color: VantelleTheme.ink
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
         Row {
             anchors.right: parent.right; anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 8
+            spacing: VantelleTheme.spacingS
             Row {
-                spacing: 4
+                spacing: VantelleTheme.spacingXXS
                 ToolbarIconButton {
                     symbol: "minus.magnifyingglass"; toolTip: Texts.text("imageZoomOut", root.model.language)
                     enabled: root.model.zoomScale > 0.5; onClicked: root.model.zoomOut()
@@ -60,7 +60,7 @@ Rectangle {
                     Accessible.name: Texts.text("imageZoomReset", root.model.language)
                     toolTip: Texts.text("imageZoomReset", root.model.language)
                     text: root.model.zoomPercentageLabel
-                    font.pixelSize: 11
+                    font.pixelSize: VantelleTheme.footnoteSize
                     onClicked: root.model.resetZoom()
                 }
                 ToolbarIconButton {
@@ -76,7 +76,7 @@ Rectangle {
                 leftPadding: 12
                 rightPadding: 12
                 spacing: 6
-                font.pixelSize: 12
+                font.pixelSize: VantelleTheme.calloutSize
                 enabled: !root.model.isSaving
                 symbol: root.model.saveButtonSymbol
                 text: root.model.saveButtonTitle
@@ -154,7 +154,7 @@ Rectangle {
         z: 2
         Rectangle {
             anchors.fill: parent
-            color: VantelleTheme.withOpacity(VantelleTheme.black, 0.18)
+            color: VantelleTheme.scrim
             MouseArea { anchors.fill: parent; onClicked: root.model.cancelReplacement() }
         }
         Rectangle {
@@ -162,7 +162,7 @@ Rectangle {
             anchors.centerIn: parent
             width: 340
             height: box.implicitHeight + 40
-            radius: 14
+            radius: VantelleTheme.radiusL
             color: VantelleTheme.white
             border.width: 0.8
             border.color: VantelleTheme.warmBorder
@@ -171,13 +171,13 @@ Rectangle {
                 id: box
                 x: 20; y: 20
                 width: parent.width - 40
-                spacing: 10
+                spacing: VantelleTheme.spacingM
                 Text {
                     width: parent.width
                     text: Texts.text("imageReplaceConfirmTitle", root.model.language).arg(root.model.replacementFileName)
                     textFormat: Text.PlainText
                     color: VantelleTheme.ink
-                    font.pixelSize: 14; font.weight: Font.DemiBold
+                    font.pixelSize: VantelleTheme.headlineSize; font.weight: Font.DemiBold
                     wrapMode: Text.Wrap
                 }
                 Text {
@@ -185,18 +185,18 @@ Rectangle {
                     text: Texts.text("imageReplaceConfirmMessage", root.model.language)
                     textFormat: Text.PlainText
                     color: VantelleTheme.secondaryInk
-                    font.pixelSize: 12
+                    font.pixelSize: VantelleTheme.calloutSize
                     wrapMode: Text.Wrap
                 }
                 Row {
                     anchors.right: parent.right
-                    spacing: 8
-                    topPadding: 6
+                    spacing: VantelleTheme.spacingS
+                    topPadding: VantelleTheme.spacingXS
                     Button {
                         objectName: "keepFileButton"
                         variant: "secondary"
                         height: 28
-                        font.pixelSize: 12; font.weight: Font.Normal
+                        font.pixelSize: VantelleTheme.calloutSize; font.weight: Font.Normal
                         text: Texts.text("imageReplaceCancel", root.model.language)
                         onClicked: root.model.cancelReplacement()
                     }
@@ -204,7 +204,7 @@ Rectangle {
                         objectName: "replaceFileButton"
                         height: 28
                         radius: 7
-                        font.pixelSize: 12
+                        font.pixelSize: VantelleTheme.calloutSize
                         text: Texts.text("imageReplaceConfirmAction", root.model.language)
                         onClicked: root.model.confirmReplacement()
                     }

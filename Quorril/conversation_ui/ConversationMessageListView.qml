@@ -211,7 +211,7 @@ ListView {
                     text: Texts.text(statusCard.kind === "signIn" ? "historySignInPrompt"
                                  : statusCard.kind === "loading" ? "historyLoading" : "historyLoadFailed", header.view.viewModel.language)
                     textFormat: Text.PlainText
-                    font.pixelSize: 12; font.weight: Font.Medium; color: VantelleTheme.secondaryInk
+                    font.pixelSize: VantelleTheme.calloutSize; font.weight: Font.Medium; color: VantelleTheme.secondaryInk
                     elide: Text.ElideRight
                 }
             }
@@ -223,7 +223,7 @@ ListView {
                 anchors.verticalCenter: parent.verticalCenter
                 implicitHeight: 28
                 text: Texts.text(statusCard.kind === "signIn" ? "historySignInAction" : "historyRetry", header.view.viewModel.language)
-                font.pixelSize: 12; font.underline: true
+                font.pixelSize: VantelleTheme.calloutSize; font.underline: true
                 tint: VantelleTheme.bronze
                 onClicked: statusCard.kind === "signIn" ? header.view.viewModel.signInForHistory() : header.view.viewModel.retryHistory()
             }
@@ -239,7 +239,7 @@ ListView {
             anchors.horizontalCenter: parent.horizontalCenter
             implicitHeight: 28
             spacing: 6
-            font.pixelSize: 11; font.weight: Font.Medium
+            font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.Medium
             busy: header.view.store.isLoadingMoreHistory
             symbol: "clock.arrow.circlepath"
             text: Texts.text(header.view.store.isLoadingMoreHistory ? "historyLoadingEarlier" : "historyLoadEarlier", header.view.viewModel.language)

@@ -62,13 +62,13 @@ Item {
     Column {
         id: content
         width: row.width
-        spacing: 6
+        spacing: VantelleTheme.spacingXS
 
         Text {
             visible: row.showsTimestamp
             width: parent.width
             text: row.timestamp; textFormat: Text.PlainText
-            font.pixelSize: 10; font.weight: Font.Medium
+            font.pixelSize: VantelleTheme.captionSize; font.weight: Font.Medium
             color: VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.78)
             horizontalAlignment: Text.AlignHCenter
         }
@@ -106,7 +106,7 @@ Item {
                                                              textToggle.visible ? textToggle.implicitWidth : 0,
                                                              image.visible ? Math.min(640, row.columnMaxWidth) : 0,
                                                              actions.implicitWidth))
-                spacing: 6
+                spacing: VantelleTheme.spacingXS
 
                 HoverHandler {
                     onHoveredChanged: {
@@ -141,7 +141,7 @@ Item {
                         anchors.fill: parent
                         isUser: row.isUser
                         fillColor: row.isUser ? VantelleTheme.bronze : VantelleTheme.warmSurface
-                        strokeColor: row.isUser ? "transparent" : VantelleTheme.withOpacity(VantelleTheme.bronze, 0.3)
+                        strokeColor: row.isUser ? "transparent" : VantelleTheme.bubbleBorder
                         strokeWidth: row.isUser ? 0 : 0.9
                     }
                     Row {
@@ -157,7 +157,7 @@ Item {
                             width: Math.min(implicitWidth + 1, bubble.textMaxWidth - (dots.visible ? dots.width + 7 : 0))
                             text: row.text; textFormat: TextEdit.PlainText
                             readOnly: true; selectByMouse: true; wrapMode: TextEdit.Wrap
-                            font.pixelSize: 13
+                            font.pixelSize: VantelleTheme.bodySize
                             color: row.isUser ? VantelleTheme.white : VantelleTheme.ink
                             selectionColor: VantelleTheme.withOpacity(VantelleTheme.bronzeHighlight, 0.5)
                         }
@@ -181,7 +181,7 @@ Item {
                                     // Qt 6.4's checker does not let a component see the ids of its file.
                                     readonly property int phase: dots.phase // qmllint disable unqualified
                                     anchors.verticalCenter: parent.verticalCenter
-                                    width: 4; height: 4; radius: 2
+                                    width: 4; height: 4; radius: width / 2
                                     color: VantelleTheme.bronze
                                     opacity: index === phase ? 1 : 0.28
                                 }
@@ -216,7 +216,7 @@ Item {
                         spacing: 4
                         symbolAfterText: true
                         text: Texts.text(message.isTextExpanded ? "voiceCollapseText" : "voiceExpandText", message.viewModel.language)
-                        font.pixelSize: 10; font.weight: Font.Medium
+                        font.pixelSize: VantelleTheme.captionSize; font.weight: Font.Medium
                         symbol: message.isTextExpanded ? "chevron.up" : "text.bubble"
                         symbolSize: 10
                         tint: VantelleTheme.bronze
@@ -246,6 +246,8 @@ Item {
                 Row {
                     id: actions
                     readonly property bool shown: row.isHovering || row.didCopy
+                    // The hover time is the smallest text of the window, below the type scale.
+                    readonly property int timePixelSize: 9
                     anchors.right: row.isUser ? parent.right : undefined
                     height: 20
                     spacing: 5
@@ -258,8 +260,8 @@ Item {
                         Accessible.ignored: !actions.shown
                         anchors.verticalCenter: parent.verticalCenter
                         text: row.timestamp; textFormat: Text.PlainText
-                        font.pixelSize: 9; font.weight: Font.Medium
-                        color: VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.72)
+                        font.pixelSize: actions.timePixelSize; font.weight: Font.Medium
+                        color: VantelleTheme.tertiaryInk
                     }
                     Button {
                         id: copyButton

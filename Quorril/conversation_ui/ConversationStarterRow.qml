@@ -21,7 +21,7 @@ Rectangle {
     }
 
     implicitHeight: isOpen ? panel.implicitHeight : 34
-    color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.035)
+    color: VantelleTheme.faintBronze
     Rectangle { width: parent.width; height: 1; color: VantelleTheme.separator }
     Behavior on implicitHeight { NumberAnimation { duration: 160; easing.type: Easing.OutCubic } }
     clip: !isOpen
@@ -39,7 +39,7 @@ Rectangle {
         spacing: 7
         Text {
             text: Texts.text("conversationStartersOpenHint", starters.viewModel.language); textFormat: Text.PlainText
-            font.pixelSize: 10; font.weight: Font.Medium; color: VantelleTheme.bronze
+            font.pixelSize: VantelleTheme.captionSize; font.weight: Font.Medium; color: VantelleTheme.bronze
         }
         SymbolImage { width: 9; height: 9; anchors.verticalCenter: parent.verticalCenter; name: "chevron.up"; color: VantelleTheme.bronze }
     }
@@ -53,7 +53,7 @@ Rectangle {
         symbol: "sparkles"
         symbolSize: 11
         tint: VantelleTheme.bronze
-        font.pixelSize: 11
+        font.pixelSize: VantelleTheme.footnoteSize
         text: Texts.text("conversationStartersOpen", starters.viewModel.language)
         onClicked: if (starters.store.canShowConversationStarters) starters.store.showsConversationStarters = true
     }
@@ -63,32 +63,32 @@ Rectangle {
         id: panel
         visible: starters.isOpen
         x: 15; width: parent.width - 30
-        topPadding: 8; bottomPadding: 8
+        topPadding: VantelleTheme.spacingS; bottomPadding: VantelleTheme.spacingS
         spacing: 7
 
         Item {
             width: parent.width; height: 22
             Row {
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 8
+                spacing: VantelleTheme.spacingS
                 SymbolImage { width: 11; height: 11; anchors.verticalCenter: parent.verticalCenter; name: "sparkles"; color: VantelleTheme.bronze }
                 Text {
                     width: Math.min(implicitWidth, panel.width - 19 - trailing.width - 16)
                     elide: Text.ElideRight
                     text: Texts.text("conversationStartersTitle", starters.viewModel.language); textFormat: Text.PlainText
-                    font.pixelSize: 12; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                    font.pixelSize: VantelleTheme.calloutSize; font.weight: Font.DemiBold; color: VantelleTheme.ink
                 }
             }
             Row {
                 id: trailing
                 anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
-                spacing: 8
+                spacing: VantelleTheme.spacingS
                 Row {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 3
                     Text {
                         text: Texts.text("conversationStartersMoreHint", starters.viewModel.language); textFormat: Text.PlainText
-                        font.pixelSize: 10; font.weight: Font.Medium; color: VantelleTheme.bronze
+                        font.pixelSize: VantelleTheme.captionSize; font.weight: Font.Medium; color: VantelleTheme.bronze
                     }
                     SymbolImage { width: 10; height: 10; anchors.verticalCenter: parent.verticalCenter; name: "arrow.right"; color: VantelleTheme.bronze }
                 }
@@ -161,7 +161,7 @@ Rectangle {
             x: 13; y: 10; width: parent.width - 26
             text: starters.hoveredStarter ? starters.hoveredStarter.text : ""
             textFormat: Text.PlainText
-            font.pixelSize: 12; font.weight: Font.Medium; color: VantelleTheme.ink
+            font.pixelSize: VantelleTheme.calloutSize; font.weight: Font.Medium; color: VantelleTheme.ink
             wrapMode: Text.Wrap
         }
     }

@@ -70,7 +70,7 @@ Item {
     Popup {
         id: popup
         y: field.height + 4
-        padding: 10
+        padding: VantelleTheme.spacingM
         closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent
         // The month shown: starts at the field's month.
         property int shownYear: field.year
@@ -87,7 +87,7 @@ Item {
             shownMonth = index % 12 + 1
         }
         Column {
-            spacing: 6
+            spacing: VantelleTheme.spacingXS
             Item {
                 width: grid.width
                 height: 26
@@ -101,7 +101,7 @@ Item {
                     objectName: "shownMonth"
                     anchors.centerIn: parent
                     text: DateTimeInput.formatDate(popup.shownYear, popup.shownMonth, 1).slice(0, -3)
-                    font.pixelSize: 13
+                    font.pixelSize: VantelleTheme.bodySize
                     font.weight: Font.DemiBold
                     color: VantelleTheme.ink
                 }
@@ -119,7 +119,7 @@ Item {
                 delegate: Text {
                     required property string shortName
                     text: shortName
-                    font.pixelSize: 10
+                    font.pixelSize: VantelleTheme.captionSize
                     color: VantelleTheme.secondaryInk
                     horizontalAlignment: Text.AlignHCenter
                 }
@@ -146,7 +146,7 @@ Item {
                     enabled: allowed
                     opacity: 1
                     text: day
-                    font.pixelSize: 11
+                    font.pixelSize: VantelleTheme.footnoteSize
                     font.weight: Font.Normal
                     tint: checked ? VantelleTheme.white
                                   : VantelleTheme.withOpacity(VantelleTheme.ink, !allowed ? 0.25 : inMonth ? 1 : 0.45)
@@ -163,7 +163,7 @@ Item {
         variant: "plain"
         width: 22
         height: 22
-        font.pixelSize: 15
+        font.pixelSize: VantelleTheme.title3Size
         font.weight: Font.Normal
         tint: VantelleTheme.bronze
     }

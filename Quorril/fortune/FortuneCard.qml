@@ -29,9 +29,9 @@ Item {
         x: 16
         y: 16
         width: card.width - 32
-        spacing: 14
+        spacing: VantelleTheme.spacingXL
         Row {
-            spacing: 6
+            spacing: VantelleTheme.spacingXS
             SymbolImage {
                 name: card.symbol
                 color: VantelleTheme.ink
@@ -42,7 +42,7 @@ Item {
             Text {
                 text: card.title
                 textFormat: Text.PlainText
-                font.pixelSize: 13
+                font.pixelSize: VantelleTheme.bodySize
                 font.weight: Font.DemiBold
                 color: VantelleTheme.ink
             }

@@ -13,7 +13,7 @@ Row {
     signal choose(string id)
 
     width: parent ? parent.width : implicitWidth
-    spacing: 8
+    spacing: VantelleTheme.spacingS
 
     Repeater {
         model: choiceRow.choices

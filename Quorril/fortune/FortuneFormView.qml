@@ -32,7 +32,7 @@ Rectangle {
         objectName: "header"
         width: parent.width
         height: Math.max(82, headerRow.implicitHeight + 16)
-        color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.72)
+        color: VantelleTheme.headerSurface
         z: 1
         Row {
             id: headerRow
@@ -40,46 +40,26 @@ Rectangle {
             width: parent.width - 48
             anchors.verticalCenter: parent.verticalCenter
             spacing: 13
-            Rectangle {
-                width: 42
-                height: 42
-                radius: 21
-                color: VantelleTheme.bronze
+            Monogram {
                 anchors.verticalCenter: parent.verticalCenter
-                Text {
-                    objectName: "glyph"
-                    anchors.centerIn: parent
-                    text: Texts.text(root.form.glyphKey)
-                    textFormat: Text.PlainText
-                    font.family: "serif"
-                    font.pixelSize: Texts.chinese ? 14 : 8
-                    font.weight: Font.DemiBold
-                    color: VantelleTheme.white
-                }
+                text: Texts.text(root.form.glyphKey)
+                chinese: Texts.chinese
             }
             Column {
                 width: headerRow.width - 42 - 24 - 2 * headerRow.spacing - 2
                 spacing: 3
                 anchors.verticalCenter: parent.verticalCenter
-                Text {
+                Heading {
                     objectName: "title"
                     width: parent.width
                     text: Texts.text(root.form.nameKey) + " · " + Texts.text(root.titleKey)
-                    textFormat: Text.PlainText
-                    font.pixelSize: 18
-                    font.weight: Font.DemiBold
-                    color: VantelleTheme.ink
-                    maximumLineCount: 1
-                    elide: Text.ElideRight
-                    fontSizeMode: Text.HorizontalFit
-                    minimumPixelSize: 14
                 }
                 Text {
                     objectName: "subtitle"
                     width: parent.width
                     text: Texts.text(root.subtitleKey)
                     textFormat: Text.PlainText
-                    font.pixelSize: 12
+                    font.pixelSize: VantelleTheme.calloutSize
                     color: VantelleTheme.secondaryInk
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
@@ -138,7 +118,7 @@ Rectangle {
                     Rectangle { width: parent.width; height: 1; color: VantelleTheme.separator }
                     Row {
                         width: parent.width
-                        spacing: 18
+                        spacing: VantelleTheme.spacingXXL
                         Column {
                             width: (parent.width - parent.spacing) / 2
                             spacing: 7
@@ -189,7 +169,7 @@ Rectangle {
                         text: Texts.text(root.focusHintKey)
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        font.pixelSize: 12
+                        font.pixelSize: VantelleTheme.calloutSize
                         color: VantelleTheme.secondaryInk
                     }
                     TopicGrid {
@@ -258,7 +238,7 @@ Rectangle {
                         FortuneFieldLabel { text: Texts.text("dailyFortuneCustomFocus") }
                         Row {
                             width: parent.width
-                            spacing: 8
+                            spacing: VantelleTheme.spacingS
                             TextField {
                                 id: topicField
                                 objectName: "customTopicField"
@@ -278,7 +258,7 @@ Rectangle {
                                 leftPadding: 11
                                 rightPadding: 11
                                 spacing: 5
-                                font.pixelSize: 11
+                                font.pixelSize: VantelleTheme.footnoteSize
                                 symbol: "plus"
                                 symbolSize: 11
                                 text: Texts.text("dailyFortuneAddTag")
@@ -320,7 +300,7 @@ Rectangle {
                 width: parent.width - 17
                 text: Texts.text("dailyFortunePrivacyNote")
                 textFormat: Text.PlainText
-                font.pixelSize: 11
+                font.pixelSize: VantelleTheme.footnoteSize
                 color: VantelleTheme.secondaryInk
                 wrapMode: Text.Wrap
                 maximumLineCount: 2

@@ -46,7 +46,7 @@ Item {
     }
     SymbolImage {
         anchors.right: parent.right
-        anchors.rightMargin: 10
+        anchors.rightMargin: VantelleTheme.spacingM
         anchors.verticalCenter: parent.verticalCenter
         name: "clock"
         color: VantelleTheme.bronze

@@ -23,7 +23,7 @@ Item {
             Column {
                 id: aura
                 anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 14
+                spacing: VantelleTheme.spacingXL
 
                 Item {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -61,7 +61,7 @@ Item {
                     textFormat: Text.PlainText
                     color: VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.68)
                     font.family: "monospace"
-                    font.pixelSize: 10; font.weight: Font.Medium
+                    font.pixelSize: VantelleTheme.captionSize; font.weight: Font.Medium
                 }
             }
 
@@ -75,8 +75,8 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     text: column.viewState.topicLabel
                     textFormat: Text.PlainText
-                    color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.78)
-                    font.pixelSize: 12; font.weight: Font.DemiBold
+                    color: VantelleTheme.mutedBronze
+                    font.pixelSize: VantelleTheme.calloutSize; font.weight: Font.DemiBold
                     font.letterSpacing: 1.3
                 }
                 Text {
@@ -92,7 +92,7 @@ Item {
                     color: VantelleTheme.ink
                     // Latin punctuation keeps its own width in a Latin serif.
                     font.family: column.viewState.language === "chinese" ? "Noto Serif CJK SC" : "serif"
-                    font.pixelSize: 18; font.weight: Font.Medium
+                    font.pixelSize: VantelleTheme.titleSize; font.weight: Font.Medium
                     wrapMode: single ? Text.NoWrap : Text.Wrap
                     maximumLineCount: single ? 1 : 2
                     lineHeightMode: Text.FixedHeight
@@ -111,15 +111,15 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(500, parent.width)
                 height: Math.max(42, implicitHeight)
-                spacing: 6
+                spacing: VantelleTheme.spacingXS
 
                 Text {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: column.viewState.statusText
                     textFormat: Text.PlainText
-                    color: column.viewState.isFailed ? VantelleTheme.withOpacity(VantelleTheme.systemRed, 0.78) : VantelleTheme.secondaryInk
-                    font.pixelSize: 13
+                    color: column.viewState.isFailed ? VantelleTheme.errorTint : VantelleTheme.secondaryInk
+                    font.pixelSize: VantelleTheme.bodySize
                     wrapMode: Text.WordWrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
@@ -131,7 +131,7 @@ Item {
                     textFormat: Text.PlainText
                     color: VantelleTheme.bronze
                     font.family: "monospace"
-                    font.pixelSize: 11; font.weight: Font.DemiBold
+                    font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.DemiBold
                 }
             }
         }
@@ -142,7 +142,7 @@ Item {
         anchors.bottom: parent.bottom
         width: parent.width
         height: 48 + 44
-        color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.72)
+        color: VantelleTheme.headerSurface
 
         Rectangle {
             width: parent.width
@@ -152,7 +152,7 @@ Item {
         Row {
             anchors.fill: parent
             anchors.margins: 22
-            spacing: 14
+            spacing: VantelleTheme.spacingXL
 
             Button {
                 width: (parent.width - parent.spacing) / 2

@@ -9,18 +9,18 @@ Rectangle {
     required property MeditationViewState viewState
 
     height: 78
-    color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.72)
+    color: VantelleTheme.headerSurface
 
     Row {
         anchors.fill: parent
         anchors.leftMargin: 28
         anchors.rightMargin: 28
-        spacing: 14
+        spacing: VantelleTheme.spacingXL
 
         Rectangle {
             visible: header.viewState.showsCharacterIdentity
             anchors.verticalCenter: parent.verticalCenter
-            width: 42; height: 42; radius: 21
+            width: 42; height: 42; radius: width / 2
             color: VantelleTheme.bronze
             Text {
                 anchors.centerIn: parent
@@ -38,22 +38,16 @@ Rectangle {
             width: parent.width - leaf.width - parent.spacing * (header.viewState.showsCharacterIdentity ? 2 : 1)
                    - (header.viewState.showsCharacterIdentity ? 42 : 0) - 12
             spacing: 2
-            Text {
+            Heading {
                 width: parent.width
                 text: header.viewState.headerTitle
-                textFormat: Text.PlainText
-                color: VantelleTheme.ink
-                font.pixelSize: 18; font.weight: Font.DemiBold
-                fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: 14
-                elide: Text.ElideRight
             }
             Text {
                 width: parent.width
                 text: header.viewState.subtitle
                 textFormat: Text.PlainText
                 color: VantelleTheme.secondaryInk
-                font.pixelSize: 12
+                font.pixelSize: VantelleTheme.calloutSize
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 9
                 elide: Text.ElideRight

@@ -37,7 +37,7 @@ Button {
             anchors.verticalCenter: parent.verticalCenter
             width: 14; height: 14
             name: parts.checked ? "checkmark.circle.fill" : "circle"
-            color: parts.checked ? VantelleTheme.bronze : VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.45)
+            color: parts.checked ? VantelleTheme.bronze : VantelleTheme.inactiveInk
         }
         Text {
             id: title
@@ -49,7 +49,7 @@ Button {
             text: parts.text
             textFormat: Text.PlainText
             color: VantelleTheme.ink
-            font.pixelSize: 13; font.weight: Font.Medium
+            font.pixelSize: VantelleTheme.bodySize; font.weight: Font.Medium
             wrapMode: Text.Wrap
             maximumLineCount: 3
             elide: Text.ElideRight
@@ -62,7 +62,7 @@ Button {
             text: parts.durationLabel
             textFormat: Text.PlainText
             color: VantelleTheme.secondaryInk
-            font.pixelSize: 11; font.weight: Font.Medium
+            font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.Medium
         }
     }
 }

@@ -30,7 +30,7 @@ Rectangle {
             text: Texts.text("meditationThemesTitle", sidebar.language)
             textFormat: Text.PlainText
             color: VantelleTheme.ink
-            font.pixelSize: 15; font.weight: Font.DemiBold
+            font.pixelSize: VantelleTheme.title3Size; font.weight: Font.DemiBold
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: 12
             elide: Text.ElideRight
@@ -86,7 +86,7 @@ Rectangle {
             visible: sidebar.sidebarState.showsSignInPrompt
             anchors.centerIn: parent
             width: parent.width - 48
-            spacing: 12
+            spacing: VantelleTheme.spacingL
 
             SymbolImage {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -100,7 +100,7 @@ Rectangle {
                 text: Texts.text("meditationThemesSignInPrompt", sidebar.language)
                 textFormat: Text.PlainText
                 color: VantelleTheme.secondaryInk
-                font.pixelSize: 13; font.weight: Font.Medium
+                font.pixelSize: VantelleTheme.bodySize; font.weight: Font.Medium
                 wrapMode: Text.WordWrap
                 maximumLineCount: 3
                 elide: Text.ElideRight
@@ -108,7 +108,7 @@ Rectangle {
             LinkText {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: Texts.text("historySignInAction", sidebar.language)
-                font.pixelSize: 13; font.weight: Font.DemiBold
+                font.pixelSize: VantelleTheme.bodySize; font.weight: Font.DemiBold
                 font.underline: true
                 onClicked: sidebar.viewState.requestSignIn()
             }
@@ -118,7 +118,7 @@ Rectangle {
         Column {
             visible: sidebar.sidebarState.showsLoading
             anchors.centerIn: parent
-            spacing: 10
+            spacing: VantelleTheme.spacingM
             Spinner {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 18; height: 18
@@ -128,7 +128,7 @@ Rectangle {
                 text: Texts.text("meditationThemesLoading", sidebar.language)
                 textFormat: Text.PlainText
                 color: VantelleTheme.secondaryInk
-                font.pixelSize: 12
+                font.pixelSize: VantelleTheme.calloutSize
             }
         }
 
@@ -137,20 +137,20 @@ Rectangle {
             visible: sidebar.sidebarState.showsFailure
             anchors.centerIn: parent
             width: parent.width - 40
-            spacing: 12
+            spacing: VantelleTheme.spacingL
             Text {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: Texts.text("meditationThemesLoadFailed", sidebar.language)
                 textFormat: Text.PlainText
                 color: VantelleTheme.secondaryInk
-                font.pixelSize: 12
+                font.pixelSize: VantelleTheme.calloutSize
                 wrapMode: Text.WordWrap
             }
             LinkText {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: Texts.text("meditationThemesRetry", sidebar.language)
-                font.pixelSize: 13
+                font.pixelSize: VantelleTheme.bodySize
                 onClicked: sidebar.viewState.loadThemes()
             }
         }
@@ -160,8 +160,8 @@ Rectangle {
             id: list
             visible: sidebar.sidebarState.showsList
             anchors.fill: parent
-            anchors.margins: 14
-            spacing: 8
+            anchors.margins: VantelleTheme.spacingXL
+            spacing: VantelleTheme.spacingS
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: sidebar.sidebarState.themes
@@ -172,7 +172,7 @@ Rectangle {
                 // Qt 6.4's checker does not let a component see the ids of its file.
                 readonly property MeditationThemeSidebar owner: sidebar // qmllint disable unqualified
                 width: owner.rowWidth
-                spacing: 8
+                spacing: VantelleTheme.spacingS
                 bottomPadding: owner.hasRows && owner.sidebarState.showsRandomRow ? 8 : 0
 
                 MeditationThemeRow {
@@ -191,7 +191,7 @@ Rectangle {
                     text: header.owner.sidebarState.listMessage
                     textFormat: Text.PlainText
                     color: VantelleTheme.secondaryInk
-                    font.pixelSize: 12
+                    font.pixelSize: VantelleTheme.calloutSize
                     wrapMode: Text.WordWrap
                 }
             }

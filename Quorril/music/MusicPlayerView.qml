@@ -28,9 +28,9 @@ Item {
             height: width
             rotation: -Math.atan2(parent.width, parent.height) * 180 / Math.PI
             gradient: Gradient {
-                GradientStop { position: 0; color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.72) }
+                GradientStop { position: 0; color: VantelleTheme.headerSurface }
                 GradientStop { position: 0.5; color: VantelleTheme.white }
-                GradientStop { position: 1; color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.035) }
+                GradientStop { position: 1; color: VantelleTheme.faintBronze }
             }
         }
     }
@@ -51,10 +51,10 @@ Item {
         Text {
             width: parent.width
             topPadding: 20
-            bottomPadding: 14
+            bottomPadding: VantelleTheme.spacingXL
             horizontalAlignment: Text.AlignHCenter
             text: root.viewModel.headerText
-            font.pixelSize: 20
+            font.pixelSize: VantelleTheme.largeTitleSize
             font.weight: Font.DemiBold
             color: VantelleTheme.ink
         }
@@ -90,7 +90,7 @@ Item {
                     text: area.viewModel.trackTitle
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
-                    font.pixelSize: 15
+                    font.pixelSize: VantelleTheme.title3Size
                     font.weight: Font.DemiBold
                     color: VantelleTheme.ink
                 }
@@ -103,7 +103,7 @@ Item {
                           + (area.viewModel.statusText.length > 0 && area.viewModel.progressText.length > 0
                              ? " \u00B7 " + area.viewModel.progressText : "")
                     elide: Text.ElideRight
-                    font.pixelSize: 12
+                    font.pixelSize: VantelleTheme.calloutSize
                     color: VantelleTheme.secondaryInk
                 }
             }
@@ -113,7 +113,7 @@ Item {
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 22
                 height: 48
-                spacing: 18
+                spacing: VantelleTheme.spacingXXL
                 Item { width: 38; height: 38; anchors.verticalCenter: parent.verticalCenter }
                 Button {
                     variant: "round"

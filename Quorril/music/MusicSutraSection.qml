@@ -10,7 +10,7 @@ Column {
     required property MusicPlayerViewModel viewModel
     spacing: 7
     topPadding: 7
-    bottomPadding: 8
+    bottomPadding: VantelleTheme.spacingS
 
     // Category rail.
     Column {
@@ -26,7 +26,7 @@ Column {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: section.viewModel.chooseCategoryTitle
-                font.pixelSize: 10
+                font.pixelSize: VantelleTheme.captionSize
                 font.weight: Font.DemiBold
                 color: VantelleTheme.secondaryInk
             }
@@ -34,19 +34,19 @@ Column {
                 visible: section.viewModel.showsScrollHint
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 4
+                spacing: VantelleTheme.spacingXXS
                 Text {
                 anchors.verticalCenter: parent.verticalCenter
                     text: section.viewModel.scrollForMoreTitle
-                    font.pixelSize: 10
+                    font.pixelSize: VantelleTheme.captionSize
                     font.weight: Font.Medium
-                    color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.78)
+                    color: VantelleTheme.mutedBronze
                 }
                 SymbolImage {
                 anchors.verticalCenter: parent.verticalCenter
                     width: 8; height: 8
                     name: "chevron.right"
-                    color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.78)
+                    color: VantelleTheme.mutedBronze
                 }
             }
         }
@@ -99,14 +99,14 @@ Column {
         height: 104
         CardShadow {
             anchors.fill: parent
-            radius: 16
+            radius: VantelleTheme.radiusXL
             blur: 8
             offsetY: 3
             color: VantelleTheme.withOpacity(VantelleTheme.shadow, 0.08)
         }
         DiagonalGradientCard {
             anchors.fill: parent
-            radius: 16
+            radius: VantelleTheme.radiusXL
             borderWidth: 0.8
             borderColor: VantelleTheme.withOpacity(VantelleTheme.warmBorder, 0.82)
             startColor: VantelleTheme.withOpacity(VantelleTheme.white, 0.96)
@@ -114,9 +114,9 @@ Column {
         }
         Row {
             anchors.fill: parent
-            leftPadding: 14
-            rightPadding: 14
-            spacing: 14
+            leftPadding: VantelleTheme.spacingXL
+            rightPadding: VantelleTheme.spacingXL
+            spacing: VantelleTheme.spacingXL
             MusicPlaybackOrb {
                 anchors.verticalCenter: parent.verticalCenter
                 viewModel: section.viewModel
@@ -125,13 +125,13 @@ Column {
             Column {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 28 - 70 - 14
-                spacing: 6
+                spacing: VantelleTheme.spacingXS
                 Text {
                     width: parent.width
                     text: section.viewModel.activeSutraCategory
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    font.pixelSize: 11
+                    font.pixelSize: VantelleTheme.footnoteSize
                     font.weight: Font.DemiBold
                     color: VantelleTheme.bronze
                 }
@@ -148,7 +148,7 @@ Column {
                     wrapMode: fits ? Text.Wrap : Text.WrapAnywhere
                     maximumLineCount: 2
                     elide: Text.ElideRight
-                    font.pixelSize: 15
+                    font.pixelSize: VantelleTheme.title3Size
                     font.weight: Font.DemiBold
                     color: VantelleTheme.ink
                     Text {
@@ -177,7 +177,7 @@ Column {
                         visible: section.viewModel.statusText.length > 0
                         height: 20
                         width: Math.min(pillText.implicitWidth + 14, parent.width - progress.implicitWidth - 10)
-                        radius: 10
+                        radius: VantelleTheme.radiusM
                         color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.09)
                         Text {
                             id: pillText
@@ -186,7 +186,7 @@ Column {
                             horizontalAlignment: Text.AlignHCenter
                             text: section.viewModel.statusText
                             elide: Text.ElideRight
-                            font.pixelSize: 11
+                            font.pixelSize: VantelleTheme.footnoteSize
                             font.weight: Font.Medium
                             color: VantelleTheme.secondaryInk
                         }
@@ -196,7 +196,7 @@ Column {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         text: section.viewModel.progressText
-                        font.pixelSize: 11
+                        font.pixelSize: VantelleTheme.footnoteSize
                         font.weight: Font.Medium
                         color: VantelleTheme.secondaryInk
                     }
@@ -209,7 +209,7 @@ Column {
     Row {
         anchors.horizontalCenter: parent.horizontalCenter
         height: 48
-        spacing: 18
+        spacing: VantelleTheme.spacingXXL
         Button {
             variant: "round"
             anchors.verticalCenter: parent.verticalCenter

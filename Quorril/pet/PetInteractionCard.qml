@@ -64,7 +64,7 @@ Item {
 
             Row {
                 width: parent.width
-                spacing: 10
+                spacing: VantelleTheme.spacingM
                 Rectangle {
                     width: 29; height: 29; radius: 14.5
                     color: VantelleTheme.bronze
@@ -87,7 +87,7 @@ Item {
                         width: parent.width
                         text: card.pet.actions.cardTitle
                         textFormat: Text.PlainText
-                        font.pixelSize: 13; font.weight: Font.DemiBold
+                        font.pixelSize: VantelleTheme.bodySize; font.weight: Font.DemiBold
                         color: VantelleTheme.ink
                         elide: Text.ElideRight
                         fontSizeMode: Text.HorizontalFit; minimumPixelSize: 10
@@ -98,7 +98,7 @@ Item {
                         width: parent.width
                         text: card.pet.actions.cardPrompt
                         textFormat: Text.PlainText
-                        font.pixelSize: 11
+                        font.pixelSize: VantelleTheme.footnoteSize
                         color: VantelleTheme.secondaryInk
                         // A prompt a little too long for one line shrinks onto it rather
                         // than leave its last word (or character and full stop) alone
@@ -144,7 +144,7 @@ Item {
                         horizontalPadding: 0
                         spacing: 5
                         symbolSize: 12
-                        font.pixelSize: 11
+                        font.pixelSize: VantelleTheme.footnoteSize
                         minimumPixelSize: 9
                         opacity: enabled ? 1 : 0.48
                         required property petActionButton modelData

@@ -47,7 +47,7 @@ Item {
         Row {
             id: row
             anchors.centerIn: parent
-            spacing: 6
+            spacing: VantelleTheme.spacingXS
             Repeater {
                 model: strip.pet.actions.hoverActions
                 Button {
@@ -56,7 +56,7 @@ Item {
                     implicitHeight: 32
                     spacing: 5
                     symbolSize: 12
-                    font.pixelSize: 11
+                    font.pixelSize: VantelleTheme.footnoteSize
                     minimumPixelSize: 9
                     opacity: enabled ? 1 : 0.48
                     required property petActionButton modelData

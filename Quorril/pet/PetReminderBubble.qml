@@ -91,7 +91,7 @@ Item {
             Column {
                 anchors.centerIn: parent
                 visible: bubble.hasImage && !loader.isLoaded
-                spacing: 8
+                spacing: VantelleTheme.spacingS
                 SymbolImage {
                     anchors.horizontalCenter: parent.horizontalCenter
                     visible: loader.isFailed
@@ -103,7 +103,7 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: Texts.text(loader.isFailed ? "imageLoadFailed" : "imageLoading", bubble.pet.language)
                     textFormat: Text.PlainText
-                    font.pixelSize: 11; font.weight: Font.Medium
+                    font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.Medium
                     color: VantelleTheme.bronze
                 }
             }
@@ -124,7 +124,7 @@ Item {
                 border.width: 0.8
                 Column {
                     anchors.centerIn: parent
-                    spacing: 12
+                    spacing: VantelleTheme.spacingL
                     SymbolImage {
                         anchors.horizontalCenter: parent.horizontalCenter
                         name: bubble.pet.reminder.symbol
@@ -135,7 +135,7 @@ Item {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: Texts.text("imageGenerationFailed", bubble.pet.language)
                         textFormat: Text.PlainText
-                        font.pixelSize: 11; font.weight: Font.Medium
+                        font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.Medium
                         color: VantelleTheme.bronze
                         horizontalAlignment: Text.AlignHCenter
                     }
@@ -152,12 +152,12 @@ Item {
                     id: caption
                     x: 14; y: 12
                     width: parent.width - 28
-                    spacing: 10
+                    spacing: VantelleTheme.spacingM
                     Text {
                         width: parent.width
                         text: bubble.pet.reminder.text
                         textFormat: Text.PlainText
-                        font.pixelSize: 12; font.weight: Font.Medium
+                        font.pixelSize: VantelleTheme.calloutSize; font.weight: Font.Medium
                         color: VantelleTheme.white
                         lineHeight: 1.15
                         wrapMode: Text.Wrap
@@ -174,7 +174,7 @@ Item {
                             width: implicitWidth; height: implicitHeight
                             leftPadding: 9; rightPadding: 9; topPadding: 6; bottomPadding: 6
                             spacing: 4
-                            font.pixelSize: 10
+                            font.pixelSize: VantelleTheme.captionSize
                             symbolSize: 10
                             symbolAfterText: true
                             text: Texts.text(bubble.pet.reminder.isCaptionExpanded ? "reminderCaptionCollapse" : "reminderCaptionExpand", bubble.pet.language)
@@ -191,10 +191,10 @@ Item {
                             Row {
                                 id: badgeRow
                                 anchors.centerIn: parent
-                                spacing: 4
+                                spacing: VantelleTheme.spacingXXS
                                 Text {
                                     text: Texts.text("imageOpenPreview", bubble.pet.language)
-                                    font.pixelSize: 10; font.weight: Font.DemiBold; color: VantelleTheme.white
+                                    font.pixelSize: VantelleTheme.captionSize; font.weight: Font.DemiBold; color: VantelleTheme.white
                                 }
                                 SymbolImage {
                                     anchors.verticalCenter: parent.verticalCenter

@@ -46,7 +46,7 @@ Item {
                 width: Math.min(implicitWidth, 300)
                 text: toast.pet.toast.message
                 textFormat: Text.PlainText
-                font.pixelSize: 12; font.weight: Font.Medium
+                font.pixelSize: VantelleTheme.calloutSize; font.weight: Font.Medium
                 color: VantelleTheme.ink
                 wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
             }

@@ -42,7 +42,7 @@ Item {
     Item {
         id: stack
         anchors.fill: parent
-        anchors.margins: 6
+        anchors.margins: VantelleTheme.spacingXS
 
         PetCharacterView {
             pet: model

@@ -28,31 +28,31 @@ Item {
             id: box
             x: 20; y: 20
             width: parent.width - 40
-            spacing: 10
+            spacing: VantelleTheme.spacingM
             Text {
                 width: parent.width
                 text: Texts.text("almanacReminderDeleteConfirmTitle")
                 color: VantelleTheme.ink
-                font.pixelSize: 14; font.weight: Font.DemiBold
+                font.pixelSize: VantelleTheme.headlineSize; font.weight: Font.DemiBold
                 wrapMode: Text.WordWrap
             }
             Text {
                 width: parent.width
                 text: Texts.text("almanacReminderDeleteConfirmMessage")
                 color: VantelleTheme.secondaryInk
-                font.pixelSize: 12
+                font.pixelSize: VantelleTheme.calloutSize
                 wrapMode: Text.WordWrap
             }
             Row {
                 anchors.right: parent.right
-                spacing: 8
-                topPadding: 6
+                spacing: VantelleTheme.spacingS
+                topPadding: VantelleTheme.spacingXS
                 Button {
                     variant: "secondary"
                     height: 28
                     leftPadding: 14
                     rightPadding: 14
-                    font.pixelSize: 12
+                    font.pixelSize: VantelleTheme.calloutSize
                     font.weight: Font.Normal
                     text: Texts.text("almanacReminderDeleteCancel")
                     onClicked: confirmation.editor.cancelDeletion()
@@ -63,7 +63,7 @@ Item {
                     radius: 7
                     leftPadding: 14
                     rightPadding: 14
-                    font.pixelSize: 12
+                    font.pixelSize: VantelleTheme.calloutSize
                     accent: VantelleTheme.destructive
                     text: Texts.text("almanacReminderDeleteConfirmAction")
                     onClicked: confirmation.editor.confirmDeletePendingReminder()

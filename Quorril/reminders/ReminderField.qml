@@ -11,12 +11,12 @@ Column {
     property real fieldWidth: 100
     signal submitted(string text)
 
-    spacing: 6
+    spacing: VantelleTheme.spacingXS
 
     Text {
         text: field.label
         color: VantelleTheme.secondaryInk
-        font.pixelSize: 11; font.weight: Font.Medium
+        font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.Medium
     }
     TextField {
         id: input

@@ -9,7 +9,7 @@ import Quorril.Reminders
 Column {
     id: list
     required property DailyAlmanacReminderViewModel editor
-    spacing: 10
+    spacing: VantelleTheme.spacingM
 
     Item {
         width: parent.width
@@ -18,7 +18,7 @@ Column {
             id: savedTitle
             text: Texts.text("almanacReminderSaved")
             color: VantelleTheme.ink
-            font.pixelSize: 13; font.weight: Font.DemiBold
+            font.pixelSize: VantelleTheme.bodySize; font.weight: Font.DemiBold
         }
         Text {
             objectName: "reminderCount"
@@ -26,7 +26,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             text: list.editor.count
             color: VantelleTheme.secondaryInk
-            font.pixelSize: 11; font.weight: Font.DemiBold
+            font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.DemiBold
         }
     }
 
@@ -34,7 +34,7 @@ Column {
         visible: list.editor.count === 0
         width: parent.width
         height: 100
-        radius: 14
+        radius: VantelleTheme.radiusL
         color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.55)
         Column {
             anchors.centerIn: parent
@@ -48,7 +48,7 @@ Column {
                 objectName: "emptyText"
                 text: Texts.text(list.editor.isFortune ? "fortuneReminderEmpty" : "almanacReminderEmpty")
                 color: VantelleTheme.secondaryInk
-                font.pixelSize: 12
+                font.pixelSize: VantelleTheme.calloutSize
                 anchors.horizontalCenter: parent.horizontalCenter
             }
         }
@@ -61,7 +61,7 @@ Column {
         width: parent.width
         height: Math.min(170, contentHeight)
         clip: true
-        spacing: 8
+        spacing: VantelleTheme.spacingS
         boundsBehavior: Flickable.StopAtBounds
         model: list.editor.rows
         T.ScrollBar.vertical: ScrollBar { policy: T.ScrollBar.AlwaysOn; visible: rows.contentHeight > rows.height + 1 }

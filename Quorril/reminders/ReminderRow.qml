@@ -14,6 +14,8 @@ Rectangle {
     required property string timeText
     required property string scheduleText
     required property bool hasSavedContent
+    // The time stands out from the list, between the scale's steps.
+    readonly property int timePixelSize: 17
 
     height: 50
     radius: 13
@@ -25,9 +27,9 @@ Rectangle {
         x: 13
         width: parent.width - 26
         height: parent.height
-        spacing: 12
+        spacing: VantelleTheme.spacingL
         Rectangle {
-            width: 30; height: 30; radius: 15
+            width: 30; height: 30; radius: width / 2
             anchors.verticalCenter: parent.verticalCenter
             color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.1)
             SymbolImage {
@@ -50,7 +52,7 @@ Rectangle {
                 readonly property real digitWidth: Math.max(...Array.from("0123456789", d => digits.advanceWidth(d)))
                 FontMetrics {
                     id: digits
-                    font.pixelSize: 17; font.weight: Font.DemiBold
+                    font.pixelSize: row.timePixelSize; font.weight: Font.DemiBold
                 }
                 Repeater {
                     model: Array.from(row.timeText)
@@ -70,7 +72,7 @@ Rectangle {
                 width: parent.width
                 text: row.scheduleText
                 color: VantelleTheme.secondaryInk
-                font.pixelSize: 11
+                font.pixelSize: VantelleTheme.footnoteSize
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 8
                 elide: Text.ElideRight

@@ -29,44 +29,31 @@ Rectangle {
             id: header
             width: parent.width
             height: 82
-            color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.72)
+            color: VantelleTheme.headerSurface
             Row {
                 x: 24
                 width: parent.width - 48
                 height: parent.height
                 spacing: 13
-                Rectangle {
-                    width: 42; height: 42; radius: 21
+                Monogram {
                     anchors.verticalCenter: parent.verticalCenter
-                    color: VantelleTheme.bronze
-                    Text {
-                        anchors.centerIn: parent
-                        text: root.settings.glyphText
-                        color: VantelleTheme.white
-                        font.family: "serif"
-                        font.pixelSize: root.settings.chinese ? 14 : 8
-                        font.weight: Font.DemiBold
-                    }
+                    text: root.settings.glyphText
+                    chinese: root.settings.chinese
                 }
                 Column {
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 42 - 26 - 2 * 13
                     spacing: 3
-                    Text {
+                    Heading {
                         objectName: "headerTitle"
                         width: parent.width
                         text: root.settings.titleText
-                        color: VantelleTheme.ink
-                        font.pixelSize: 18; font.weight: Font.DemiBold
-                        fontSizeMode: Text.HorizontalFit
-                        minimumPixelSize: 14
-                        elide: Text.ElideRight
                     }
                     Text {
                         width: parent.width
                         text: Texts.text("reminderSettingsSubtitle")
                         color: VantelleTheme.secondaryInk
-                        font.pixelSize: 12
+                        font.pixelSize: VantelleTheme.calloutSize
                         wrapMode: Text.WordWrap
                         maximumLineCount: 2
                         elide: Text.ElideRight
@@ -101,7 +88,7 @@ Rectangle {
                         objectName: "dailyFortuneTab"
                         variant: "tab"
                         height: 28
-                        font.pixelSize: 12
+                        font.pixelSize: VantelleTheme.calloutSize
                         Accessible.role: Accessible.PageTab
                         width: (tabBar.width - 9) / 2
                         text: Texts.text("fortuneReminderTab")
@@ -112,7 +99,7 @@ Rectangle {
                         objectName: "dailyAlmanacTab"
                         variant: "tab"
                         height: 28
-                        font.pixelSize: 12
+                        font.pixelSize: VantelleTheme.calloutSize
                         Accessible.role: Accessible.PageTab
                         width: (tabBar.width - 9) / 2
                         text: Texts.text("almanacReminderTab")

@@ -9,6 +9,8 @@ import Quorril.Ui
 Rectangle {
     id: root
     required property EmailOTPLoginViewModel viewModel
+    // The panel's serif title, larger than the type scale's titles.
+    readonly property int titlePixelSize: 27
 
     width: 470
     implicitHeight: Math.max(300, body.y + body.height + 24)
@@ -97,7 +99,7 @@ Rectangle {
             objectName: "title"
             text: root.viewModel.title
             font.family: "serif"
-            font.pixelSize: 27
+            font.pixelSize: root.titlePixelSize
             font.weight: Font.DemiBold
             color: VantelleTheme.ink
             elide: Text.ElideRight
@@ -116,7 +118,7 @@ Rectangle {
             objectName: "emailStep"
             visible: root.viewModel.statusKind !== "success" && root.viewModel.step === "email"
             width: parent.width
-            spacing: 12
+            spacing: VantelleTheme.spacingL
 
             TextField {
                 id: emailField
@@ -126,7 +128,7 @@ Rectangle {
                 radius: 12
                 fillOpacity: 1
                 symbol: "envelope"
-                font.pixelSize: 14
+                font.pixelSize: VantelleTheme.headlineSize
                 text: root.viewModel.email
                 placeholderText: Texts.text("authEmailPlaceholder")
                 onTextEdited: root.viewModel.email = text
@@ -156,7 +158,7 @@ Rectangle {
             objectName: "otpStep"
             visible: root.viewModel.statusKind !== "success" && root.viewModel.step === "otp"
             width: parent.width
-            spacing: 12
+            spacing: VantelleTheme.spacingL
 
             Item {
                 width: parent.width
@@ -165,7 +167,7 @@ Rectangle {
                     id: sentTo
                     objectName: "otpSentTo"
                     text: root.viewModel.otpSentTo
-                    font.pixelSize: 12
+                    font.pixelSize: VantelleTheme.calloutSize
                     fontSizeMode: Text.HorizontalFit
                     minimumPixelSize: 9
                     width: parent.width - changeLink.width - 8
@@ -184,7 +186,7 @@ Rectangle {
                 width: parent.width
                 height: 48
                 Row {
-                    spacing: 8
+                    spacing: VantelleTheme.spacingS
                     Repeater {
                         model: 6
                         Rectangle {
@@ -194,14 +196,14 @@ Rectangle {
                             readonly property bool isNext: view.codeHasFocus && index === view.viewModel.otp.length
                             width: view.codeCellWidth
                             height: 48
-                            radius: 10
+                            radius: VantelleTheme.radiusM
                             color: VantelleTheme.warmSurface
                             border.color: isNext ? VantelleTheme.withOpacity(VantelleTheme.bronze, 0.75) : VantelleTheme.warmBorder
                             border.width: index === view.viewModel.otp.length ? 1.2 : 0.8
                             Text {
                                 anchors.centerIn: parent
                                 text: cell.view.viewModel.digits[cell.index]
-                                font.pixelSize: 20
+                                font.pixelSize: VantelleTheme.largeTitleSize
                                 font.weight: Font.DemiBold
                                 font.family: "monospace"
                                 color: VantelleTheme.ink
@@ -228,7 +230,7 @@ Rectangle {
                 height: resend.height
                 Text {
                     text: Texts.text("authOTPValidFiveMinutes")
-                    font.pixelSize: 11
+                    font.pixelSize: VantelleTheme.footnoteSize
                     color: VantelleTheme.secondaryInk
                 }
                 LinkText {
@@ -250,7 +252,7 @@ Rectangle {
                 Spinner { color: VantelleTheme.bronze; anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     text: Texts.text("authLoggingIn")
-                    font.pixelSize: 12
+                    font.pixelSize: VantelleTheme.calloutSize
                     font.weight: Font.Medium
                     color: VantelleTheme.bronze
                 }

@@ -10,7 +10,7 @@ T.AbstractButton {
 
     focusPolicy: Qt.NoFocus
     spacing: 6
-    font.pixelSize: 11
+    font.pixelSize: VantelleTheme.footnoteSize
     font.weight: Font.DemiBold
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: 24

@@ -44,7 +44,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: root.loadingText
                 textFormat: Text.PlainText
-                font.pixelSize: 11; font.weight: Font.Medium
+                font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.Medium
                 color: VantelleTheme.secondaryInk
             }
         }
@@ -55,7 +55,7 @@ Item {
         anchors.centerIn: parent
         width: parent.width
         height: Math.max(parent.height, root.loadingHeight)
-        color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.14)
+        color: VantelleTheme.imagePlaceholder
         Column {
             anchors.centerIn: parent
             spacing: 8
@@ -69,7 +69,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: root.failedText
                 textFormat: Text.PlainText
-                font.pixelSize: 11; font.weight: Font.Medium
+                font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.Medium
                 color: VantelleTheme.bronze
             }
         }

@@ -13,7 +13,7 @@ T.AbstractDayOfWeekRow {
     spacing: 6
     topPadding: 6
     bottomPadding: 6
-    font.pixelSize: 10
+    font.pixelSize: VantelleTheme.captionSize
 
     delegate: Text {
         required property string shortName

@@ -7,7 +7,7 @@ Text {
     signal clicked()
 
     textFormat: Text.PlainText
-    font.pixelSize: 11
+    font.pixelSize: VantelleTheme.footnoteSize
     font.weight: Font.Medium
     color: VantelleTheme.bronze
     Accessible.role: Accessible.Link

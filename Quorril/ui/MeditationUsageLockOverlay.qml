@@ -74,7 +74,7 @@ Item {
                 text: overlay.title
                 textFormat: Text.PlainText
                 color: VantelleTheme.white
-                font.pixelSize: 16; font.weight: Font.DemiBold
+                font.pixelSize: VantelleTheme.title2Size; font.weight: Font.DemiBold
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 13
                 elide: Text.ElideRight
@@ -85,7 +85,7 @@ Item {
                 text: overlay.message
                 textFormat: Text.PlainText
                 color: VantelleTheme.withOpacity(VantelleTheme.white, 0.92)
-                font.pixelSize: 13; font.weight: Font.Medium
+                font.pixelSize: VantelleTheme.bodySize; font.weight: Font.Medium
                 wrapMode: Text.WordWrap
                 maximumLineCount: 2
                 elide: Text.ElideRight

@@ -30,7 +30,7 @@ Rectangle {
             width: parent.width - 21
             text: banner.message
             wrapMode: Text.Wrap
-            font.pixelSize: 12
+            font.pixelSize: VantelleTheme.calloutSize
             font.weight: Font.Medium
             color: banner.tone
         }

@@ -25,7 +25,7 @@ T.TextField {
     leftPadding: search ? 30 : symbol !== "" ? 37 : warm ? 11 : 8
     rightPadding: symbol !== "" ? 14 : warm ? 11 : 8
     verticalAlignment: TextInput.AlignVCenter
-    font.pixelSize: warm ? 12 : 13
+    font.pixelSize: warm ? VantelleTheme.calloutSize : VantelleTheme.bodySize
     color: VantelleTheme.textInputForeground
     selectionColor: VantelleTheme.withOpacity(VantelleTheme.textInputTint, warm ? 0.3 : 0.35)
     selectedTextColor: VantelleTheme.textInputForeground

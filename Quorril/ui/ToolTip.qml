@@ -69,7 +69,7 @@ T.ToolTip {
         text: tip.text
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        font.pixelSize: 11
+        font.pixelSize: VantelleTheme.footnoteSize
         color: VantelleTheme.ink
     }
     background: Item {

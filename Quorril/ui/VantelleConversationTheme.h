@@ -41,7 +41,8 @@ struct VantelleTextInputColors {
 };
 VantelleTextInputColors vantelleTextInputColors();
 
-// The palette for QML: `VantelleTheme.bronze`, `VantelleTheme.cardActionFill(pressed)`, ...
+// The palette, type scale, spacing steps and radii for QML:
+// `VantelleTheme.bronze`, `VantelleTheme.bodySize`, `VantelleTheme.cardActionFill(pressed)`, ...
 class VantelleThemeObject : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(VantelleTheme)
@@ -81,6 +82,52 @@ class VantelleThemeObject : public QObject {
     Q_PROPERTY(QColor cardActionBorder READ cardActionBorder CONSTANT)
     Q_PROPERTY(double cardActionBorderWidth READ cardActionBorderWidth CONSTANT)
     Q_PROPERTY(double cardActionCornerRadius READ cardActionCornerRadius CONSTANT)
+
+    // The translucent colours that recur across the windows.
+    // Window headers and footers: the warm paper at 72 %.
+    Q_PROPERTY(QColor headerSurface READ headerSurface CONSTANT)
+    // Fine print (timestamps, notes) and placeholders, fainter than secondary ink.
+    Q_PROPERTY(QColor tertiaryInk READ tertiaryInk CONSTANT)
+    Q_PROPERTY(QColor placeholderInk READ placeholderInk CONSTANT)
+    // A glyph that is off or idle: an unticked circle, a disabled tint.
+    Q_PROPERTY(QColor inactiveInk READ inactiveInk CONSTANT)
+    // Small bronze labels and chevrons, a little quieter than bronze.
+    Q_PROPERTY(QColor mutedBronze READ mutedBronze CONSTANT)
+    // The faintest bronze wash, where a strip or a gradient ends.
+    Q_PROPERTY(QColor faintBronze READ faintBronze CONSTANT)
+    // The edge of the sage's chat bubbles and audio cards.
+    Q_PROPERTY(QColor bubbleBorder READ bubbleBorder CONSTANT)
+    // Where an image could not be shown: its pale bronze fill and edge.
+    Q_PROPERTY(QColor imagePlaceholder READ imagePlaceholder CONSTANT)
+    Q_PROPERTY(QColor imagePlaceholderBorder READ imagePlaceholderBorder CONSTANT)
+    // A failure's text and a destructive icon, softer than the desktop's red.
+    Q_PROPERTY(QColor errorTint READ errorTint CONSTANT)
+    // The shade over a window behind a modal sheet.
+    Q_PROPERTY(QColor scrim READ scrim CONSTANT)
+
+    // The type scale, in pixels, named by what the text is.
+    Q_PROPERTY(int captionSize READ captionSize CONSTANT)       // badges, small labels, notes
+    Q_PROPERTY(int footnoteSize READ footnoteSize CONSTANT)     // field labels, secondary lines, links, tooltips
+    Q_PROPERTY(int calloutSize READ calloutSize CONSTANT)       // subtitles, hints, buttons in cards
+    Q_PROPERTY(int bodySize READ bodySize CONSTANT)             // running text, messages, fields
+    Q_PROPERTY(int headlineSize READ headlineSize CONSTANT)     // titles of cards and dialogs
+    Q_PROPERTY(int title3Size READ title3Size CONSTANT)         // titles of panes and tracks
+    Q_PROPERTY(int title2Size READ title2Size CONSTANT)         // titles of compact headers and overlays
+    Q_PROPERTY(int titleSize READ titleSize CONSTANT)           // a window's heading (the kit's `Heading`)
+    Q_PROPERTY(int largeTitleSize READ largeTitleSize CONSTANT) // a panel's one title, codes
+
+    // Spacing steps (gaps, margins, paddings) and corner radii.
+    Q_PROPERTY(int spacingXXS READ spacingXXS CONSTANT)
+    Q_PROPERTY(int spacingXS READ spacingXS CONSTANT)
+    Q_PROPERTY(int spacingS READ spacingS CONSTANT)
+    Q_PROPERTY(int spacingM READ spacingM CONSTANT)
+    Q_PROPERTY(int spacingL READ spacingL CONSTANT)
+    Q_PROPERTY(int spacingXL READ spacingXL CONSTANT)
+    Q_PROPERTY(int spacingXXL READ spacingXXL CONSTANT)
+    Q_PROPERTY(int radiusS READ radiusS CONSTANT)   // small buttons and fields
+    Q_PROPERTY(int radiusM READ radiusM CONSTANT)   // plates and banners
+    Q_PROPERTY(int radiusL READ radiusL CONSTANT)   // cards and bubbles
+    Q_PROPERTY(int radiusXL READ radiusXL CONSTANT) // large cards and panels
 public:
     using QObject::QObject;
 
@@ -110,6 +157,40 @@ public:
     QColor cardActionBorder() const { return VantelleConversationTheme::cardActionBorder(); }
     double cardActionBorderWidth() const { return VantelleConversationTheme::cardActionBorderWidth; }
     double cardActionCornerRadius() const { return VantelleConversationTheme::cardActionCornerRadius; }
+
+    QColor headerSurface() const { return withOpacity(warmSurface(), 0.72); }
+    QColor tertiaryInk() const { return withOpacity(secondaryInk(), 0.72); }
+    QColor placeholderInk() const { return withOpacity(secondaryInk(), 0.58); }
+    QColor inactiveInk() const { return withOpacity(secondaryInk(), 0.45); }
+    QColor mutedBronze() const { return withOpacity(bronze(), 0.78); }
+    QColor faintBronze() const { return withOpacity(bronze(), 0.035); }
+    QColor bubbleBorder() const { return withOpacity(bronze(), 0.3); }
+    QColor imagePlaceholder() const { return withOpacity(bronze(), 0.14); }
+    QColor imagePlaceholderBorder() const { return withOpacity(bronze(), 0.22); }
+    QColor errorTint() const { return withOpacity(systemRed(), 0.78); }
+    QColor scrim() const { return withOpacity(black(), 0.18); }
+
+    int captionSize() const { return 10; }
+    int footnoteSize() const { return 11; }
+    int calloutSize() const { return 12; }
+    int bodySize() const { return 13; }
+    int headlineSize() const { return 14; }
+    int title3Size() const { return 15; }
+    int title2Size() const { return 16; }
+    int titleSize() const { return 18; }
+    int largeTitleSize() const { return 20; }
+
+    int spacingXXS() const { return 4; }
+    int spacingXS() const { return 6; }
+    int spacingS() const { return 8; }
+    int spacingM() const { return 10; }
+    int spacingL() const { return 12; }
+    int spacingXL() const { return 14; }
+    int spacingXXL() const { return 18; }
+    int radiusS() const { return 7; }
+    int radiusM() const { return 10; }
+    int radiusL() const { return 14; }
+    int radiusXL() const { return 16; }
 
     Q_INVOKABLE QColor cardActionFill(bool isPressed) const { return VantelleConversationTheme::cardActionFill(isPressed); }
     // `color` at `opacity` of its own opacity, for the design's "bronze at 7 %"

@@ -21,10 +21,10 @@ Rectangle {
         x: 24
         y: 24
         width: root.width - 48
-        spacing: 18
+        spacing: VantelleTheme.spacingXXL
 
         Row {
-            spacing: 14
+            spacing: VantelleTheme.spacingXL
             SymbolImage {
                 width: 31
                 height: 31
@@ -40,7 +40,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: VantelleTheme.ink
-                    font.pixelSize: 20
+                    font.pixelSize: VantelleTheme.largeTitleSize
                     font.bold: true
                 }
                 Text {
@@ -49,7 +49,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: VantelleTheme.secondaryInk
-                    font.pixelSize: 12
+                    font.pixelSize: VantelleTheme.calloutSize
                 }
             }
         }
@@ -73,7 +73,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: VantelleTheme.secondaryInk
-                font.pixelSize: 13
+                font.pixelSize: VantelleTheme.bodySize
             }
         }
 
