@@ -106,13 +106,16 @@ T.AbstractButton {
         implicitWidth: leading + (label.visible ? label.implicitWidth + (leading > 0 ? button.spacing : 0) : 0)
         implicitHeight: Math.max(leading, label.visible ? label.implicitHeight : 0)
         // The picture's capsule holds the label at the lower trailing corner.
-        Rectangle {
+        // A variant's own parts are made only for that variant.
+        Loader {
             id: capsule
-            visible: button.variant === "picture"
+            active: button.variant === "picture"
             anchors.right: parent.right; anchors.bottom: parent.bottom
             width: row.width + 18; height: row.height + 12
-            radius: height / 2
-            color: VantelleTheme.withOpacity(VantelleTheme.ink, 0.72)
+            sourceComponent: Rectangle {
+                radius: height / 2
+                color: VantelleTheme.withOpacity(VantelleTheme.ink, 0.72)
+            }
         }
         Row {
             id: row
@@ -134,21 +137,30 @@ T.AbstractButton {
                 anchors.verticalCenter: parent.verticalCenter
                 width: button.badged ? 24 : spinner.visible ? spinner.width : button.symbolSize
                 height: width
-                Rectangle {
-                    visible: button.badged
+                Loader {
+                    active: button.badged
                     anchors.fill: parent
-                    radius: button.variant === "card" ? width / 2 : 8
-                    color: button.variant === "card" || button.hovered ? button.accent
-                                                                       : VantelleTheme.withOpacity(button.accent, 0.09)
-                    opacity: button.variant === "card" && !button.enabled ? 0.5 : 1
-                    Behavior on color { ColorAnimation { duration: 140; easing.type: Easing.OutCubic } }
+                    sourceComponent: Rectangle {
+                        // Qt 6.4's checker does not let a component see the ids of its file.
+                        readonly property Button owner: button // qmllint disable unqualified
+                        radius: owner.variant === "card" ? width / 2 : 8
+                        color: owner.variant === "card" || owner.hovered ? owner.accent
+                                                                         : VantelleTheme.withOpacity(owner.accent, 0.09)
+                        opacity: owner.variant === "card" && !owner.enabled ? 0.5 : 1
+                        Behavior on color { ColorAnimation { duration: 140; easing.type: Easing.OutCubic } }
+                    }
                 }
-                Spinner {
+                Loader {
                     id: spinner
-                    visible: button.busy
+                    active: button.busy
+                    visible: active
                     anchors.centerIn: parent
-                    width: Math.max(12, button.symbolSize); height: width
-                    color: button.tint
+                    sourceComponent: Spinner {
+                        // Qt 6.4's checker does not let a component see the ids of its file.
+                        readonly property Button owner: button // qmllint disable unqualified
+                        width: Math.max(12, owner.symbolSize); height: width
+                        color: owner.tint
+                    }
                 }
                 SymbolImage {
                     visible: !button.busy && button.symbol !== ""
@@ -251,13 +263,18 @@ T.AbstractButton {
             }
         }
         // The picture, clipped to the plate.
-        Item {
-            id: pictureFrame
+        Loader {
+            active: button.picture !== null
             anchors.fill: parent
-            clip: true
-            Binding { target: button.picture; when: button.picture !== null; property: "parent"; value: pictureFrame }
-            Binding { target: button.picture; when: button.picture !== null; property: "width"; value: pictureFrame.width }
-            Binding { target: button.picture; when: button.picture !== null; property: "height"; value: pictureFrame.height }
+            sourceComponent: Item {
+                id: pictureFrame
+                // Qt 6.4's checker does not let a component see the ids of its file.
+                readonly property Button owner: button // qmllint disable unqualified
+                clip: true
+                Binding { target: pictureFrame.owner.picture; property: "parent"; value: pictureFrame }
+                Binding { target: pictureFrame.owner.picture; property: "width"; value: pictureFrame.width }
+                Binding { target: pictureFrame.owner.picture; property: "height"; value: pictureFrame.height }
+            }
         }
     }
 
