@@ -58,6 +58,7 @@ Item {
 
     Timer { id: hoverDismiss; interval: 180; onTriggered: row.isHovering = false }
     Timer { id: copyReset; interval: 1500; onTriggered: row.didCopy = false }
+    function copyStarted() { copyReset.restart() }
 
     Column {
         id: content
@@ -263,22 +264,30 @@ Item {
                         font.pixelSize: actions.timePixelSize; font.weight: Font.Medium
                         color: VantelleTheme.tertiaryInk
                     }
-                    Button {
-                        id: copyButton
+                    // Made the first time the actions show, and kept so that it fades with them.
+                    Loader {
                         width: 24; height: 20
-                        radius: 6
-                        fillOpacity: 0.09
-                        enabled: row.text.length > 0
-                        opacity: enabled ? 1 : 0.42
-                        Accessible.ignored: !actions.shown
-                        toolTip: Texts.text(row.didCopy ? "messageCopied" : "copyMessage", row.viewModel.language)
-                        symbol: row.didCopy ? "checkmark" : "doc.on.doc"
-                        symbolSize: 11
-                        tint: VantelleTheme.bronze
-                        onClicked: {
-                            row.viewModel.copyText(row.text)
-                            row.didCopy = true
-                            copyReset.restart()
+                        active: false
+                        readonly property bool wanted: actions.shown
+                        onWantedChanged: if (wanted) active = true
+                        sourceComponent: Button {
+                            id: copyButton
+                            // Qt 6.4's checker does not let a component see the ids of its file.
+                            readonly property ConversationMessageView message: row // qmllint disable unqualified
+                            radius: 6
+                            fillOpacity: 0.09
+                            enabled: message.text.length > 0
+                            opacity: enabled ? 1 : 0.42
+                            Accessible.ignored: !message.isHovering && !message.didCopy
+                            toolTip: Texts.text(message.didCopy ? "messageCopied" : "copyMessage", message.viewModel.language)
+                            symbol: message.didCopy ? "checkmark" : "doc.on.doc"
+                            symbolSize: 11
+                            tint: VantelleTheme.bronze
+                            onClicked: {
+                                copyButton.message.viewModel.copyText(copyButton.message.text)
+                                copyButton.message.didCopy = true
+                                copyButton.message.copyStarted()
+                            }
                         }
                     }
                 }
