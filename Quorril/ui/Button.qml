@@ -55,6 +55,13 @@ T.AbstractButton {
                                    || (variant === "round" && highlighted) || (variant === "tab" && checked)
     // The symbol stands on a shape of its own: a rounded badge or a disc.
     readonly property bool badged: variant === "badge" || variant === "card"
+    // How far a badge has lit up under the pointer, eased in and out: its
+    // plate, border, badge and shadow follow it together.
+    property real badgeLight: variant === "badge" && hovered ? 1 : 0
+    Behavior on badgeLight {
+        enabled: button.variant === "badge"
+        NumberAnimation { duration: 140; easing.type: Easing.OutCubic }
+    }
     // The colour of the symbol and the label.
     property color tint: filled ? VantelleTheme.white
                        : variant === "plain" || variant === "tab" || variant === "secondary" || variant === "option"
@@ -69,14 +76,14 @@ T.AbstractButton {
                              : variant === "round" ? (highlighted ? 1 : 0.82)
                              : variant === "scrim" ? 0.3
                              : variant === "option" ? (checked ? 0.11 : 0.66)
-                             : variant === "badge" ? (hovered ? 1 : 0.76)
+                             : variant === "badge" ? 0.76 + 0.24 * badgeLight
                              : variant === "card" ? 1
                              : variant === "picture" ? 0.045 : 0
     property real borderOpacity: variant === "outlined" ? (enabled ? 0.24 : 0.12)
                                : variant === "plate" ? VantelleTheme.cardActionBorder.a
                                : variant === "option" && checked ? 0.24
                                : variant === "option" ? 0.08 : variant === "secondary" ? 1
-                               : variant === "badge" && hovered ? 0.42 : 0
+                               : variant === "badge" ? 0.42 * badgeLight : 0
     property real minimumPixelSize: font.pixelSize
 
     focusPolicy: Qt.NoFocus
@@ -144,10 +151,10 @@ T.AbstractButton {
                         // Qt 6.4's checker does not let a component see the ids of its file.
                         readonly property Button owner: button // qmllint disable unqualified
                         radius: owner.variant === "card" ? width / 2 : 8
-                        color: owner.variant === "card" || owner.hovered ? owner.accent
-                                                                         : VantelleTheme.withOpacity(owner.accent, 0.09)
+                        color: owner.variant === "card" ? owner.accent
+                                                        : VantelleTheme.mix(VantelleTheme.withOpacity(owner.accent, 0.09),
+                                                                            owner.accent, owner.badgeLight)
                         opacity: owner.variant === "card" && !owner.enabled ? 0.5 : 1
-                        Behavior on color { ColorAnimation { duration: 140; easing.type: Easing.OutCubic } }
                     }
                 }
                 Loader {
@@ -197,31 +204,21 @@ T.AbstractButton {
     // Built at once rather than deferred, since it holds ids; a view that brings its own
     // item (rare) builds this one in vain.
     background: Item { // qmllint disable deferred-property-id
-        // The round plate's soft shadow, two points below it.
-        CardShadow {
-            visible: button.variant === "round"
+        // A round plate's soft shadow two points below it, a badge's or a
+        // card's one point below.
+        Loader {
+            active: button.variant === "round" || button.badged
             anchors.fill: parent
-            radius: button.radius
-            offsetY: 2
-            blur: button.highlighted ? 5 : 3
-            color: button.highlighted ? VantelleTheme.withOpacity(VantelleTheme.bronze, 0.24)
-                                      : VantelleTheme.withOpacity(VantelleTheme.shadow, 0.06)
-        }
-        CardShadow {
-            visible: button.badged
-            anchors.fill: parent
-            radius: button.radius
-            offsetY: 1
-            blur: button.variant === "card" ? 3 : button.hovered ? 4 : 2
-            color: VantelleTheme.withOpacity(button.accent, button.variant === "card" ? 0.06 : button.hovered ? 0.12 : 0.045)
-            // A badge's hover look eases in and out.
-            Behavior on blur {
-                enabled: button.variant === "badge"
-                NumberAnimation { duration: 140; easing.type: Easing.OutCubic }
-            }
-            Behavior on color {
-                enabled: button.variant === "badge"
-                ColorAnimation { duration: 140; easing.type: Easing.OutCubic }
+            sourceComponent: CardShadow {
+                // Qt 6.4's checker does not let a component see the ids of its file.
+                readonly property Button owner: button // qmllint disable unqualified
+                readonly property bool round: owner.variant === "round"
+                radius: owner.radius
+                offsetY: round ? 2 : 1
+                blur: round ? (owner.highlighted ? 5 : 3) : owner.variant === "card" ? 3 : 2 + 2 * owner.badgeLight
+                color: round ? (owner.highlighted ? VantelleTheme.withOpacity(VantelleTheme.bronze, 0.24)
+                                                  : VantelleTheme.withOpacity(VantelleTheme.shadow, 0.06))
+                     : VantelleTheme.withOpacity(owner.accent, owner.variant === "card" ? 0.06 : 0.045 + 0.075 * owner.badgeLight)
             }
         }
         Rectangle {
@@ -237,30 +234,20 @@ T.AbstractButton {
                  : button.variant === "picture" ? VantelleTheme.withOpacity(VantelleTheme.ink, button.fillOpacity)
                  : VantelleTheme.withOpacity(button.accent, button.fillOpacity)
             border.width: button.ring.a > 0 ? 0.8
-                        : button.variant === "card" || (button.variant === "badge" && button.hovered) ? 1
+                        : button.variant === "card" ? 1
+                        : button.variant === "badge" ? 0.8 + 0.2 * button.badgeLight
                         : whitePlate || button.variant === "secondary" || button.variant === "outlined"
                           || button.variant === "option" ? 0.8
                         : button.variant === "plate" ? VantelleTheme.cardActionBorderWidth
                         : button.variant === "scrim" ? 0.7 : 0
             border.color: button.ring.a > 0 ? button.ring
-                        : button.variant === "option" || (button.variant === "badge" && button.hovered)
-                          ? VantelleTheme.withOpacity(button.accent, button.borderOpacity)
+                        : button.variant === "badge"
+                          ? VantelleTheme.mix(VantelleTheme.warmBorder, VantelleTheme.withOpacity(button.accent, 0.42), button.badgeLight)
+                        : button.variant === "option" ? VantelleTheme.withOpacity(button.accent, button.borderOpacity)
                         : whitePlate ? VantelleTheme.withOpacity(VantelleTheme.warmBorder, button.badged ? 1 : 0.9)
                         : button.variant === "secondary" ? VantelleTheme.withOpacity(VantelleTheme.warmBorder, button.borderOpacity)
                         : button.variant === "scrim" ? VantelleTheme.withOpacity(VantelleTheme.white, 0.28)
                         : VantelleTheme.withOpacity(button.accent, button.borderOpacity)
-            Behavior on color {
-                enabled: button.variant === "badge"
-                ColorAnimation { duration: 140; easing.type: Easing.OutCubic }
-            }
-            Behavior on border.color {
-                enabled: button.variant === "badge"
-                ColorAnimation { duration: 140; easing.type: Easing.OutCubic }
-            }
-            Behavior on border.width {
-                enabled: button.variant === "badge"
-                NumberAnimation { duration: 140; easing.type: Easing.OutCubic }
-            }
         }
         // The picture, clipped to the plate.
         Loader {
