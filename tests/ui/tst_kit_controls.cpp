@@ -1,3 +1,4 @@
+#include "ui/CardShadow.h"
 #include "ui/VantelleConversationTheme.h"
 
 #include <QQmlComponent>
@@ -15,7 +16,8 @@ using namespace quorril;
 // The kit's controls as the views use them: a button given no size keeps
 // its label off its edges, a press anywhere on a plate counts, a disabled
 // control takes none, a chip leaves its state to the view, and a field's
-// placeholder gives way to typed text.
+// placeholder gives way to typed text; a card's shadow fades out beyond its
+// edge and is drawn only while it shows.
 class TestKitControls : public QObject {
     Q_OBJECT
 
@@ -197,6 +199,36 @@ private Q_SLOTS:
             QTest::keyClick(&m_window, key);
         QCOMPARE(field->property("text").toString(), QStringLiteral("a@b.c"));
         QVERIFY(!placeholder->isVisible());
+    }
+    // Half its density at the card's edge, none beyond its blur, the offset
+    // moving all of it; hidden, nothing is drawn, and shown again, it is.
+    void shadowFadesBeyondTheEdgeAndShowsOnlyWhileVisible()
+    {
+        QQuickItem *item = load("Item { width: 240; height: 80; CardShadow { objectName: 'shadow'; x: 80; y: 20;"
+                                " width: 60; height: 30; blur: 4; offsetY: 2; color: Qt.rgba(0, 0, 0, 0.4) } }");
+        QVERIFY(item);
+        auto *shadow = item->findChild<CardShadow *>(QStringLiteral("shadow"));
+        QVERIFY(shadow);
+        QPointF origin;
+        const QImage image = shadow->render(QSizeF(60, 30), 1, &origin);
+        const auto alphaAt = [&](QPointF inCard) {
+            return qAlpha(image.pixel((inCard - origin).toPoint())) / 255.0;
+        };
+        // The layers stack over each other: a little under the colour's 0.4 inside.
+        const double inside = alphaAt({30, 17});
+        QVERIFY2(inside > 0.3 && inside <= 0.4, qPrintable(QString::number(inside)));
+        const double edge = alphaAt({0, 17});
+        QVERIFY2(edge > 0.4 * inside && edge < 0.8 * inside, qPrintable(QString::number(edge)));
+        QVERIFY(alphaAt({30, 1}) < alphaAt({30, 31})); // two points lower
+        QCOMPARE(alphaAt({-5, 17}), 0.0);
+
+        m_window.setColor(Qt::white);
+        const QPoint middle(110, 37);
+        QTRY_VERIFY(m_window.grabWindow().pixelColor(middle).lightness() < 200);
+        shadow->setVisible(false);
+        QTRY_COMPARE(m_window.grabWindow().pixelColor(middle), QColor(Qt::white));
+        shadow->setVisible(true);
+        QTRY_VERIFY(m_window.grabWindow().pixelColor(middle).lightness() < 200);
     }
 };
 
