@@ -162,29 +162,36 @@ Item {
                             color: row.isUser ? VantelleTheme.white : VantelleTheme.ink
                             selectionColor: VantelleTheme.withOpacity(VantelleTheme.bronzeHighlight, 0.5)
                         }
-                        Row {
+                        // The dots show only while a reply streams in: made for that row alone.
+                        Loader {
                             id: dots
-                            visible: !row.isUser && row.isStreaming
+                            active: !row.isUser && row.isStreaming
+                            visible: active
                             anchors.bottom: parent.bottom; anchors.bottomMargin: 5
                             width: 18; height: 10
-                            spacing: 3
-                            property int phase: 0
-                            Accessible.role: Accessible.Indicator
-                            Accessible.name: Texts.text("chatReceivingMore", row.viewModel.language)
-                            Timer {
-                                running: dots.FramePacing.running; repeat: true; interval: 320
-                                onTriggered: dots.phase = (dots.phase + 1) % 3
-                            }
-                            Repeater {
-                                model: 3
-                                Rectangle {
-                                    required property int index
-                                    // Qt 6.4's checker does not let a component see the ids of its file.
-                                    readonly property int phase: dots.phase // qmllint disable unqualified
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    width: 4; height: 4; radius: width / 2
-                                    color: VantelleTheme.bronze
-                                    opacity: index === phase ? 1 : 0.28
+                            sourceComponent: Row {
+                                id: dotRow
+                                // Qt 6.4's checker does not let a component see the ids of its file.
+                                readonly property ConversationMessageView message: row // qmllint disable unqualified
+                                spacing: 3
+                                property int phase: 0
+                                Accessible.role: Accessible.Indicator
+                                Accessible.name: Texts.text("chatReceivingMore", message.viewModel.language)
+                                Timer {
+                                    running: dotRow.FramePacing.running; repeat: true; interval: 320
+                                    onTriggered: dotRow.phase = (dotRow.phase + 1) % 3
+                                }
+                                Repeater {
+                                    model: 3
+                                    Rectangle {
+                                        required property int index
+                                        // Qt 6.4's checker does not let a component see the ids of its file.
+                                        readonly property int phase: dotRow.phase // qmllint disable unqualified
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        width: 4; height: 4; radius: width / 2
+                                        color: VantelleTheme.bronze
+                                        opacity: index === phase ? 1 : 0.28
+                                    }
                                 }
                             }
                         }
