@@ -170,7 +170,7 @@ Item {
                         height: toggle.height
                         Button {
                             id: toggle
-                            variant: "scrim"
+                            variant: Button.Scrim
                             width: implicitWidth; height: implicitHeight
                             leftPadding: 9; rightPadding: 9; topPadding: 6; bottomPadding: 6
                             spacing: 4
@@ -211,14 +211,12 @@ Item {
 
         Button {
             id: closeButton
-            variant: "round"
+            variant: Button.RoundClose
             anchors.right: parent.right; anchors.top: parent.top
             anchors.margins: 6
             width: 26; height: 26
-            fillOpacity: 0.92
             symbol: "xmark"
             symbolSize: 9
-            tint: VantelleTheme.secondaryInk
             onClicked: bubble.pet.reminder.dismissCurrentDelivery()
             Accessible.name: Texts.text("almanacReminderClose", bubble.pet.language)
         }

@@ -48,7 +48,7 @@ Item {
                 spacing: VantelleTheme.spacingS
                 topPadding: VantelleTheme.spacingXS
                 Button {
-                    variant: "secondary"
+                    variant: Button.Secondary
                     height: 28
                     leftPadding: 14
                     rightPadding: 14
@@ -60,11 +60,10 @@ Item {
                 Button {
                     objectName: "confirmDeleteButton"
                     height: 28
-                    radius: 7
                     leftPadding: 14
                     rightPadding: 14
                     font.pixelSize: VantelleTheme.calloutSize
-                    accent: VantelleTheme.destructive
+                    destructive: true
                     text: Texts.text("almanacReminderDeleteConfirmAction")
                     onClicked: confirmation.editor.confirmDeletePendingReminder()
                 }

@@ -86,7 +86,7 @@ Rectangle {
                     spacing: 3
                     Button {
                         objectName: "dailyFortuneTab"
-                        variant: "tab"
+                        variant: Button.Tab
                         height: 28
                         font.pixelSize: VantelleTheme.calloutSize
                         Accessible.role: Accessible.PageTab
@@ -97,7 +97,7 @@ Rectangle {
                     }
                     Button {
                         objectName: "dailyAlmanacTab"
-                        variant: "tab"
+                        variant: Button.Tab
                         height: 28
                         font.pixelSize: VantelleTheme.calloutSize
                         Accessible.role: Accessible.PageTab

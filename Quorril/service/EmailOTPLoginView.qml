@@ -73,15 +73,12 @@ Rectangle {
         Button {
             id: closeButton
             objectName: "closeButton"
-            variant: "secondary"
+            variant: Button.Close
             width: 28; height: 28
-            radius: 14
-            borderOpacity: 0
             x: parent.width - 24 - width
             anchors.verticalCenter: parent.verticalCenter
             symbol: "xmark"
             symbolSize: 10
-            tint: VantelleTheme.secondaryInk
             Accessible.name: Texts.text("authClose")
             onClicked: root.viewModel.close()
         }
@@ -124,9 +121,8 @@ Rectangle {
                 id: emailField
                 objectName: "emailField"
                 width: parent.width
+                variant: TextField.Solid
                 height: 46
-                radius: 12
-                fillOpacity: 1
                 symbol: "envelope"
                 font.pixelSize: VantelleTheme.headlineSize
                 text: root.viewModel.email

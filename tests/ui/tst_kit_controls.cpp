@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -64,14 +65,14 @@ private Q_SLOTS:
     void buttonWithoutSizeFitsItsContentWithRoomAround_data()
     {
         QTest::addColumn<QString>("variant");
-        for (const char *variant : {"filled", "outlined", "secondary", "plate", "soft", "tab", "round", "scrim",
-                                    "option", "badge", "card"})
+        for (const char *variant : {"Filled", "Primary", "Submit", "Outlined", "Secondary", "Plate", "Action", "Soft",
+                                    "Tab", "Round", "Scrim", "Option", "Badge", "Card"})
             QTest::newRow(variant) << QString::fromLatin1(variant);
     }
     void buttonWithoutSizeFitsItsContentWithRoomAround()
     {
         QFETCH(QString, variant);
-        QQuickItem *button = load("Button { variant: '" + variant.toLatin1() + "'; symbol: 'plus'; text: 'Add a tag' }");
+        QQuickItem *button = load("Button { variant: Button." + variant.toLatin1() + "; symbol: 'plus'; text: 'Add a tag' }");
         QVERIFY(button);
         QQuickItem *label = textItem(button, QStringLiteral("Add a tag"));
         QVERIFY(label);
@@ -84,6 +85,30 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("label at %1..%2 of %3").arg(inButton.top()).arg(inButton.bottom()).arg(button->height())));
     }
 
+    // Each variant has its look: one missing from the table warns and would
+    // draw a bare label.
+    void everyVariantHasALook_data()
+    {
+        QTest::addColumn<QString>("variant");
+        for (const char *variant : {"Filled", "Primary", "Submit", "Outlined", "Secondary", "Close", "Plate", "Action",
+                                    "RoundPlate", "Soft", "Faint", "Toolbar", "Disc", "PlayDisc", "HoverDisc", "Tab",
+                                    "Day", "Round", "RoundClose", "Scrim", "Option", "Badge", "Card", "Picture",
+                                    "Plain", "Link", "Muted"})
+            QTest::newRow(variant) << QString::fromLatin1(variant);
+    }
+    void everyVariantHasALook()
+    {
+        QFETCH(QString, variant);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("no variant|Unable to assign")));
+        QQuickItem *button = load("Button { variant: Button." + variant.toLatin1() + "; width: 80; height: 30; text: 'Go'; checked: true }");
+        QVERIFY(button);
+        const bool bare = variant == QLatin1String("Plain") || variant == QLatin1String("Link")
+                          || variant == QLatin1String("Muted");
+        QCOMPARE(button->findChild<QQuickItem *>(QStringLiteral("plate"))->isVisible(), !bare);
+        const QColor plate = plateColour(button);
+        QVERIFY(plate.isValid() && plate.alphaF() <= 1);
+    }
+
     // A size set by the view wins over the padding: what the button shows
     // stays centred in it, also where the padding would leave no room.
     void explicitSizeKeepsItsContentCentred_data()
@@ -91,7 +116,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("control");
         QTest::addColumn<QSizeF>("size");
         QTest::newRow("label") << QByteArray("Button { width: 200; height: 24; text: 'Send' }") << QSizeF(200, 24);
-        QTest::newRow("small symbol") << QByteArray("Button { variant: 'secondary'; width: 22; height: 22; symbol: 'xmark' }")
+        QTest::newRow("small symbol") << QByteArray("Button { variant: Button.Secondary; width: 22; height: 22; symbol: 'xmark' }")
                                       << QSizeF(22, 22);
     }
     void explicitSizeKeepsItsContentCentred()
@@ -117,7 +142,7 @@ private Q_SLOTS:
     // lower trailing corner.
     void pictureFillsTheButtonUnderItsLabel()
     {
-        QQuickItem *button = load("Button { variant: 'picture'; width: 200; height: 70; text: 'Open';"
+        QQuickItem *button = load("Button { variant: Button.Picture; width: 200; height: 70; text: 'Open';"
                                   " picture: Rectangle { objectName: 'picture'; color: 'red' } }");
         QVERIFY(button);
         auto *picture = button->findChild<QQuickItem *>(QStringLiteral("picture"));
@@ -134,7 +159,7 @@ private Q_SLOTS:
 
     void plateTakesThePressAndDarkens()
     {
-        QQuickItem *button = load("Button { variant: 'plate'; width: 160; height: 40; text: 'Hi' }");
+        QQuickItem *button = load("Button { variant: Button.Plate; width: 160; height: 40; text: 'Hi' }");
         QVERIFY(button);
         QCOMPARE(plateColour(button).alphaF(), VantelleConversationTheme::cardActionFill(false).alphaF());
         const QColor border = button->findChild<QQuickItem *>(QStringLiteral("plate"))
@@ -157,7 +182,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("control");
         QTest::newRow("filled button") << QByteArray("Button { width: 160; height: 40; text: 'Send'; enabled: false }");
-        QTest::newRow("round button") << QByteArray("Button { variant: 'round'; width: 40; height: 40; symbol: 'xmark'; enabled: false }");
+        QTest::newRow("round button") << QByteArray("Button { variant: Button.Round; width: 40; height: 40; symbol: 'xmark'; enabled: false }");
         QTest::newRow("chip") << QByteArray("Chip { width: 160; text: 'Calm'; enabled: false }");
     }
 
