@@ -36,9 +36,8 @@ Item {
     }
 
     // The panel moves by its background.
-    MouseArea {
+    WindowMoveArea {
         anchors.fill: parent
-        onPressed: root.Window.window.startSystemMove()
     }
 
     Column {

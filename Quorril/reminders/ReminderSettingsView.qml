@@ -14,9 +14,8 @@ Rectangle {
     color: VantelleTheme.white
 
     // Moving by the background.
-    MouseArea {
+    WindowMoveArea {
         anchors.fill: parent
-        onPressed: root.Window.window.startSystemMove()
     }
 
     Column {
@@ -119,7 +118,7 @@ Rectangle {
 
     // Over the whole window, header and tabs included.
     ReminderDeleteConfirmation {
-        anchors.fill: parent
+        objectName: "deleteConfirmation"
         editor: root.settings.editor
     }
 }

@@ -41,7 +41,7 @@ class TestKitControls : public QObject {
         return QTest::qWaitForWindowExposed(&m_window) ? item : nullptr;
     }
 
-    static QQuickItem *textItem(QQuickItem *root, const QString &text)
+    static QQuickItem *textItem(QObject *root, const QString &text)
     {
         for (QQuickItem *item : root->findChildren<QQuickItem *>()) {
             if (item->inherits("QQuickText") && item->property("text").toString() == text)
@@ -204,6 +204,41 @@ private Q_SLOTS:
         QTest::mouseClick(&m_window, Qt::LeftButton, {}, QPoint(80, 13));
         QCOMPARE(clicks.size(), 1);
         QVERIFY(!chip->property("checked").toBool());
+    }
+
+    // The dialog opens and closes with the view's model; a press beside it
+    // cancels, and neither answer closes it on its own.
+    void confirmationDialogAnswersAndFollowsItsModel()
+    {
+        QQuickItem *root = load("Item { width: 400; height: 300; property alias dialog: dialog\n"
+                                " ConfirmationDialog { id: dialog; objectName: 'ask'; title: 'Delete this reminder?'; cancelText: 'No';"
+                                " confirmText: 'Yes'; destructive: true } }");
+        QVERIFY(root);
+        m_window.resize(400, 300);
+        auto *dialog = root->property("dialog").value<QObject *>();
+        QSignalSpy confirmed(dialog, SIGNAL(confirmed()));
+        QSignalSpy cancelled(dialog, SIGNAL(cancelled()));
+        dialog->setProperty("presented", true);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        auto *card = dialog->findChild<QQuickItem *>(QStringLiteral("ask.card"));
+        QVERIFY(card && card->isVisible());
+        // The title takes the card's width, not a word to a line.
+        QTRY_COMPARE(textItem(dialog, QStringLiteral("Delete this reminder?"))->property("lineCount").toInt(), 1);
+
+        QQuickItem *yes = textItem(dialog, QStringLiteral("Yes"));
+        QVERIFY(yes);
+        QTest::mouseClick(&m_window, Qt::LeftButton, {}, yes->mapToScene(QPointF(yes->width() / 2, yes->height() / 2)).toPoint());
+        QCOMPARE(confirmed.size(), 1);
+        QVERIFY(dialog->property("visible").toBool());
+
+        QTest::mouseClick(&m_window, Qt::LeftButton, {}, QPoint(2, 2));
+        QCOMPARE(cancelled.size(), 1);
+        QCOMPARE(confirmed.size(), 1);
+        dialog->setProperty("presented", false);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        // Opens again on the next request.
+        dialog->setProperty("presented", true);
+        QTRY_VERIFY(dialog->property("opened").toBool());
     }
 
     void placeholderGivesWayToText()
