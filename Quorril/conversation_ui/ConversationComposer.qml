@@ -59,14 +59,6 @@ Rectangle {
             width: parent.width
             height: visible ? 76 + 41 : 0
 
-            Text {
-                visible: composer.store.draft.length === 0 && editor.preeditText.length === 0
-                // Where the editor's first line starts: the scroll view's 7 and the editor's inset.
-                x: 7 + 6; y: 8; width: parent.width - 26
-                text: Texts.text("chatInputPlaceholder", composer.viewModel.language); textFormat: Text.PlainText
-                font.pixelSize: VantelleTheme.bodySize; color: VantelleTheme.placeholderInk
-                elide: Text.ElideRight
-            }
             ScrollView {
                 x: 7; width: parent.width - 14; height: 76
                 TextArea {
@@ -77,7 +69,8 @@ Rectangle {
                     font.pixelSize: VantelleTheme.bodySize
                     leftPadding: VantelleTheme.spacingXS; rightPadding: VantelleTheme.spacingXS; topPadding: VantelleTheme.spacingS; bottomPadding: VantelleTheme.spacingS
                     selectByMouse: true
-                    Accessible.name: Texts.text("chatInputPlaceholder", composer.viewModel.language)
+                    placeholderText: Texts.text("chatInputPlaceholder", composer.viewModel.language)
+                    Accessible.name: placeholderText
                     Component.onCompleted: text = composer.store.draft
                     onTextChanged: if (text !== composer.store.draft) composer.store.draft = text
                     Keys.onPressed: event => {
