@@ -211,7 +211,7 @@ Item {
                         objectName: "conversation.textToggle"
                         // Qt 6.4's checker does not let a component see the ids of its file.
                         readonly property ConversationMessageView message: row // qmllint disable unqualified
-                        variant: "plain"
+                        variant: Button.Link
                         implicitHeight: 16
                         spacing: 4
                         symbolAfterText: true
@@ -219,7 +219,6 @@ Item {
                         font.pixelSize: VantelleTheme.captionSize; font.weight: Font.Medium
                         symbol: message.isTextExpanded ? "chevron.up" : "text.bubble"
                         symbolSize: 10
-                        tint: VantelleTheme.bronze
                         onClicked: message.store.toggleText(message.messageID)
                     }
                 }
@@ -265,16 +264,13 @@ Item {
                     }
                     Button {
                         id: copyButton
+                        variant: Button.Faint
                         width: 24; height: 20
-                        radius: 6
-                        fillOpacity: 0.09
                         enabled: row.text.length > 0
-                        opacity: enabled ? 1 : 0.42
                         Accessible.ignored: !actions.shown
                         toolTip: Texts.text(row.didCopy ? "messageCopied" : "copyMessage", row.viewModel.language)
                         symbol: row.didCopy ? "checkmark" : "doc.on.doc"
                         symbolSize: 11
-                        tint: VantelleTheme.bronze
                         onClicked: {
                             row.viewModel.copyText(row.text)
                             row.didCopy = true

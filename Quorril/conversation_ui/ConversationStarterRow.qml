@@ -44,7 +44,7 @@ Rectangle {
         SymbolImage { width: 9; height: 9; anchors.verticalCenter: parent.verticalCenter; name: "chevron.up"; color: VantelleTheme.bronze }
     }
     Button {
-        variant: "plain"
+        variant: Button.Link
         visible: !starters.isOpen
         anchors.fill: parent
         alignment: Qt.AlignLeft
@@ -52,7 +52,6 @@ Rectangle {
         spacing: 7
         symbol: "sparkles"
         symbolSize: 11
-        tint: VantelleTheme.bronze
         font.pixelSize: VantelleTheme.footnoteSize
         text: Texts.text("conversationStartersOpen", starters.viewModel.language)
         onClicked: if (starters.store.canShowConversationStarters) starters.store.showsConversationStarters = true
@@ -94,13 +93,10 @@ Rectangle {
                 }
                 Button {
                     id: hideButton
-                    variant: "secondary"
+                    variant: Button.Close
                     width: 22; height: 22
-                    radius: 11
-                    borderOpacity: 0
                     symbol: "xmark"
                     symbolSize: 9
-                    tint: VantelleTheme.secondaryInk
                     toolTip: Texts.text("conversationStartersHide", starters.viewModel.language)
                     onClicked: starters.store.showsConversationStarters = false
                 }
@@ -121,7 +117,7 @@ Rectangle {
                 required property var modelData
                 // Qt 6.4's checker does not let a component see the ids of its file.
                 readonly property ConversationStarterRow owner: starters // qmllint disable unqualified
-                variant: "card"
+                variant: Button.Card
                 width: 254; height: 48
                 y: 1
                 enabled: !owner.store.isInteractionLocked
