@@ -17,12 +17,10 @@ Rectangle {
     Button {
         id: play
         x: 12; anchors.verticalCenter: parent.verticalCenter
+        variant: Button.PlayDisc
         width: 30; height: 30
-        radius: 15
         enabled: card.message.audioIsPlayable
         Accessible.name: Texts.text(card.message.isAudioPlaying ? "voicePause" : "voicePlay", card.message.viewModel.language)
-        accent: enabled ? VantelleTheme.bronze : VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.38)
-        fillOpacity: 1
         symbol: card.message.isAudioPlaying ? "pause.fill" : "play.fill"
         symbolSize: 12
         onClicked: card.message.store.toggleAudio(card.message.messageID)

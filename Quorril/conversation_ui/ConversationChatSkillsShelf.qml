@@ -72,7 +72,7 @@ Rectangle {
                 // Qt 6.4's checker does not let a component see the ids of its file.
                 readonly property ConversationChatSkillsShelf owner: shelf // qmllint disable unqualified
                 objectName: "conversation.skill." + modelData.id
-                variant: "badge"
+                variant: Button.Badge
                 y: 1; height: 36
                 enabled: !owner.store.isInteractionLocked
                 text: modelData.title

@@ -39,11 +39,9 @@ Rectangle {
 
     // The composer's round buttons: a filled circle whose symbol dims while held.
     component CircleButton: Button {
+        variant: Button.Disc
         width: 34; height: 34
-        radius: width / 2
         symbolSize: 12
-        fillOpacity: 1
-        symbolOpacity: pressed ? 0.78 : 1
     }
 
     Column {
@@ -61,14 +59,6 @@ Rectangle {
             width: parent.width
             height: visible ? 76 + 41 : 0
 
-            Text {
-                visible: composer.store.draft.length === 0 && editor.preeditText.length === 0
-                // Where the editor's first line starts: the scroll view's 7 and the editor's inset.
-                x: 7 + 6; y: 8; width: parent.width - 26
-                text: Texts.text("chatInputPlaceholder", composer.viewModel.language); textFormat: Text.PlainText
-                font.pixelSize: VantelleTheme.bodySize; color: VantelleTheme.placeholderInk
-                elide: Text.ElideRight
-            }
             ScrollView {
                 x: 7; width: parent.width - 14; height: 76
                 TextArea {
@@ -79,7 +69,8 @@ Rectangle {
                     font.pixelSize: VantelleTheme.bodySize
                     leftPadding: VantelleTheme.spacingXS; rightPadding: VantelleTheme.spacingXS; topPadding: VantelleTheme.spacingS; bottomPadding: VantelleTheme.spacingS
                     selectByMouse: true
-                    Accessible.name: Texts.text("chatInputPlaceholder", composer.viewModel.language)
+                    placeholderText: Texts.text("chatInputPlaceholder", composer.viewModel.language)
+                    Accessible.name: placeholderText
                     Component.onCompleted: text = composer.store.draft
                     onTextChanged: if (text !== composer.store.draft) composer.store.draft = text
                     Keys.onPressed: event => {
@@ -120,20 +111,12 @@ Rectangle {
                         id: mic
                         objectName: "conversation.voice-input"
                         // Bronze while the pointer is on it, eased in and out.
-                        readonly property bool lit: hovered && !composer.store.isInteractionLocked
+                        variant: Button.HoverDisc
                         width: 34; height: 34
-                        radius: 17
-                        hoverEnabled: true
                         enabled: !composer.store.isInteractionLocked
-                        opacity: enabled ? 1 : 0.45
                         symbol: "mic"
                         symbolSize: 17
-                        tint: lit ? VantelleTheme.white : VantelleTheme.ink
-                        fillOpacity: lit ? 1 : 0
-                        ring: lit ? VantelleTheme.withOpacity(VantelleTheme.bronzeHighlight, 0.55) : "transparent"
                         toolTip: Texts.text("voiceInput", composer.viewModel.language)
-                        Behavior on fillOpacity { NumberAnimation { duration: 140; easing.type: Easing.OutCubic } }
-                        Behavior on ring { ColorAnimation { duration: 140; easing.type: Easing.OutCubic } }
                         onClicked: composer.viewModel.switchToVoiceInput()
                     }
                     CircleButton {
@@ -142,7 +125,6 @@ Rectangle {
                         symbol: "arrow.up"
                         toolTip: Texts.text("send", composer.viewModel.language)
                         enabled: composer.viewModel.canSendText
-                        accent: enabled ? VantelleTheme.bronze : VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.22)
                         onClicked: composer.viewModel.send()
                     }
                     CircleButton {
@@ -188,10 +170,10 @@ Rectangle {
                     x: 10; y: 44; width: parent.width - 20; height: 34
                     spacing: VantelleTheme.spacingM
                     CircleButton {
+                        variant: Button.SoftDisc
                         anchors.verticalCenter: parent.verticalCenter
                         width: 28; height: 28
-                        symbol: "keyboard"; symbolSize: 13; tint: VantelleTheme.bronze
-                        accent: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.08)
+                        symbol: "keyboard"; symbolSize: 13
                         toolTip: Texts.text("textInput", panel.owner.viewModel.language)
                         onClicked: panel.owner.viewModel.backToText()
                     }
@@ -208,14 +190,14 @@ Rectangle {
                     // Stop while recording, discard a finished recording, else start.
                     CircleButton {
                         objectName: "conversation.voice.record"
+                        variant: Button.WarmDisc
                         anchors.verticalCenter: parent.verticalCenter
                         width: 30; height: 30
                         readonly property bool recording: panel.owner.viewModel.voiceRecorderState === FullConversationViewModel.Recording
                         readonly property bool ready: panel.owner.viewModel.voiceRecorderState === FullConversationViewModel.Ready
                         symbol: recording ? "stop.fill" : ready ? "trash" : "mic.fill"
                         symbolSize: recording ? 10 : 12
-                        tint: ready ? VantelleTheme.secondaryInk : VantelleTheme.ink
-                        accent: VantelleTheme.warmSurface
+                        highlighted: !ready
                         toolTip: Texts.text(recording ? "voiceStopRecording" : ready ? "voiceCancelRecording" : "voiceStartRecording",
                                             panel.owner.viewModel.language)
                         enabled: recording || ready
@@ -226,9 +208,9 @@ Rectangle {
                     CircleButton {
                         visible: !panel.owner.store.isReplying
                         anchors.verticalCenter: parent.verticalCenter
+                        variant: Button.InkDisc
                         symbol: "arrow.up"
                         enabled: panel.owner.viewModel.canSendVoice
-                        accent: enabled ? VantelleTheme.ink : VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.35)
                         toolTip: Texts.text("voiceSendRecording", panel.owner.viewModel.language)
                         onClicked: panel.owner.viewModel.sendRecordedVoice()
                     }

@@ -61,7 +61,7 @@ Window {
             Button {
                 id: closeButton
                 objectName: "guidance.done"
-                variant: "plate"
+                variant: Button.Plate
                 anchors.right: parent.right; anchors.rightMargin: 18
                 anchors.verticalCenter: parent.verticalCenter
                 text: Texts.text("conversationGuidanceClose", sheet.viewModel.language)

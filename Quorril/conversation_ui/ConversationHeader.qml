@@ -53,14 +53,11 @@ Rectangle {
 
     Button {
         id: guidanceButton
-        variant: "plate"
+        variant: Button.RoundPlate
         visible: header.hasGuidance
         anchors.right: parent.right; anchors.rightMargin: 18
         anchors.verticalCenter: parent.verticalCenter
         width: 30; height: 30
-        radius: 15
-        fillOpacity: 0.075
-        borderOpacity: 0.22
         symbol: "questionmark"
         symbolSize: 14
         toolTip: Texts.text("conversationGuidanceHelp", header.viewModel.language)

@@ -112,7 +112,7 @@ Rectangle {
             id: openButton
             visible: card.imageState === "ready" && card.hasURL
             width: parent.width; height: card.imageHeight
-            variant: "picture"
+            variant: Button.Picture
             text: Texts.text("imageOpenPreview", card.language)
             symbol: "arrow.up.left.and.arrow.down.right"
             symbolAfterText: true

@@ -18,12 +18,9 @@ Rectangle {
 
     // The toolbar's symbol buttons: a faint bronze square, the symbol in ink.
     component ToolbarIconButton: Button {
+        variant: Button.Toolbar
         implicitWidth: 28; implicitHeight: 28
-        radius: 7
-        fillOpacity: enabled ? 0.12 : 0.06
-        opacity: 1
         symbolSize: 14
-        tint: enabled ? VantelleTheme.ink : VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.45)
     }
 
     Rectangle {
@@ -55,7 +52,7 @@ Rectangle {
                 Button {
                     id: zoomReset
                     objectName: "zoomReset"
-                    variant: "plain"
+                    variant: Button.Plain
                     implicitWidth: Math.max(44, implicitContentWidth + leftPadding + rightPadding); implicitHeight: 28
                     Accessible.name: Texts.text("imageZoomReset", root.model.language)
                     toolTip: Texts.text("imageZoomReset", root.model.language)
@@ -72,7 +69,6 @@ Rectangle {
                 id: saveButton
                 objectName: "saveButton"
                 height: 28
-                radius: 7
                 leftPadding: 12
                 rightPadding: 12
                 spacing: 6
@@ -92,8 +88,8 @@ Rectangle {
                 onClicked: root.model.isFullScreen = !root.model.isFullScreen
             }
             ToolbarIconButton {
+                variant: Button.RoundToolbar
                 symbol: "xmark"; toolTip: Texts.text("imageClosePreview", root.model.language)
-                radius: 14
                 onClicked: root.closeRequested()
             }
         }
@@ -194,7 +190,7 @@ Rectangle {
                     topPadding: VantelleTheme.spacingXS
                     Button {
                         objectName: "keepFileButton"
-                        variant: "secondary"
+                        variant: Button.Secondary
                         height: 28
                         font.pixelSize: VantelleTheme.calloutSize; font.weight: Font.Normal
                         text: Texts.text("imageReplaceCancel", root.model.language)
@@ -203,7 +199,6 @@ Rectangle {
                     Button {
                         objectName: "replaceFileButton"
                         height: 28
-                        radius: 7
                         font.pixelSize: VantelleTheme.calloutSize
                         text: Texts.text("imageReplaceConfirmAction", root.model.language)
                         onClicked: root.model.confirmReplacement()

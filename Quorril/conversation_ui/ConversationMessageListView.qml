@@ -217,25 +217,22 @@ ListView {
             }
             Button {
                 id: action
-                variant: "plain"
+                variant: Button.Link
                 visible: statusCard.kind === "signIn" || statusCard.kind === "failed"
                 anchors.right: parent.right; anchors.rightMargin: 13
                 anchors.verticalCenter: parent.verticalCenter
                 implicitHeight: 28
                 text: Texts.text(statusCard.kind === "signIn" ? "historySignInAction" : "historyRetry", header.view.viewModel.language)
                 font.pixelSize: VantelleTheme.calloutSize; font.underline: true
-                tint: VantelleTheme.bronze
                 onClicked: statusCard.kind === "signIn" ? header.view.viewModel.signInForHistory() : header.view.viewModel.retryHistory()
             }
         }
 
         Button {
             id: earlier
-            variant: "soft"
+            variant: Button.Soft
             visible: header.view.store.hasMoreHistory || header.view.store.isLoadingMoreHistory
             enabled: !header.view.store.isLoadingMoreHistory && !header.view.store.isInteractionLocked
-            // Loading shows on the spinner, not as a disabled button.
-            opacity: 1
             anchors.horizontalCenter: parent.horizontalCenter
             implicitHeight: 28
             spacing: 6

@@ -219,7 +219,7 @@ Item {
                         objectName: "conversation.textToggle"
                         // Qt 6.4's checker does not let a component see the ids of its file.
                         readonly property ConversationMessageView message: row // qmllint disable unqualified
-                        variant: "plain"
+                        variant: Button.Link
                         implicitHeight: 16
                         spacing: 4
                         symbolAfterText: true
@@ -227,7 +227,6 @@ Item {
                         font.pixelSize: VantelleTheme.captionSize; font.weight: Font.Medium
                         symbol: message.isTextExpanded ? "chevron.up" : "text.bubble"
                         symbolSize: 10
-                        tint: VantelleTheme.bronze
                         onClicked: message.store.toggleText(message.messageID)
                     }
                 }
@@ -281,15 +280,12 @@ Item {
                             id: copyButton
                             // Qt 6.4's checker does not let a component see the ids of its file.
                             readonly property ConversationMessageView message: row // qmllint disable unqualified
-                            radius: 6
-                            fillOpacity: 0.09
+                            variant: Button.Faint
                             enabled: message.text.length > 0
-                            opacity: enabled ? 1 : 0.42
                             Accessible.ignored: !message.isHovering && !message.didCopy
                             toolTip: Texts.text(message.didCopy ? "messageCopied" : "copyMessage", message.viewModel.language)
                             symbol: message.didCopy ? "checkmark" : "doc.on.doc"
                             symbolSize: 11
-                            tint: VantelleTheme.bronze
                             onClicked: {
                                 copyButton.message.viewModel.copyText(copyButton.message.text)
                                 copyButton.message.didCopy = true

@@ -51,14 +51,13 @@ Rectangle {
                 SymbolImage { width: 9; height: 9; anchors.verticalCenter: parent.verticalCenter; name: "chevron.up"; color: VantelleTheme.bronze }
             }
             Button {
-                variant: "plain"
+                variant: Button.Link
                 anchors.fill: parent
                 alignment: Qt.AlignLeft
                 leftPadding: 15
                 spacing: 7
                 symbol: "sparkles"
                 symbolSize: 11
-                tint: VantelleTheme.bronze
                 font.pixelSize: VantelleTheme.footnoteSize
                 text: Texts.text("conversationStartersOpen", launcher.owner.viewModel.language)
                 onClicked: if (launcher.owner.store.canShowConversationStarters) launcher.owner.store.showsConversationStarters = true
@@ -102,13 +101,10 @@ Rectangle {
                 }
                 Button {
                     id: hideButton
-                    variant: "secondary"
+                    variant: Button.Close
                     width: 22; height: 22
-                    radius: 11
-                    borderOpacity: 0
                     symbol: "xmark"
                     symbolSize: 9
-                    tint: VantelleTheme.secondaryInk
                     toolTip: Texts.text("conversationStartersHide", starters.viewModel.language)
                     onClicked: starters.store.showsConversationStarters = false
                 }
@@ -129,7 +125,7 @@ Rectangle {
                 required property var modelData
                 // Qt 6.4's checker does not let a component see the ids of its file.
                 readonly property ConversationStarterRow owner: starters // qmllint disable unqualified
-                variant: "card"
+                variant: Button.Card
                 width: 254; height: 48
                 y: 1
                 enabled: !owner.store.isInteractionLocked

@@ -56,13 +56,12 @@ Item {
     }
     Button {
         objectName: "calendarButton"
-        variant: "plain"
+        variant: Button.Link
         width: 34
         height: parent.height
         anchors.right: parent.right
         symbol: "calendar"
         symbolSize: 14
-        tint: VantelleTheme.bronze
         Accessible.name: Texts.text("dailyFortuneBirthDate")
         onClicked: popup.opened ? popup.close() : popup.open()
     }
@@ -138,18 +137,16 @@ Item {
                     required property int day
                     readonly property bool inMonth: month === popup.shownMonth - 1
                     readonly property bool allowed: !field.isTooLate(year, month + 1, day)
-                    variant: "tab"
+                    variant: Button.Day
                     implicitWidth: 30
                     implicitHeight: 26
                     horizontalPadding: 0
                     checked: year === field.year && month + 1 === field.month && day === field.day
                     enabled: allowed
-                    opacity: 1
+                    highlighted: inMonth
                     text: day
                     font.pixelSize: VantelleTheme.footnoteSize
                     font.weight: Font.Normal
-                    tint: checked ? VantelleTheme.white
-                                  : VantelleTheme.withOpacity(VantelleTheme.ink, !allowed ? 0.25 : inMonth ? 1 : 0.45)
                     onClicked: {
                         field.choose(year, month + 1, day)
                         popup.close()
@@ -160,11 +157,10 @@ Item {
     }
 
     component CalendarStep: Button {
-        variant: "plain"
+        variant: Button.Link
         width: 22
         height: 22
         font.pixelSize: VantelleTheme.title3Size
         font.weight: Font.Normal
-        tint: VantelleTheme.bronze
     }
 }

@@ -20,14 +20,10 @@ Row {
         Chip {
             required property fortuneChoice modelData
             objectName: "choice_" + modelData.id
-            variant: "tile"
+            variant: Chip.LargeTile
             width: (choiceRow.width - (choiceRow.choices.length - 1) * choiceRow.spacing) / choiceRow.choices.length
-            minimumHeight: 34
-            fontSize: 11.5
             leftPadding: 0
             rightPadding: 0
-            fillOpacity: 0.07
-            borderOpacity: 0.26
             text: Texts.text(modelData.titleKey)
             checked: choiceRow.chosen === modelData.id
             onClicked: choiceRow.choose(modelData.id)

@@ -181,7 +181,7 @@ Rectangle {
                         // A string list reaches QML as an array, whose methods Qt 6.4's checker does not know.
                         delegate: Chip {
                             required property fortuneChoice modelData
-                            variant: "tile"
+                            variant: Chip.Tile
                             width: presetGrid.cellWidth
                             text: Texts.text(modelData.titleKey)
                             symbol: "plus.circle"
@@ -205,7 +205,7 @@ Rectangle {
                         delegate: Chip {
                             id: saved
                             required property string modelData
-                            variant: "tile"
+                            variant: Chip.Tile
                             width: savedGrid.cellWidth
                             symbol: "bookmark"
                             spacing: 5
@@ -218,14 +218,14 @@ Rectangle {
 
                             Button {
                                 objectName: "deleteTopic"
-                                variant: "plain"
+                                variant: Button.Link
                                 width: 27
                                 height: 31
                                 anchors.right: parent.right
                                 anchors.verticalCenter: parent.verticalCenter
                                 symbol: "xmark"
                                 symbolSize: 9
-                                tint: saved.foreground
+                                highlighted: saved.checked
                                 Accessible.name: Texts.text("dailyFortuneDeleteTag")
                                 onClicked: root.form.removeCustomTopic(saved.modelData)
                             }
@@ -243,7 +243,7 @@ Rectangle {
                                 id: topicField
                                 objectName: "customTopicField"
                                 width: parent.width - addTag.width - parent.spacing
-                                tintsBorderOnFocus: false
+                                variant: TextField.Quiet
                                 text: root.form.customTopicDraft
                                 placeholderText: Texts.text(root.placeholderKey)
                                 onTextEdited: root.form.customTopicDraft = text
@@ -252,7 +252,7 @@ Rectangle {
                             Button {
                                 id: addTag
                                 objectName: "addTag"
-                                variant: "plate"
+                                variant: Button.Plate
                                 width: implicitWidth
                                 height: 36
                                 leftPadding: 11
@@ -322,14 +322,12 @@ Rectangle {
                 objectName: "submitButton"
                 readonly property string hint: Texts.text(enabled ? root.form.submitTitleKey : root.selectionRequiredKey)
                 width: implicitWidth
+                variant: Button.Submit
                 height: 38
-                radius: 10
                 leftPadding: 18
                 rightPadding: 18
                 spacing: 7
                 enabled: root.form.canSubmit
-                accent: enabled ? VantelleTheme.bronze : VantelleTheme.secondaryInk
-                fillOpacity: enabled ? (pressed ? 0.82 : 1) : 0.36
                 text: Texts.text(root.form.submitTitleKey)
                 symbol: "sparkles"
                 Accessible.description: hint

@@ -155,14 +155,12 @@ Item {
             spacing: VantelleTheme.spacingXL
 
             Button {
+                variant: Button.Primary
                 width: (parent.width - parent.spacing) / 2
                 height: 48
-                radius: 11
                 leftPadding: 12
                 rightPadding: 12
                 minimumPixelSize: 11
-                fillOpacity: MeditationButtonStyle.fillOpacity(true, enabled, pressed)
-                opacity: MeditationButtonStyle.opacity(enabled)
                 text: column.viewState.primaryButtonTitle
                 symbol: column.viewState.primarySystemImage
                 busy: column.viewState.isBuffering
@@ -170,16 +168,12 @@ Item {
                 onClicked: column.viewState.performPrimary()
             }
             Button {
-                variant: "outlined"
+                variant: Button.Outlined
                 width: (parent.width - parent.spacing) / 2
                 height: 48
-                radius: 11
                 leftPadding: 12
                 rightPadding: 12
                 minimumPixelSize: 11
-                fillOpacity: MeditationButtonStyle.fillOpacity(false, enabled, pressed)
-                borderOpacity: MeditationButtonStyle.borderOpacity(false, enabled)
-                opacity: MeditationButtonStyle.opacity(enabled)
                 text: column.viewState.nextButtonTitle
                 symbol: "forward.end.fill"
                 enabled: column.viewState.isNextEnabled

@@ -8,10 +8,9 @@ Button {
     property string durationLabel
     property string helpText: text
 
-    variant: "option"
+    variant: Button.Option
     hoverEnabled: true
     implicitHeight: Math.max(contentItem.implicitHeight, 18) + topPadding + bottomPadding
-    opacity: enabled ? 1 : 0.56
     Accessible.name: helpText
 
     contentItem: Label {

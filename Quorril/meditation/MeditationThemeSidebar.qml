@@ -47,7 +47,7 @@ Rectangle {
 
             TextField {
                 id: search
-                variant: "search"
+                variant: TextField.Search
                 x: 14; y: 10
                 width: parent.width - 28
                 symbol: "magnifyingglass"
@@ -59,7 +59,7 @@ Rectangle {
 
                 Button {
                     id: clear
-                    variant: "plain"
+                    variant: Button.Muted
                     visible: sidebar.sidebarState.showsClearButton
                     anchors.right: parent.right
                     anchors.rightMargin: 6
@@ -67,7 +67,6 @@ Rectangle {
                     width: 20; height: 20
                     symbol: "xmark.circle.fill"
                     symbolSize: 12
-                    tint: VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.7)
                     Accessible.name: Texts.text("meditationThemesClearSearch", sidebar.language)
                     onClicked: sidebar.sidebarState.clearSearch()
                 }

@@ -29,9 +29,8 @@ Item {
     }
 
     // The panel moves by its background, as well as by its title bar.
-    MouseArea {
+    WindowMoveArea {
         anchors.fill: parent
-        onPressed: root.Window.window.startSystemMove()
     }
 
     Column {

@@ -36,9 +36,8 @@ Item {
     }
 
     // The panel moves by its background.
-    MouseArea {
+    WindowMoveArea {
         anchors.fill: parent
-        onPressed: root.Window.window.startSystemMove()
     }
 
     Column {
@@ -116,7 +115,7 @@ Item {
                 spacing: VantelleTheme.spacingXXL
                 Item { width: 38; height: 38; anchors.verticalCenter: parent.verticalCenter }
                 Button {
-                    variant: "round"
+                    variant: Button.Round
                     symbolSize: 16
                     objectName: "playButton"
                     anchors.verticalCenter: parent.verticalCenter
@@ -128,7 +127,7 @@ Item {
                     onClicked: area.viewModel.togglePlayback()
                 }
                 Button {
-                    variant: "round"
+                    variant: Button.Round
                     objectName: "nextButton"
                     anchors.verticalCenter: parent.verticalCenter
                     toolTip: area.viewModel.nextTitle

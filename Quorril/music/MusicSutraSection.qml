@@ -211,7 +211,7 @@ Column {
         height: 48
         spacing: VantelleTheme.spacingXXL
         Button {
-            variant: "round"
+            variant: Button.Round
             anchors.verticalCenter: parent.verticalCenter
             toolTip: section.viewModel.previousTitle
             symbol: "backward.end.fill"
@@ -220,7 +220,7 @@ Column {
             onClicked: section.viewModel.previous()
         }
         Button {
-            variant: "round"
+            variant: Button.Round
             symbolSize: 16
             objectName: "playButton"
             anchors.verticalCenter: parent.verticalCenter
@@ -232,7 +232,7 @@ Column {
             onClicked: section.viewModel.togglePlayback()
         }
         Button {
-            variant: "round"
+            variant: Button.Round
             anchors.verticalCenter: parent.verticalCenter
             toolTip: section.viewModel.nextTitle
             symbol: "forward.end.fill"

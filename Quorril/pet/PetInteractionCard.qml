@@ -117,14 +117,11 @@ Item {
                 }
                 Button {
                     id: closeButton
-                    variant: "secondary"
+                    variant: Button.Close
                     width: 23; height: 23
-                    radius: 11.5
-                    borderOpacity: 0
                     anchors.verticalCenter: parent.verticalCenter
                     symbol: "xmark"
                     symbolSize: 9
-                    tint: VantelleTheme.secondaryInk
                     onClicked: card.pet.actions.closeInteractionCard()
                 }
             }
@@ -137,16 +134,9 @@ Item {
                     id: cells
                     model: card.pet.actions.cardActions
                     Button {
-                        variant: "plate"
-                        implicitWidth: Math.max(74, implicitContentWidth + 20)
-                        implicitHeight: 32
+                        variant: Button.Action
                         // Two to a row: a long label may take the whole plate before it shrinks.
                         horizontalPadding: 0
-                        spacing: 5
-                        symbolSize: 12
-                        font.pixelSize: VantelleTheme.footnoteSize
-                        minimumPixelSize: 9
-                        opacity: enabled ? 1 : 0.48
                         required property petActionButton modelData
                         readonly property string actionId: modelData.id
                         onXChanged: card.reportLater()

@@ -51,14 +51,7 @@ Item {
             Repeater {
                 model: strip.pet.actions.hoverActions
                 Button {
-                    variant: "plate"
-                    implicitWidth: Math.max(74, implicitContentWidth + 20)
-                    implicitHeight: 32
-                    spacing: 5
-                    symbolSize: 12
-                    font.pixelSize: VantelleTheme.footnoteSize
-                    minimumPixelSize: 9
-                    opacity: enabled ? 1 : 0.48
+                    variant: Button.Action
                     required property petActionButton modelData
                     text: modelData.title
                     symbol: modelData.systemImage

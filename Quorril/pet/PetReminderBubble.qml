@@ -72,47 +72,20 @@ Item {
         border.color: VantelleTheme.warmBorder
         border.width: 0.9
 
-        Item {
+        PictureButton {
             id: picture
+            visible: bubble.hasImage
             x: 3; y: 3
             width: 451.92; height: 564.9
+            url: bubble.pet.reminder.imageURL
+            loadingText: Texts.text("imageLoading", bubble.pet.language)
+            failedText: Texts.text("imageLoadFailed", bubble.pet.language)
+            onClicked: bubble.pet.reminder.openCurrentImage()
+        }
+        Item {
+            x: picture.x; y: picture.y
+            width: picture.width; height: picture.height
             clip: true
-
-            Rectangle { anchors.fill: parent; radius: 10; color: VantelleTheme.withOpacity(VantelleTheme.ink, 0.045); visible: bubble.hasImage }
-            ConversationRemoteImageLoader {
-                id: loader
-                url: bubble.pet.reminder.imageURL
-            }
-            ConversationRemoteImageItem {
-                anchors.fill: parent
-                visible: bubble.hasImage && loader.isLoaded
-                loader: loader
-            }
-            Column {
-                anchors.centerIn: parent
-                visible: bubble.hasImage && !loader.isLoaded
-                spacing: VantelleTheme.spacingS
-                SymbolImage {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    visible: loader.isFailed
-                    name: "photo.badge.exclamationmark"
-                    color: VantelleTheme.bronze
-                    width: 28; height: 28
-                }
-                Text {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: Texts.text(loader.isFailed ? "imageLoadFailed" : "imageLoading", bubble.pet.language)
-                    textFormat: Text.PlainText
-                    font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.Medium
-                    color: VantelleTheme.bronze
-                }
-            }
-            MouseArea {
-                anchors.fill: parent
-                enabled: bubble.hasImage
-                cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-                onClicked: bubble.pet.reminder.openCurrentImage()
-            }
 
             // Fallback poster when the reminder has no picture.
             Rectangle {
@@ -170,7 +143,7 @@ Item {
                         height: toggle.height
                         Button {
                             id: toggle
-                            variant: "scrim"
+                            variant: Button.Scrim
                             width: implicitWidth; height: implicitHeight
                             leftPadding: 9; rightPadding: 9; topPadding: 6; bottomPadding: 6
                             spacing: 4
@@ -211,14 +184,12 @@ Item {
 
         Button {
             id: closeButton
-            variant: "round"
+            variant: Button.RoundClose
             anchors.right: parent.right; anchors.top: parent.top
             anchors.margins: 6
             width: 26; height: 26
-            fillOpacity: 0.92
             symbol: "xmark"
             symbolSize: 9
-            tint: VantelleTheme.secondaryInk
             onClicked: bubble.pet.reminder.dismissCurrentDelivery()
             Accessible.name: Texts.text("almanacReminderClose", bubble.pet.language)
         }

@@ -61,14 +61,14 @@ Item {
                         spacing: VantelleTheme.spacingS
                         Chip {
                             objectName: "onceChoice"
-                            variant: "choice"
+                            variant: Chip.Choice
                             text: Texts.text("almanacReminderOnce")
                             checked: root.editor.editorMode === "once"
                             onClicked: root.editor.chooseMode("once")
                         }
                         Chip {
                             objectName: "repeatChoice"
-                            variant: "choice"
+                            variant: Chip.Choice
                             text: Texts.text("almanacReminderRepeat")
                             checked: root.editor.editorMode === "repeatSchedule"
                             onClicked: root.editor.chooseMode("repeatSchedule")
@@ -153,7 +153,6 @@ Item {
                         anchors.right: parent.right
                         width: Math.max(112, implicitWidth)
                         height: 30
-                        radius: 7
                         leftPadding: 12
                         rightPadding: 12
                         spacing: 5

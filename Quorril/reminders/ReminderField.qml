@@ -20,7 +20,7 @@ Column {
     }
     TextField {
         id: input
-        variant: "white"
+        variant: TextField.White
         width: field.fieldWidth
         height: 30
         text: field.value

@@ -83,11 +83,10 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             Button {
                 objectName: "latestContentButton"
-                variant: "plain"
+                variant: Button.Link
                 width: 30; height: 30
                 symbol: "text.bubble"
                 symbolSize: 12
-                tint: VantelleTheme.bronze
                 enabled: row.hasSavedContent
                 opacity: enabled ? 1 : 0.38
                 toolTip: Texts.text("almanacReminderTestLatest")
@@ -95,11 +94,11 @@ Rectangle {
             }
             Button {
                 objectName: "deleteButton"
-                variant: "plain"
+                variant: Button.Plain
                 width: 30; height: 30
                 symbol: "trash"
                 symbolSize: 12
-                tint: VantelleTheme.withOpacity(VantelleTheme.systemRed, 0.78)
+                destructive: true
                 // Under the delete confirmation, which disables the window, the
                 // pointer still rests on the button: its tooltip goes.
                 toolTip: enabled ? Texts.text("almanacReminderDelete") : ""

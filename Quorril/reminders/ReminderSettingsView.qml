@@ -14,9 +14,8 @@ Rectangle {
     color: VantelleTheme.white
 
     // Moving by the background.
-    MouseArea {
+    WindowMoveArea {
         anchors.fill: parent
-        onPressed: root.Window.window.startSystemMove()
     }
 
     Column {
@@ -86,7 +85,7 @@ Rectangle {
                     spacing: 3
                     Button {
                         objectName: "dailyFortuneTab"
-                        variant: "tab"
+                        variant: Button.Tab
                         height: 28
                         font.pixelSize: VantelleTheme.calloutSize
                         Accessible.role: Accessible.PageTab
@@ -97,7 +96,7 @@ Rectangle {
                     }
                     Button {
                         objectName: "dailyAlmanacTab"
-                        variant: "tab"
+                        variant: Button.Tab
                         height: 28
                         font.pixelSize: VantelleTheme.calloutSize
                         Accessible.role: Accessible.PageTab
@@ -119,7 +118,7 @@ Rectangle {
 
     // Over the whole window, header and tabs included.
     ReminderDeleteConfirmation {
-        anchors.fill: parent
+        objectName: "deleteConfirmation"
         editor: root.settings.editor
     }
 }

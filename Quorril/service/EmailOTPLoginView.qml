@@ -34,26 +34,9 @@ Rectangle {
     readonly property bool codeHasFocus: otpField.activeFocus
     readonly property real codeCellWidth: (otpStep.width - 40) / 6
 
-    // Moving by the background: the window manager's move when it offers one,
-    // else following the pointer ourselves.
-    MouseArea {
-        id: mover
+    // Moving by the background.
+    WindowMoveArea {
         anchors.fill: parent
-        property point pressGlobal
-        property point startPosition
-        property bool manual: false
-        onPressed: (mouse) => {
-            manual = !root.Window.window.startSystemMove()
-            pressGlobal = mapToGlobal(mouse.x, mouse.y)
-            startPosition = Qt.point(root.Window.window.x, root.Window.window.y)
-        }
-        onPositionChanged: (mouse) => {
-            if (!manual)
-                return
-            const now = mapToGlobal(mouse.x, mouse.y)
-            root.Window.window.x = startPosition.x + now.x - pressGlobal.x
-            root.Window.window.y = startPosition.y + now.y - pressGlobal.y
-        }
     }
 
     Item {
@@ -73,15 +56,12 @@ Rectangle {
         Button {
             id: closeButton
             objectName: "closeButton"
-            variant: "secondary"
+            variant: Button.Close
             width: 28; height: 28
-            radius: 14
-            borderOpacity: 0
             x: parent.width - 24 - width
             anchors.verticalCenter: parent.verticalCenter
             symbol: "xmark"
             symbolSize: 10
-            tint: VantelleTheme.secondaryInk
             Accessible.name: Texts.text("authClose")
             onClicked: root.viewModel.close()
         }
@@ -124,9 +104,8 @@ Rectangle {
                 id: emailField
                 objectName: "emailField"
                 width: parent.width
+                variant: TextField.Solid
                 height: 46
-                radius: 12
-                fillOpacity: 1
                 symbol: "envelope"
                 font.pixelSize: VantelleTheme.headlineSize
                 text: root.viewModel.email

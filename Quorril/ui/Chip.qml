@@ -3,24 +3,29 @@ import QtQuick.Templates as T
 import Quorril.Ui
 
 // The kit's selectable chip: bronze while `checked`, which the view binds to
-// its model (a click only reports `clicked`). Three looks by `variant`:
-//   "capsule"  a capsule on a white plate, a check mark in front while checked
-//   "choice"   one of a few exclusive capsules, a ring or a filled check in front
-//   "tile"     a rounded tile with a symbol, its text on one line, shrunk to
-//              82 % at most and then cut; text cut shows whole in a tooltip.
+// its model (a click only reports `clicked`). Four looks by `variant`:
+//   Capsule    a capsule on a white plate, a check mark in front while checked
+//   Choice     one of a few exclusive capsules, a ring or a filled check in front
+//   Tile       a rounded tile with a symbol, its text on one line, shrunk to
+//              82 % at most and then cut; text cut shows whole in a tooltip
+//   LargeTile  a Tile a little taller, its label larger and its plate firmer
 // `trailingInset` keeps room free on the trailing side for a part of the
 // view's own (a delete button), which the chip's press leaves alone.
 T.AbstractButton {
     id: chip
-    property string variant: "capsule"
-    property string symbol: variant === "capsule" ? "" : "circle"
-    property string checkedSymbol: variant === "capsule" ? "checkmark" : "checkmark.circle.fill"
-    property real fillOpacity: 0.06
-    property real borderOpacity: 0.22
-    property int minimumHeight: variant === "tile" ? 31 : variant === "choice" ? 28 : 26
+
+    enum Variant { Capsule, Choice, Tile, LargeTile }
+
+    property int variant: Chip.Capsule
+    property string symbol: variant === Chip.Capsule ? "" : "circle"
+    property string checkedSymbol: variant === Chip.Capsule ? "checkmark" : "checkmark.circle.fill"
     property int trailingInset: 0
-    readonly property bool tile: variant === "tile"
-    readonly property bool choice: variant === "choice"
+    readonly property bool tile: variant === Chip.Tile || variant === Chip.LargeTile
+    readonly property bool choice: variant === Chip.Choice
+    readonly property bool large: variant === Chip.LargeTile
+    readonly property real fillOpacity: large ? 0.07 : 0.06
+    readonly property real borderOpacity: large ? 0.26 : 0.22
+    readonly property int minimumHeight: large ? 34 : tile ? 31 : choice ? 28 : 26
     readonly property color foreground: checked ? VantelleTheme.white
                                       : tile || choice ? VantelleTheme.bronze : VantelleTheme.secondaryInk
 
@@ -30,7 +35,7 @@ T.AbstractButton {
     leftPadding: tile ? 9 : 11
     rightPadding: tile ? 9 : 11
     // The label's size in points, rounded when drawn; the tile's symbol is a point larger.
-    property real fontSize: tile ? 10.5 : choice ? 12 : 11
+    readonly property real fontSize: large ? 11.5 : tile ? 10.5 : choice ? 12 : 11
     font.weight: Font.DemiBold
     opacity: enabled ? 1 : 0.6
     Accessible.role: tile ? Accessible.CheckBox : choice ? Accessible.RadioButton : Accessible.Button
@@ -83,7 +88,7 @@ T.AbstractButton {
     background: Item {
         // The capsule's bronze halo while checked, a point below it.
         CardShadow {
-            visible: chip.variant === "capsule" && chip.checked
+            visible: chip.variant === Chip.Capsule && chip.checked
             anchors.fill: parent
             radius: height / 2
             blur: 3
@@ -96,7 +101,7 @@ T.AbstractButton {
             color: chip.checked ? VantelleTheme.bronze
                  : chip.tile ? VantelleTheme.withOpacity(VantelleTheme.bronze, chip.fillOpacity)
                  : chip.choice ? VantelleTheme.white : VantelleTheme.withOpacity(VantelleTheme.white, 0.76)
-            border.width: chip.variant === "capsule" ? 0.7 : 0.8
+            border.width: chip.variant === Chip.Capsule ? 0.7 : 0.8
             border.color: chip.tile ? VantelleTheme.withOpacity(VantelleTheme.bronze, chip.borderOpacity)
                         : chip.choice ? VantelleTheme.withOpacity(VantelleTheme.bronze, chip.checked ? 0 : 0.28)
                         : chip.checked ? VantelleTheme.bronze : VantelleTheme.withOpacity(VantelleTheme.warmBorder, 0.9)

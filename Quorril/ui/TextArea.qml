@@ -18,7 +18,7 @@ T.TextArea {
     color: VantelleTheme.textInputForeground
     selectionColor: VantelleTheme.withOpacity(VantelleTheme.bronzeHighlight, 0.45)
     selectedTextColor: VantelleTheme.textInputForeground
-    placeholderTextColor: VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.58)
+    placeholderTextColor: VantelleTheme.placeholderInk
 
     Text {
         id: placeholder

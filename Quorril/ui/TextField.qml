@@ -3,20 +3,26 @@ import QtQuick.Templates as T
 import Quorril.Ui
 
 // The kit's single-line field: ink text, a bronze caret and selection, the
-// placeholder in faded secondary ink. `variant` "warm" (the forms) sits on
-// the warm surface at `fillOpacity`, "white" (compact value fields) on white
-// with a tinted border while focused, "search" on a pale plate with a grey
-// magnifier. `symbol` puts a symbol in front of the text.
+// placeholder in faded secondary ink. By `variant`:
+//   Warm    the forms' field on the warm surface, its border bronze while focused
+//   Quiet   a Warm field whose border stays warm with the focus
+//   Solid   a Warm field on an opaque surface with rounder corners (sign-in)
+//   White   a compact value field on white, its border tinted while focused
+//   Search  a pale plate with a grey magnifier
+// `symbol` puts a symbol in front of the text.
 T.TextField {
     id: field
-    property string variant: "warm"
-    property real fillOpacity: 0.7
+
+    enum Variant { Warm, Quiet, Solid, White, Search }
+
+    property int variant: TextField.Warm
     property string symbol
+    readonly property bool warm: variant === TextField.Warm || variant === TextField.Quiet || variant === TextField.Solid
+    readonly property bool search: variant === TextField.Search
+    readonly property real fillOpacity: variant === TextField.Solid ? 1 : 0.7
+    readonly property real radius: variant === TextField.Solid ? 12 : warm ? 9 : search ? 8 : 6
     // Whether the border turns bronze (tint) while the field has the focus.
-    property bool tintsBorderOnFocus: true
-    property real radius: warm ? 9 : search ? 8 : 6
-    readonly property bool warm: variant === "warm"
-    readonly property bool search: variant === "search"
+    readonly property bool tintsBorderOnFocus: variant !== TextField.Quiet
 
     implicitWidth: implicitBackgroundWidth + leftInset + rightInset
                    || Math.max(contentWidth, placeholder.implicitWidth) + leftPadding + rightPadding
@@ -59,7 +65,7 @@ T.TextField {
         radius: field.radius
         color: field.warm ? VantelleTheme.withOpacity(VantelleTheme.warmSurface, field.fillOpacity)
              : field.search ? VantelleTheme.withOpacity(VantelleTheme.white, 0.78) : VantelleTheme.white
-        border.width: field.variant === "white" && field.activeFocus && field.tintsBorderOnFocus ? 1.2 : 0.8
+        border.width: field.variant === TextField.White && field.activeFocus && field.tintsBorderOnFocus ? 1.2 : 0.8
         border.color: field.search ? VantelleTheme.withOpacity(VantelleTheme.bronze, 0.12)
                     : !field.activeFocus || !field.tintsBorderOnFocus ? VantelleTheme.warmBorder
                     : field.warm ? VantelleTheme.withOpacity(VantelleTheme.bronze, 0.6) : VantelleTheme.textInputTint

@@ -100,7 +100,6 @@ Rectangle {
                 anchors.right: parent.right
                 width: Math.max(140, implicitWidth)
                 height: 34
-                radius: 10
                 leftPadding: 20
                 rightPadding: 20
                 text: root.viewModel.buttonTitle

@@ -359,7 +359,8 @@ private Q_SLOTS:
         QVERIFY(voiceInput);
         // Lit under the pointer: bronze, ringed in the highlight colour.
         QTest::mouseMove(c->window(), centreOf(voiceInput));
-        QTRY_VERIFY(std::abs(voiceInput->property("ring").value<QColor>().alphaF() - 0.55) < 0.01);
+        QObject *plateBorder = voiceInput->findChild<QQuickItem *>(QStringLiteral("plate"))->property("border").value<QObject *>();
+        QTRY_VERIFY(std::abs(plateBorder->property("color").value<QColor>().alphaF() - 0.55) < 0.01);
         screenshot(QStringLiteral("voice-input-lit"));
         click(voiceInput);
         QTRY_VERIFY(vm->isVoiceMode());

@@ -1,6 +1,5 @@
 // The meditation's pure pieces: theme search, theme lengths, the clock text,
-// the topic in a random meditation's reply, the button look and the cache.
-#include "meditation/MeditationButtonStyle.h"
+// the topic in a random meditation's reply and the cache.
 #include "meditation/MeditationCache.h"
 #include "meditation/MeditationThemeDurationFormatter.h"
 #include "meditation/MeditationThemeMatcher.h"
@@ -167,32 +166,6 @@ private Q_SLOTS:
         QCOMPARE(parser.buffer, buffer);
         const QString first = returns.filter(QRegularExpression(".")).value(0);
         QCOMPARE(parser.topic.value_or(QString()), first);
-    }
-
-    void buttonStyle_data()
-    {
-        QTest::addColumn<bool>("isPrimary");
-        QTest::addColumn<bool>("isEnabled");
-        QTest::addColumn<bool>("isPressed");
-        QTest::addColumn<double>("fill");
-        QTest::addColumn<double>("border");
-        QTest::addColumn<double>("opacity");
-        QTest::newRow("primary") << true << true << false << 1.0 << 0.0 << 1.0;
-        QTest::newRow("primary pressed") << true << true << true << 0.78 << 0.0 << 1.0;
-        QTest::newRow("primary disabled") << true << false << false << 0.48 << 0.0 << 0.46;
-        QTest::newRow("secondary") << false << true << false << 0.07 << 0.24 << 1.0;
-        QTest::newRow("secondary pressed") << false << true << true << 0.14 << 0.24 << 1.0;
-        QTest::newRow("secondary disabled") << false << false << false << 0.035 << 0.12 << 0.46;
-    }
-
-    void buttonStyle()
-    {
-        QFETCH(bool, isPrimary);
-        QFETCH(bool, isEnabled);
-        QFETCH(bool, isPressed);
-        QTEST(MeditationButtonStyle::fillOpacity(isPrimary, isEnabled, isPressed), "fill");
-        QTEST(MeditationButtonStyle::borderOpacity(isPrimary, isEnabled), "border");
-        QTEST(MeditationButtonStyle::opacity(isEnabled), "opacity");
     }
 
     void cacheDropsTheLeastRecentlyUsedBeyondItsBytes()

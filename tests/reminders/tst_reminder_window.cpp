@@ -254,9 +254,14 @@ private Q_SLOTS:
         DailyAlmanacReminderViewModel *editor = m_controller->settings()->editor();
         QVERIFY(editor->isDeleteConfirmationPresented());
         QTRY_VERIFY(!tip->property("visible").toBool());
-        QQuickItem *box = item(QStringLiteral("deleteConfirmation"));
-        QVERIFY(box->isVisible());
-        QCOMPARE(box->parentItem()->size(), QSizeF(480, 700));
+        QQuickItem *box = item(QStringLiteral("deleteConfirmation.card"));
+        QVERIFY(box && box->isVisible());
+        // The box lies on a layer of its own over the whole window.
+        QQuickItem *layer = box;
+        while (layer->parentItem() != window->contentItem())
+            layer = layer->parentItem();
+        QVERIFY(layer != window->rootObject() && layer->z() >= window->rootObject()->z());
+        QCOMPARE(layer->size(), QSizeF(480, 700));
         QVERIFY(!item(QStringLiteral("dailyFortuneTab"))->isEnabled());
         screenshot(QStringLiteral("delete-confirmation-covers-en"));
 

@@ -5,6 +5,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -42,7 +43,7 @@ class TestKitControls : public QObject {
         return QTest::qWaitForWindowExposed(&m_window) ? item : nullptr;
     }
 
-    static QQuickItem *textItem(QQuickItem *root, const QString &text)
+    static QQuickItem *textItem(QObject *root, const QString &text)
     {
         for (QQuickItem *item : root->findChildren<QQuickItem *>()) {
             if (item->inherits("QQuickText") && item->property("text").toString() == text)
@@ -66,14 +67,14 @@ private Q_SLOTS:
     void buttonWithoutSizeFitsItsContentWithRoomAround_data()
     {
         QTest::addColumn<QString>("variant");
-        for (const char *variant : {"filled", "outlined", "secondary", "plate", "soft", "tab", "round", "scrim",
-                                    "option", "badge", "card"})
+        for (const char *variant : {"Filled", "Primary", "Submit", "Outlined", "Secondary", "Plate", "Action", "Soft",
+                                    "Tab", "Round", "Scrim", "Option", "Badge", "Card"})
             QTest::newRow(variant) << QString::fromLatin1(variant);
     }
     void buttonWithoutSizeFitsItsContentWithRoomAround()
     {
         QFETCH(QString, variant);
-        QQuickItem *button = load("Button { variant: '" + variant.toLatin1() + "'; symbol: 'plus'; text: 'Add a tag' }");
+        QQuickItem *button = load("Button { variant: Button." + variant.toLatin1() + "; symbol: 'plus'; text: 'Add a tag' }");
         QVERIFY(button);
         QQuickItem *label = textItem(button, QStringLiteral("Add a tag"));
         QVERIFY(label);
@@ -86,6 +87,30 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("label at %1..%2 of %3").arg(inButton.top()).arg(inButton.bottom()).arg(button->height())));
     }
 
+    // Each variant has its look: one missing from the table warns and would
+    // draw a bare label.
+    void everyVariantHasALook_data()
+    {
+        QTest::addColumn<QString>("variant");
+        for (const char *variant : {"Filled", "Primary", "Submit", "Outlined", "Secondary", "Close", "Plate", "Action",
+                                    "RoundPlate", "Soft", "Faint", "Toolbar", "Disc", "PlayDisc", "HoverDisc", "Tab",
+                                    "Day", "Round", "RoundClose", "Scrim", "Option", "Badge", "Card", "Picture",
+                                    "Plain", "Link", "Muted"})
+            QTest::newRow(variant) << QString::fromLatin1(variant);
+    }
+    void everyVariantHasALook()
+    {
+        QFETCH(QString, variant);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("no variant|Unable to assign")));
+        QQuickItem *button = load("Button { variant: Button." + variant.toLatin1() + "; width: 80; height: 30; text: 'Go'; checked: true }");
+        QVERIFY(button);
+        const bool bare = variant == QLatin1String("Plain") || variant == QLatin1String("Link")
+                          || variant == QLatin1String("Muted");
+        QCOMPARE(button->findChild<QQuickItem *>(QStringLiteral("plate"))->isVisible(), !bare);
+        const QColor plate = plateColour(button);
+        QVERIFY(plate.isValid() && plate.alphaF() <= 1);
+    }
+
     // A size set by the view wins over the padding: what the button shows
     // stays centred in it, also where the padding would leave no room.
     void explicitSizeKeepsItsContentCentred_data()
@@ -93,7 +118,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("control");
         QTest::addColumn<QSizeF>("size");
         QTest::newRow("label") << QByteArray("Button { width: 200; height: 24; text: 'Send' }") << QSizeF(200, 24);
-        QTest::newRow("small symbol") << QByteArray("Button { variant: 'secondary'; width: 22; height: 22; symbol: 'xmark' }")
+        QTest::newRow("small symbol") << QByteArray("Button { variant: Button.Secondary; width: 22; height: 22; symbol: 'xmark' }")
                                       << QSizeF(22, 22);
     }
     void explicitSizeKeepsItsContentCentred()
@@ -119,7 +144,7 @@ private Q_SLOTS:
     // lower trailing corner.
     void pictureFillsTheButtonUnderItsLabel()
     {
-        QQuickItem *button = load("Button { variant: 'picture'; width: 200; height: 70; text: 'Open';"
+        QQuickItem *button = load("Button { variant: Button.Picture; width: 200; height: 70; text: 'Open';"
                                   " picture: Rectangle { objectName: 'picture'; color: 'red' } }");
         QVERIFY(button);
         auto *picture = button->findChild<QQuickItem *>(QStringLiteral("picture"));
@@ -136,7 +161,7 @@ private Q_SLOTS:
 
     void plateTakesThePressAndDarkens()
     {
-        QQuickItem *button = load("Button { variant: 'plate'; width: 160; height: 40; text: 'Hi' }");
+        QQuickItem *button = load("Button { variant: Button.Plate; width: 160; height: 40; text: 'Hi' }");
         QVERIFY(button);
         QCOMPARE(plateColour(button).alphaF(), VantelleConversationTheme::cardActionFill(false).alphaF());
         const QColor border = button->findChild<QQuickItem *>(QStringLiteral("plate"))
@@ -159,7 +184,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("control");
         QTest::newRow("filled button") << QByteArray("Button { width: 160; height: 40; text: 'Send'; enabled: false }");
-        QTest::newRow("round button") << QByteArray("Button { variant: 'round'; width: 40; height: 40; symbol: 'xmark'; enabled: false }");
+        QTest::newRow("round button") << QByteArray("Button { variant: Button.Round; width: 40; height: 40; symbol: 'xmark'; enabled: false }");
         QTest::newRow("chip") << QByteArray("Chip { width: 160; text: 'Calm'; enabled: false }");
     }
 
@@ -181,6 +206,41 @@ private Q_SLOTS:
         QTest::mouseClick(&m_window, Qt::LeftButton, {}, QPoint(80, 13));
         QCOMPARE(clicks.size(), 1);
         QVERIFY(!chip->property("checked").toBool());
+    }
+
+    // The dialog opens and closes with the view's model; a press beside it
+    // cancels, and neither answer closes it on its own.
+    void confirmationDialogAnswersAndFollowsItsModel()
+    {
+        QQuickItem *root = load("Item { width: 400; height: 300; property alias dialog: dialog\n"
+                                " ConfirmationDialog { id: dialog; objectName: 'ask'; title: 'Delete this reminder?'; cancelText: 'No';"
+                                " confirmText: 'Yes'; destructive: true } }");
+        QVERIFY(root);
+        m_window.resize(400, 300);
+        auto *dialog = root->property("dialog").value<QObject *>();
+        QSignalSpy confirmed(dialog, SIGNAL(confirmed()));
+        QSignalSpy cancelled(dialog, SIGNAL(cancelled()));
+        dialog->setProperty("presented", true);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        auto *card = dialog->findChild<QQuickItem *>(QStringLiteral("ask.card"));
+        QVERIFY(card && card->isVisible());
+        // The title takes the card's width, not a word to a line.
+        QTRY_COMPARE(textItem(dialog, QStringLiteral("Delete this reminder?"))->property("lineCount").toInt(), 1);
+
+        QQuickItem *yes = textItem(dialog, QStringLiteral("Yes"));
+        QVERIFY(yes);
+        QTest::mouseClick(&m_window, Qt::LeftButton, {}, yes->mapToScene(QPointF(yes->width() / 2, yes->height() / 2)).toPoint());
+        QCOMPARE(confirmed.size(), 1);
+        QVERIFY(dialog->property("visible").toBool());
+
+        QTest::mouseClick(&m_window, Qt::LeftButton, {}, QPoint(2, 2));
+        QCOMPARE(cancelled.size(), 1);
+        QCOMPARE(confirmed.size(), 1);
+        dialog->setProperty("presented", false);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        // Opens again on the next request.
+        dialog->setProperty("presented", true);
+        QTRY_VERIFY(dialog->property("opened").toBool());
     }
 
     void placeholderGivesWayToText()
