@@ -138,84 +138,90 @@ Rectangle {
             }
         }
 
-        // Voice panel.
-        Item {
-            visible: composer.viewModel.isVoiceMode
+        // Voice panel, made when the voice input is first chosen.
+        Loader {
+            active: composer.viewModel.isVoiceMode
+            visible: active
             width: parent.width
-            height: visible ? 112 : 0
+            sourceComponent: Item {
+                id: panel
+                // Qt 6.4's checker does not let a component see the ids of its file.
+                readonly property ConversationComposer owner: composer // qmllint disable unqualified
+                height: 112
 
-            Item {
-                x: 10; y: 10; width: parent.width - 20; height: 20
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - duration.width - 10
-                    text: composer.viewModel.voiceRecorderStatusText; textFormat: Text.PlainText
-                    font.pixelSize: VantelleTheme.bodySize; font.weight: Font.Medium
-                    color: composer.viewModel.voiceHasError ? VantelleTheme.withOpacity(VantelleTheme.systemRed, 0.82) : VantelleTheme.ink
-                    elide: Text.ElideRight
+                Item {
+                    x: 10; y: 10; width: parent.width - 20; height: 20
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - duration.width - 10
+                        text: panel.owner.viewModel.voiceRecorderStatusText; textFormat: Text.PlainText
+                        font.pixelSize: VantelleTheme.bodySize; font.weight: Font.Medium
+                        color: panel.owner.viewModel.voiceHasError ? VantelleTheme.withOpacity(VantelleTheme.systemRed, 0.82) : VantelleTheme.ink
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        id: duration
+                        anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
+                        text: panel.owner.viewModel.voiceDurationText; textFormat: Text.PlainText
+                        font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.Medium; color: VantelleTheme.secondaryInk
+                    }
                 }
-                Text {
-                    id: duration
-                    anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
-                    text: composer.viewModel.voiceDurationText; textFormat: Text.PlainText
-                    font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.Medium; color: VantelleTheme.secondaryInk
-                }
-            }
-            Row {
-                x: 10; y: 44; width: parent.width - 20; height: 34
-                spacing: VantelleTheme.spacingM
-                CircleButton {
-                    variant: Button.SoftDisc
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 28; height: 28
-                    symbol: "keyboard"; symbolSize: 13
-                    toolTip: Texts.text("textInput", composer.viewModel.language)
-                    onClicked: composer.viewModel.backToText()
-                }
-                VoiceInputWaveform {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - 28 - 30 - 34 - 30; height: 30
-                    level: composer.viewModel.voiceLevel
-                    isRecording: composer.viewModel.isRecording
-                    Behavior on level { NumberAnimation { duration: 80; easing.type: Easing.OutCubic } }
-                    activeColor: VantelleTheme.ink
-                    idleColor: VantelleTheme.inactiveInk
-                    Accessible.ignored: true
-                }
-                // Stop while recording, discard a finished recording, else start.
-                CircleButton {
-                    objectName: "conversation.voice.record"
-                    variant: Button.WarmDisc
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 30; height: 30
-                    readonly property bool recording: composer.viewModel.voiceRecorderState === FullConversationViewModel.Recording
-                    readonly property bool ready: composer.viewModel.voiceRecorderState === FullConversationViewModel.Ready
-                    symbol: recording ? "stop.fill" : ready ? "trash" : "mic.fill"
-                    symbolSize: recording ? 10 : 12
-                    highlighted: !ready
-                    toolTip: Texts.text(recording ? "voiceStopRecording" : ready ? "voiceCancelRecording" : "voiceStartRecording",
-                                        composer.viewModel.language)
-                    enabled: recording || ready
-                             || (composer.viewModel.voiceRecorderState !== FullConversationViewModel.RequestingPermission
-                                 && !composer.store.isInteractionLocked)
-                    onClicked: recording ? composer.viewModel.stopVoiceRecording() : composer.viewModel.restartVoiceRecording()
-                }
-                CircleButton {
-                    visible: !composer.store.isReplying
-                    anchors.verticalCenter: parent.verticalCenter
-                    variant: Button.InkDisc
-                    symbol: "arrow.up"
-                    enabled: composer.viewModel.canSendVoice
-                    toolTip: Texts.text("voiceSendRecording", composer.viewModel.language)
-                    onClicked: composer.viewModel.sendRecordedVoice()
-                }
-                CircleButton {
-                    visible: composer.store.isReplying
-                    objectName: "conversation.voice.cancel-reply"
-                    anchors.verticalCenter: parent.verticalCenter
-                    symbol: "stop.fill"; symbolSize: 11
-                    toolTip: Texts.text("conversationCancelReply", composer.viewModel.language)
-                    onClicked: composer.store.abortInFlightReply()
+                Row {
+                    x: 10; y: 44; width: parent.width - 20; height: 34
+                    spacing: VantelleTheme.spacingM
+                    CircleButton {
+                        variant: Button.SoftDisc
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 28; height: 28
+                        symbol: "keyboard"; symbolSize: 13
+                        toolTip: Texts.text("textInput", panel.owner.viewModel.language)
+                        onClicked: panel.owner.viewModel.backToText()
+                    }
+                    VoiceInputWaveform {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - 28 - 30 - 34 - 30; height: 30
+                        level: panel.owner.viewModel.voiceLevel
+                        isRecording: panel.owner.viewModel.isRecording
+                        Behavior on level { NumberAnimation { duration: 80; easing.type: Easing.OutCubic } }
+                        activeColor: VantelleTheme.ink
+                        idleColor: VantelleTheme.inactiveInk
+                        Accessible.ignored: true
+                    }
+                    // Stop while recording, discard a finished recording, else start.
+                    CircleButton {
+                        objectName: "conversation.voice.record"
+                        variant: Button.WarmDisc
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 30; height: 30
+                        readonly property bool recording: panel.owner.viewModel.voiceRecorderState === FullConversationViewModel.Recording
+                        readonly property bool ready: panel.owner.viewModel.voiceRecorderState === FullConversationViewModel.Ready
+                        symbol: recording ? "stop.fill" : ready ? "trash" : "mic.fill"
+                        symbolSize: recording ? 10 : 12
+                        highlighted: !ready
+                        toolTip: Texts.text(recording ? "voiceStopRecording" : ready ? "voiceCancelRecording" : "voiceStartRecording",
+                                            panel.owner.viewModel.language)
+                        enabled: recording || ready
+                                 || (panel.owner.viewModel.voiceRecorderState !== FullConversationViewModel.RequestingPermission
+                                     && !panel.owner.store.isInteractionLocked)
+                        onClicked: recording ? panel.owner.viewModel.stopVoiceRecording() : panel.owner.viewModel.restartVoiceRecording()
+                    }
+                    CircleButton {
+                        visible: !panel.owner.store.isReplying
+                        anchors.verticalCenter: parent.verticalCenter
+                        variant: Button.InkDisc
+                        symbol: "arrow.up"
+                        enabled: panel.owner.viewModel.canSendVoice
+                        toolTip: Texts.text("voiceSendRecording", panel.owner.viewModel.language)
+                        onClicked: panel.owner.viewModel.sendRecordedVoice()
+                    }
+                    CircleButton {
+                        visible: panel.owner.store.isReplying
+                        objectName: "conversation.voice.cancel-reply"
+                        anchors.verticalCenter: parent.verticalCenter
+                        symbol: "stop.fill"; symbolSize: 11
+                        toolTip: Texts.text("conversationCancelReply", panel.owner.viewModel.language)
+                        onClicked: panel.owner.store.abortInFlightReply()
+                    }
                 }
             }
         }

@@ -58,6 +58,7 @@ Item {
 
     Timer { id: hoverDismiss; interval: 180; onTriggered: row.isHovering = false }
     Timer { id: copyReset; interval: 1500; onTriggered: row.didCopy = false }
+    function copyStarted() { copyReset.restart() }
 
     Column {
         id: content
@@ -161,29 +162,36 @@ Item {
                             color: row.isUser ? VantelleTheme.white : VantelleTheme.ink
                             selectionColor: VantelleTheme.withOpacity(VantelleTheme.bronzeHighlight, 0.5)
                         }
-                        Row {
+                        // The dots show only while a reply streams in: made for that row alone.
+                        Loader {
                             id: dots
-                            visible: !row.isUser && row.isStreaming
+                            active: !row.isUser && row.isStreaming
+                            visible: active
                             anchors.bottom: parent.bottom; anchors.bottomMargin: 5
                             width: 18; height: 10
-                            spacing: 3
-                            property int phase: 0
-                            Accessible.role: Accessible.Indicator
-                            Accessible.name: Texts.text("chatReceivingMore", row.viewModel.language)
-                            Timer {
-                                running: dots.FramePacing.running; repeat: true; interval: 320
-                                onTriggered: dots.phase = (dots.phase + 1) % 3
-                            }
-                            Repeater {
-                                model: 3
-                                Rectangle {
-                                    required property int index
-                                    // Qt 6.4's checker does not let a component see the ids of its file.
-                                    readonly property int phase: dots.phase // qmllint disable unqualified
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    width: 4; height: 4; radius: width / 2
-                                    color: VantelleTheme.bronze
-                                    opacity: index === phase ? 1 : 0.28
+                            sourceComponent: Row {
+                                id: dotRow
+                                // Qt 6.4's checker does not let a component see the ids of its file.
+                                readonly property ConversationMessageView message: row // qmllint disable unqualified
+                                spacing: 3
+                                property int phase: 0
+                                Accessible.role: Accessible.Indicator
+                                Accessible.name: Texts.text("chatReceivingMore", message.viewModel.language)
+                                Timer {
+                                    running: dotRow.FramePacing.running; repeat: true; interval: 320
+                                    onTriggered: dotRow.phase = (dotRow.phase + 1) % 3
+                                }
+                                Repeater {
+                                    model: 3
+                                    Rectangle {
+                                        required property int index
+                                        // Qt 6.4's checker does not let a component see the ids of its file.
+                                        readonly property int phase: dotRow.phase // qmllint disable unqualified
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        width: 4; height: 4; radius: width / 2
+                                        color: VantelleTheme.bronze
+                                        opacity: index === phase ? 1 : 0.28
+                                    }
                                 }
                             }
                         }
@@ -262,19 +270,27 @@ Item {
                         font.pixelSize: actions.timePixelSize; font.weight: Font.Medium
                         color: VantelleTheme.tertiaryInk
                     }
-                    Button {
-                        id: copyButton
-                        variant: Button.Faint
+                    // Made the first time the actions show, and kept so that it fades with them.
+                    Loader {
                         width: 24; height: 20
-                        enabled: row.text.length > 0
-                        Accessible.ignored: !actions.shown
-                        toolTip: Texts.text(row.didCopy ? "messageCopied" : "copyMessage", row.viewModel.language)
-                        symbol: row.didCopy ? "checkmark" : "doc.on.doc"
-                        symbolSize: 11
-                        onClicked: {
-                            row.viewModel.copyText(row.text)
-                            row.didCopy = true
-                            copyReset.restart()
+                        active: false
+                        readonly property bool wanted: actions.shown
+                        onWantedChanged: if (wanted) active = true
+                        sourceComponent: Button {
+                            id: copyButton
+                            // Qt 6.4's checker does not let a component see the ids of its file.
+                            readonly property ConversationMessageView message: row // qmllint disable unqualified
+                            variant: Button.Faint
+                            enabled: message.text.length > 0
+                            Accessible.ignored: !message.isHovering && !message.didCopy
+                            toolTip: Texts.text(message.didCopy ? "messageCopied" : "copyMessage", message.viewModel.language)
+                            symbol: message.didCopy ? "checkmark" : "doc.on.doc"
+                            symbolSize: 11
+                            onClicked: {
+                                copyButton.message.viewModel.copyText(copyButton.message.text)
+                                copyButton.message.didCopy = true
+                                copyButton.message.copyStarted()
+                            }
                         }
                     }
                 }

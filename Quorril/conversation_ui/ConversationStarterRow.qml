@@ -32,29 +32,37 @@ Rectangle {
     }
 
     // Launcher: the whole bar opens the panel; its hint sits under the button's trailing end.
-    Row {
-        visible: !starters.isOpen
-        anchors.right: parent.right; anchors.rightMargin: 15
-        anchors.verticalCenter: parent.verticalCenter
-        spacing: 7
-        Text {
-            text: Texts.text("conversationStartersOpenHint", starters.viewModel.language); textFormat: Text.PlainText
-            font.pixelSize: VantelleTheme.captionSize; font.weight: Font.Medium; color: VantelleTheme.bronze
-        }
-        SymbolImage { width: 9; height: 9; anchors.verticalCenter: parent.verticalCenter; name: "chevron.up"; color: VantelleTheme.bronze }
-    }
-    Button {
-        variant: Button.Link
-        visible: !starters.isOpen
+    // The launcher and the hovered card's question are made only while they show.
+    Loader {
         anchors.fill: parent
-        alignment: Qt.AlignLeft
-        leftPadding: 15
-        spacing: 7
-        symbol: "sparkles"
-        symbolSize: 11
-        font.pixelSize: VantelleTheme.footnoteSize
-        text: Texts.text("conversationStartersOpen", starters.viewModel.language)
-        onClicked: if (starters.store.canShowConversationStarters) starters.store.showsConversationStarters = true
+        active: !starters.isOpen
+        sourceComponent: Item {
+            id: launcher
+            // Qt 6.4's checker does not let a component see the ids of its file.
+            readonly property ConversationStarterRow owner: starters // qmllint disable unqualified
+            Row {
+                anchors.right: parent.right; anchors.rightMargin: 15
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 7
+                Text {
+                    text: Texts.text("conversationStartersOpenHint", launcher.owner.viewModel.language); textFormat: Text.PlainText
+                    font.pixelSize: VantelleTheme.captionSize; font.weight: Font.Medium; color: VantelleTheme.bronze
+                }
+                SymbolImage { width: 9; height: 9; anchors.verticalCenter: parent.verticalCenter; name: "chevron.up"; color: VantelleTheme.bronze }
+            }
+            Button {
+                variant: Button.Link
+                anchors.fill: parent
+                alignment: Qt.AlignLeft
+                leftPadding: 15
+                spacing: 7
+                symbol: "sparkles"
+                symbolSize: 11
+                font.pixelSize: VantelleTheme.footnoteSize
+                text: Texts.text("conversationStartersOpen", launcher.owner.viewModel.language)
+                onClicked: if (launcher.owner.store.canShowConversationStarters) launcher.owner.store.showsConversationStarters = true
+            }
+        }
     }
 
     // Panel.
@@ -135,30 +143,34 @@ Rectangle {
     }
 
     // The full question of the hovered card, above the panel.
-    Rectangle {
-        objectName: "conversation.starterTip"
-        visible: starters.isOpen && starters.hoveredStarter !== null
-        opacity: visible ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 120 } }
+    Loader {
+        active: starters.isOpen && starters.hoveredStarter !== null
         x: 15
         width: Math.min(460, starters.width - 30)
-        height: tipText.implicitHeight + 20
         y: starters.height - height - 64
-        radius: 12
-        color: VantelleTheme.white
-        border.color: VantelleTheme.warmBorder; border.width: 1
-        CardShadow {
-            anchors.fill: parent; z: -1
-            radius: 12; blur: 10; offsetY: 4
-            color: VantelleTheme.withOpacity(VantelleTheme.shadow, 0.46)
-        }
-        Text {
-            id: tipText
-            x: 13; y: 10; width: parent.width - 26
-            text: starters.hoveredStarter ? starters.hoveredStarter.text : ""
-            textFormat: Text.PlainText
-            font.pixelSize: VantelleTheme.calloutSize; font.weight: Font.Medium; color: VantelleTheme.ink
-            wrapMode: Text.Wrap
+        sourceComponent: Rectangle {
+            id: tip
+            // Qt 6.4's checker does not let a component see the ids of its file.
+            readonly property ConversationStarterRow owner: starters // qmllint disable unqualified
+            objectName: "conversation.starterTip"
+            NumberAnimation on opacity { from: 0; to: 1; duration: 120 }
+            height: tipText.implicitHeight + 20
+            radius: 12
+            color: VantelleTheme.white
+            border.color: VantelleTheme.warmBorder; border.width: 1
+            CardShadow {
+                anchors.fill: parent; z: -1
+                radius: 12; blur: 10; offsetY: 4
+                color: VantelleTheme.withOpacity(VantelleTheme.shadow, 0.46)
+            }
+            Text {
+                id: tipText
+                x: 13; y: 10; width: parent.width - 26
+                text: tip.owner.hoveredStarter ? tip.owner.hoveredStarter.text : ""
+                textFormat: Text.PlainText
+                font.pixelSize: VantelleTheme.calloutSize; font.weight: Font.Medium; color: VantelleTheme.ink
+                wrapMode: Text.Wrap
+            }
         }
     }
 }

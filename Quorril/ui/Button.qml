@@ -108,10 +108,17 @@ T.AbstractButton {
         badgeOpacity: 1,
         captioned: false,        // the label in a dark capsule at the lower trailing corner
         trailingSymbol: false,   // the symbol at the end, the label taking the room before it
-        eased: false,            // colour changes ease in and out
+        eased: false,            // the hover light eases in and out
         hoverEnabled: false
     })
     readonly property color accent: destructive ? VantelleTheme.destructive : VantelleTheme.bronze
+    // How far the pointer has lit the button up, eased in and out where the
+    // look eases: its plate, border, badge and shadow follow this one value.
+    property real light: hovered ? 1 : 0
+    Behavior on light {
+        enabled: button.look.eased
+        NumberAnimation { duration: 140; easing.type: Easing.OutCubic }
+    }
 
     function lookOf(variant) {
         const theme = VantelleTheme
@@ -184,11 +191,12 @@ T.AbstractButton {
             radius: disc, plate: button.enabled ? bronze : theme.withOpacity(theme.secondaryInk, 0.38),
             tint: theme.white, disabledOpacity: 1 }
         case Button.HoverDisc: {
-            const lit = button.hovered && button.enabled
+            const light = button.enabled ? button.light : 0
             return {
-                radius: disc, plate: theme.withOpacity(bronze, lit ? 1 : 0),
-                borderWidth: 0.8, border: lit ? theme.withOpacity(theme.bronzeHighlight, 0.55) : "transparent",
-                tint: lit ? theme.white : theme.ink, disabledOpacity: 0.45, eased: true, hoverEnabled: true }
+                radius: disc, plate: theme.mix(theme.withOpacity(bronze, 0), bronze, light),
+                borderWidth: 0.8, border: theme.mix(Qt.rgba(0, 0, 0, 0), theme.withOpacity(theme.bronzeHighlight, 0.55), light),
+                tint: button.hovered && button.enabled ? theme.white : theme.ink, disabledOpacity: 0.45, eased: true,
+                hoverEnabled: true }
         }
         case Button.Tab: return {
             radius: 7, plate: theme.withOpacity(bronze, button.checked ? 1 : 0),
@@ -218,12 +226,12 @@ T.AbstractButton {
             borderWidth: 0.8, border: theme.withOpacity(bronze, button.checked ? 0.24 : 0.08),
             horizontalPadding: 12, verticalPadding: 10, disabledOpacity: 0.56 }
         case Button.Badge: return {
-            radius: 11, plate: theme.withOpacity(theme.white, button.hovered ? 1 : 0.76),
-            borderWidth: button.hovered ? 1 : 0.8,
-            border: button.hovered ? theme.withOpacity(bronze, 0.42) : theme.warmBorder,
+            radius: 11, plate: theme.withOpacity(theme.white, 0.76 + 0.24 * button.light),
+            borderWidth: 0.8 + 0.2 * button.light,
+            border: theme.mix(theme.warmBorder, theme.withOpacity(bronze, 0.42), button.light),
             symbolTint: button.hovered ? theme.white : bronze,
-            badge: button.hovered ? bronze : theme.withOpacity(bronze, 0.09),
-            shadow: theme.withOpacity(bronze, button.hovered ? 0.12 : 0.045), shadowBlur: button.hovered ? 4 : 2,
+            badge: theme.mix(theme.withOpacity(bronze, 0.09), bronze, button.light),
+            shadow: theme.withOpacity(bronze, 0.045 + 0.075 * button.light), shadowBlur: 2 + 2 * button.light,
             shadowOffsetY: 1, spacing: 7, horizontalPadding: 5, rightPadding: 11, fontSize: 11,
             disabledOpacity: 0.46, eased: true, hoverEnabled: true }
         case Button.Card: return {
@@ -273,13 +281,16 @@ T.AbstractButton {
         implicitWidth: leading + (label.visible ? label.implicitWidth + (leading > 0 ? button.spacing : 0) : 0)
         implicitHeight: Math.max(leading, label.visible ? label.implicitHeight : 0)
         // The picture's capsule holds the label at the lower trailing corner.
-        Rectangle {
+        // A look's own parts are made only for the buttons that show them.
+        Loader {
             id: capsule
-            visible: button.look.captioned
+            active: button.look.captioned
             anchors.right: parent.right; anchors.bottom: parent.bottom
             width: row.width + 18; height: row.height + 12
-            radius: height / 2
-            color: VantelleTheme.withOpacity(VantelleTheme.ink, 0.72)
+            sourceComponent: Rectangle {
+                radius: height / 2
+                color: VantelleTheme.withOpacity(VantelleTheme.ink, 0.72)
+            }
         }
         Row {
             id: row
@@ -301,21 +312,29 @@ T.AbstractButton {
                 anchors.verticalCenter: parent.verticalCenter
                 width: button.badged ? 24 : spinner.visible ? spinner.width : button.symbolSize
                 height: width
-                Rectangle {
-                    visible: button.badged
+                Loader {
+                    active: button.badged
                     anchors.fill: parent
-                    radius: typeof button.look.badgeRadius === "function" ? button.look.badgeRadius(width, height)
-                                                                           : button.look.badgeRadius
-                    color: button.look.badge
-                    opacity: button.look.badgeOpacity
-                    Behavior on color { ColorAnimation { duration: 140; easing.type: Easing.OutCubic } }
+                    sourceComponent: Rectangle {
+                        // Qt 6.4's checker does not let a component see the ids of its file.
+                        readonly property Button owner: button // qmllint disable unqualified
+                        radius: typeof owner.look.badgeRadius === "function" ? owner.look.badgeRadius(width, height)
+                                                                              : owner.look.badgeRadius
+                        color: owner.look.badge
+                        opacity: owner.look.badgeOpacity
+                    }
                 }
-                Spinner {
+                Loader {
                     id: spinner
-                    visible: button.busy
+                    active: button.busy
+                    visible: active
                     anchors.centerIn: parent
-                    width: Math.max(12, button.symbolSize); height: width
-                    color: button.look.tint
+                    sourceComponent: Spinner {
+                        // Qt 6.4's checker does not let a component see the ids of its file.
+                        readonly property Button owner: button // qmllint disable unqualified
+                        width: Math.max(12, owner.symbolSize); height: width
+                        color: owner.look.tint
+                    }
                 }
                 SymbolImage {
                     visible: !button.busy && button.symbol !== ""
@@ -351,20 +370,17 @@ T.AbstractButton {
     // Built at once rather than deferred, since it holds ids; a view that brings its own
     // item (rare) builds this one in vain.
     background: Item { // qmllint disable deferred-property-id
-        CardShadow {
-            visible: button.look.shadow.a > 0
+        // Made only for the looks that have a shadow.
+        Loader {
+            active: button.look.shadow.a > 0
             anchors.fill: parent
-            radius: button.radius
-            offsetY: button.look.shadowOffsetY
-            blur: button.look.shadowBlur
-            color: button.look.shadow
-            Behavior on blur {
-                enabled: button.look.eased
-                NumberAnimation { duration: 140; easing.type: Easing.OutCubic }
-            }
-            Behavior on color {
-                enabled: button.look.eased
-                ColorAnimation { duration: 140; easing.type: Easing.OutCubic }
+            sourceComponent: CardShadow {
+                // Qt 6.4's checker does not let a component see the ids of its file.
+                readonly property Button owner: button // qmllint disable unqualified
+                radius: owner.radius
+                offsetY: owner.look.shadowOffsetY
+                blur: owner.look.shadowBlur
+                color: owner.look.shadow
             }
         }
         Rectangle {
@@ -375,27 +391,20 @@ T.AbstractButton {
             color: button.look.plate
             border.width: button.look.borderWidth
             border.color: button.look.border
-            Behavior on color {
-                enabled: button.look.eased
-                ColorAnimation { duration: 140; easing.type: Easing.OutCubic }
-            }
-            Behavior on border.color {
-                enabled: button.look.eased
-                ColorAnimation { duration: 140; easing.type: Easing.OutCubic }
-            }
-            Behavior on border.width {
-                enabled: button.look.eased
-                NumberAnimation { duration: 140; easing.type: Easing.OutCubic }
-            }
         }
         // The picture, clipped to the plate.
-        Item {
-            id: pictureFrame
+        Loader {
+            active: button.picture !== null
             anchors.fill: parent
-            clip: true
-            Binding { target: button.picture; when: button.picture !== null; property: "parent"; value: pictureFrame }
-            Binding { target: button.picture; when: button.picture !== null; property: "width"; value: pictureFrame.width }
-            Binding { target: button.picture; when: button.picture !== null; property: "height"; value: pictureFrame.height }
+            sourceComponent: Item {
+                id: pictureFrame
+                // Qt 6.4's checker does not let a component see the ids of its file.
+                readonly property Button owner: button // qmllint disable unqualified
+                clip: true
+                Binding { target: pictureFrame.owner.picture; property: "parent"; value: pictureFrame }
+                Binding { target: pictureFrame.owner.picture; property: "width"; value: pictureFrame.width }
+                Binding { target: pictureFrame.owner.picture; property: "height"; value: pictureFrame.height }
+            }
         }
     }
 

@@ -6,13 +6,35 @@
 #include <QHash>
 #include <QPainter>
 #include <QQuickWindow>
+#include <QSGImageNode>
 #include <QSvgRenderer>
 
 namespace quorril {
 
 SymbolImage::SymbolImage(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : QQuickItem(parent)
 {
+    setFlag(ItemHasContents);
+}
+
+void SymbolImage::redraw()
+{
+    m_stale = true;
+    update();
+}
+
+void SymbolImage::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        redraw();
+}
+
+void SymbolImage::itemChange(ItemChange change, const ItemChangeData &data)
+{
+    QQuickItem::itemChange(change, data);
+    if (change == ItemVisibleHasChanged || change == ItemDevicePixelRatioHasChanged)
+        redraw();
 }
 
 void SymbolImage::setName(const QString &name)
@@ -20,7 +42,7 @@ void SymbolImage::setName(const QString &name)
     if (m_name == name)
         return;
     m_name = name;
-    update();
+    redraw();
     Q_EMIT nameChanged();
 }
 
@@ -29,7 +51,7 @@ void SymbolImage::setColor(const QColor &color)
     if (m_color == color)
         return;
     m_color = color;
-    update();
+    redraw();
     Q_EMIT colorChanged();
 }
 
@@ -61,11 +83,25 @@ QImage SymbolImage::render(const QString &name, const QColor &color, QSize pixel
     return image;
 }
 
-void SymbolImage::paint(QPainter *painter)
+QSGNode *SymbolImage::updatePaintNode(QSGNode *node, UpdatePaintNodeData *)
 {
-    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const QSize pixels = (size() * dpr).toSize();
-    painter->drawImage(boundingRect(), render(m_name, m_color, pixels));
+    const QSize pixels = (size() * window()->effectiveDevicePixelRatio()).toSize();
+    if (!isVisible() || pixels.isEmpty() || m_name.isEmpty()) {
+        delete node;
+        m_stale = true;
+        return nullptr;
+    }
+    auto *imageNode = static_cast<QSGImageNode *>(node);
+    if (!imageNode)
+        imageNode = window()->createImageNode();
+    else if (!m_stale)
+        return imageNode;
+    m_stale = false;
+    imageNode->setTexture(window()->createTextureFromImage(render(m_name, m_color, pixels)));
+    imageNode->setOwnsTexture(true);
+    imageNode->setFiltering(QSGTexture::Linear);
+    imageNode->setRect(boundingRect());
+    return imageNode;
 }
 
 } // namespace quorril

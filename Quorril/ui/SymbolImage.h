@@ -2,15 +2,16 @@
 
 #include <QColor>
 #include <QImage>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 namespace quorril {
 
 // A system symbol drawn in a colour: `SymbolImage { name: "xmark"; color: ...;
 // width: 12; height: 12 }`. The bundled SVGs draw in `currentColor`, which
-// becomes `color`; the symbol keeps its aspect ratio inside the item.
-class SymbolImage : public QQuickPaintedItem {
+// becomes `color`; the symbol keeps its aspect ratio inside the item. Each
+// symbol is drawn once in each colour and size, and shown while it can be seen.
+class SymbolImage : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
@@ -24,8 +25,6 @@ public:
     QColor color() const { return m_color; }
     void setColor(const QColor &color);
 
-    void paint(QPainter *painter) override;
-
     // The symbol at `pixels` in `color`, transparent around it.
     static QImage render(const QString &name, const QColor &color, QSize pixels);
 
@@ -33,9 +32,18 @@ Q_SIGNALS:
     void nameChanged();
     void colorChanged();
 
+protected:
+    QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &data) override;
+
 private:
+    void redraw();
+
+
     QString m_name;
     QColor m_color = Qt::black;
+    bool m_stale = true;
 };
 
 } // namespace quorril

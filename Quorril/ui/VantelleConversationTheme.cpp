@@ -1,5 +1,7 @@
 #include "VantelleConversationTheme.h"
 
+#include <algorithm>
+
 namespace quorril {
 
 namespace VantelleConversationTheme {
@@ -41,6 +43,13 @@ QColor VantelleThemeObject::withOpacity(const QColor &color, double opacity) con
     QColor result = color;
     result.setAlphaF(float(color.alphaF() * opacity));
     return result;
+}
+
+QColor VantelleThemeObject::mix(const QColor &from, const QColor &to, double progress) const
+{
+    const auto channel = [progress](int a, int b) { return std::clamp(int(a + (b - a) * progress), 0, 255); };
+    return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()), channel(from.blue(), to.blue()),
+                  channel(from.alpha(), to.alpha()));
 }
 
 } // namespace quorril

@@ -196,6 +196,9 @@ public:
     // `color` at `opacity` of its own opacity, for the design's "bronze at 7 %"
     // and "shadow at 35 %" and the like.
     Q_INVOKABLE QColor withOpacity(const QColor &color, double opacity) const;
+    // The colour `progress` (0 to 1) of the way from `from` to `to`, channel
+    // by channel as a colour animation passes.
+    Q_INVOKABLE QColor mix(const QColor &from, const QColor &to, double progress) const;
 };
 
 } // namespace quorril

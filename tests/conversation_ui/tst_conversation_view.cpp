@@ -321,12 +321,14 @@ private Q_SLOTS:
         c->window()->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(c->window()));
         QQuickItem *cards = find("conversation.starterCards");
-        QQuickItem *tip = find("conversation.starterTip");
-        QVERIFY(cards && tip);
+        QVERIFY(cards);
+        // The full question is made once a card is hovered.
+        QVERIFY(!find("conversation.starterTip"));
         QTest::qWait(300); // the panel has eased open
         // The real pointer: the window follows it, not a synthetic move.
         QCursor::setPos(c->window()->mapToGlobal(cards->mapToScene(QPointF(120, 25)).toPoint()));
-        QTRY_VERIFY(tip->isVisible());
+        QQuickItem *tip = nullptr;
+        QTRY_VERIFY((tip = find("conversation.starterTip")) && tip->isVisible());
         QVERIFY(tip->height() > 30);
         screenshot(QStringLiteral("starter-tooltip"));
 

@@ -1,5 +1,9 @@
+#include "ui/CardShadow.h"
 #include "ui/VantelleConversationTheme.h"
 
+#include <cmath>
+
+#include <QCursor>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -16,7 +20,9 @@ using namespace quorril;
 // The kit's controls as the views use them: a button given no size keeps
 // its label off its edges, a press anywhere on a plate counts, a disabled
 // control takes none, a chip leaves its state to the view, and a field's
-// placeholder gives way to typed text.
+// placeholder gives way to typed text; a shadow is made only for the looks
+// that draw one, fades out beyond its edge and is drawn only while it shows;
+// a badge lights up under the pointer.
 class TestKitControls : public QObject {
     Q_OBJECT
 
@@ -107,6 +113,53 @@ private Q_SLOTS:
         QCOMPARE(button->findChild<QQuickItem *>(QStringLiteral("plate"))->isVisible(), !bare);
         const QColor plate = plateColour(button);
         QVERIFY(plate.isValid() && plate.alphaF() <= 1);
+    }
+
+    // A shadow is made only for the looks that draw one.
+    void shadowIsMadeOnlyForTheLooksThatDrawOne_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<bool>("shadow");
+        for (const char *variant : {"Round", "RoundClose", "Badge", "Card"})
+            QTest::newRow(variant) << QString::fromLatin1(variant) << true;
+        for (const char *variant : {"Filled", "RoundPlate", "RoundToolbar", "Disc", "HoverDisc", "Plain"})
+            QTest::newRow(variant) << QString::fromLatin1(variant) << false;
+    }
+    void shadowIsMadeOnlyForTheLooksThatDrawOne()
+    {
+        QFETCH(QString, variant);
+        QFETCH(bool, shadow);
+        QQuickItem *button = load("Button { variant: Button." + variant.toLatin1() + "; width: 80; height: 30; symbol: 'plus' }");
+        QVERIFY(button);
+        QCOMPARE(button->findChildren<CardShadow *>().size(), shadow ? 1 : 0);
+    }
+
+    // Under the pointer a badge's plate, border and badge light up to their
+    // full look, and go back once it leaves.
+    void badgeLightsUpUnderThePointer()
+    {
+        QQuickItem *button = load("Button { variant: Button.Badge; x: 20; y: 20; width: 120; height: 34; symbol: 'sun.max';"
+                                  " text: 'Daily' }");
+        QVERIFY(button);
+        auto *plate = button->findChild<QQuickItem *>(QStringLiteral("plate"));
+        QObject *border = plate->property("border").value<QObject *>();
+        const QColor bronze = VantelleConversationTheme::bronze();
+        QVERIFY(std::abs(plateColour(button).alphaF() - 0.76) < 0.01);
+        QCOMPARE(border->property("width").toReal(), 0.8);
+
+        // The real pointer: under X the window follows it, not a synthetic move.
+        m_window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&m_window));
+        QCursor::setPos(m_window.mapToGlobal(QPoint(80, 37)));
+        QTRY_COMPARE(border->property("width").toReal(), 1.0);
+        QCOMPARE(plateColour(button).alphaF(), 1.0);
+        const QColor lit = border->property("color").value<QColor>();
+        QCOMPARE(lit.rgb(), bronze.rgb());
+        QVERIFY(std::abs(lit.alphaF() - 0.42 * bronze.alphaF()) < 0.01);
+
+        QCursor::setPos(m_window.mapToGlobal(QPoint(220, 75)));
+        QTRY_COMPARE(border->property("width").toReal(), 0.8);
+        QVERIFY(std::abs(plateColour(button).alphaF() - 0.76) < 0.01);
     }
 
     // A size set by the view wins over the padding: what the button shows
@@ -257,6 +310,36 @@ private Q_SLOTS:
             QTest::keyClick(&m_window, key);
         QCOMPARE(field->property("text").toString(), QStringLiteral("a@b.c"));
         QVERIFY(!placeholder->isVisible());
+    }
+    // Half its density at the card's edge, none beyond its blur, the offset
+    // moving all of it; hidden, nothing is drawn, and shown again, it is.
+    void shadowFadesBeyondTheEdgeAndShowsOnlyWhileVisible()
+    {
+        QQuickItem *item = load("Item { width: 240; height: 80; CardShadow { objectName: 'shadow'; x: 80; y: 20;"
+                                " width: 60; height: 30; blur: 4; offsetY: 2; color: Qt.rgba(0, 0, 0, 0.4) } }");
+        QVERIFY(item);
+        auto *shadow = item->findChild<CardShadow *>(QStringLiteral("shadow"));
+        QVERIFY(shadow);
+        QPointF origin;
+        const QImage image = shadow->render(QSizeF(60, 30), 1, &origin);
+        const auto alphaAt = [&](QPointF inCard) {
+            return qAlpha(image.pixel((inCard - origin).toPoint())) / 255.0;
+        };
+        // The layers stack over each other: a little under the colour's 0.4 inside.
+        const double inside = alphaAt({30, 17});
+        QVERIFY2(inside > 0.3 && inside <= 0.4, qPrintable(QString::number(inside)));
+        const double edge = alphaAt({0, 17});
+        QVERIFY2(edge > 0.4 * inside && edge < 0.8 * inside, qPrintable(QString::number(edge)));
+        QVERIFY(alphaAt({30, 1}) < alphaAt({30, 31})); // two points lower
+        QCOMPARE(alphaAt({-5, 17}), 0.0);
+
+        m_window.setColor(Qt::white);
+        const QPoint middle(110, 37);
+        QTRY_VERIFY(m_window.grabWindow().pixelColor(middle).lightness() < 200);
+        shadow->setVisible(false);
+        QTRY_COMPARE(m_window.grabWindow().pixelColor(middle), QColor(Qt::white));
+        shadow->setVisible(true);
+        QTRY_VERIFY(m_window.grabWindow().pixelColor(middle).lightness() < 200);
     }
 };
 
