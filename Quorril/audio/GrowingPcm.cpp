@@ -1,6 +1,7 @@
 #include "GrowingPcm.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -8,13 +9,32 @@
 
 namespace quorril {
 
+namespace {
+
+// One block given back is kept for the next: its pages are in memory
+// already, where a fresh block faults each page in again as the next reply
+// fills it, and every reply starts a buffer. At most one block is kept.
+std::atomic<char *> spareBlock{nullptr};
+
+void releaseBlock(char *bytes)
+{
+    char *none = nullptr;
+    if (!spareBlock.compare_exchange_strong(none, bytes))
+        munmap(bytes, size_t(GrowingPcm::blockBytes));
+}
+
+} // namespace
+
 GrowingPcm::Block GrowingPcm::newBlock()
 {
-    void *pages = mmap(nullptr, size_t(blockBytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (pages == MAP_FAILED)
-        throw std::bad_alloc();
-    return {std::shared_ptr<char>(static_cast<char *>(pages), [](char *bytes) { munmap(bytes, size_t(blockBytes)); }),
-            0};
+    char *bytes = spareBlock.exchange(nullptr);
+    if (!bytes) {
+        void *pages = mmap(nullptr, size_t(blockBytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED)
+            throw std::bad_alloc();
+        bytes = static_cast<char *>(pages);
+    }
+    return {std::shared_ptr<char>(bytes, releaseBlock), 0};
 }
 
 GrowingPcm GrowingPcm::copyOf(QByteArrayView bytes)

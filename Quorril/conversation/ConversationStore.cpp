@@ -8,6 +8,8 @@
 #include "foundation/BackgroundTask.h"
 #include "foundation/Preferences.h"
 
+#include <utility>
+
 namespace quorril {
 
 bool ConversationStore::SpeechBuffer::isPlayable() const
@@ -45,8 +47,19 @@ ConversationStore::ConversationStore(std::shared_ptr<TextChatServing> textChatCl
     QPointer<ConversationStore> self(this);
     m_audioPlayer->setChangeHandler([self] {
         if (self)
-            Q_EMIT self->audioPlaybackChanged();
+            self->announcePlayback();
     });
+}
+
+void ConversationStore::announcePlayback()
+{
+    const AnnouncedPlayback now{m_audioPlayer->messageID(), m_audioPlayer->isPlaying(), m_audioPlayer->isPaused(),
+                                m_audioPlayer->progress()};
+    const AnnouncedPlayback before = std::exchange(m_announcedPlayback, now);
+    if (now.messageID != before.messageID || now.isPlaying != before.isPlaying || now.isPaused != before.isPaused)
+        Q_EMIT audioPlaybackChanged();
+    if (now.progress != before.progress)
+        Q_EMIT speechProgressChanged();
 }
 
 ConversationStore::~ConversationStore()

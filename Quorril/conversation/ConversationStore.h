@@ -58,11 +58,12 @@ class ConversationStore : public QObject {
     Q_PROPERTY(bool isInteractionLocked READ isInteractionLocked NOTIFY isInteractionLockedChanged)
     Q_PROPERTY(bool isMessageListNearBottom READ isMessageListNearBottom WRITE setMessageListNearBottom)
     // The speech player: which row it holds, whether that row plays or is
-    // paused, and its position. Rows bind to these, so they redraw as it plays.
+    // paused, and its position. Every row binds to the first three, only the
+    // row that holds the speech to its position, which moves as it plays.
     Q_PROPERTY(QString speechMessageID READ speechMessageText NOTIFY audioPlaybackChanged)
     Q_PROPERTY(bool isSpeechPlaying READ isSpeechPlaying NOTIFY audioPlaybackChanged)
     Q_PROPERTY(bool isSpeechPaused READ isSpeechPaused NOTIFY audioPlaybackChanged)
-    Q_PROPERTY(double speechProgress READ speechProgress NOTIFY audioPlaybackChanged)
+    Q_PROPERTY(double speechProgress READ speechProgress NOTIFY speechProgressChanged)
 public:
     struct ImageGenerationTracker {
         QUuid generationID;
@@ -207,11 +208,15 @@ Q_SIGNALS:
     void stateChanged();
     // A send started by startSending() or startSendingVoice() has ended.
     void sendFinished(bool voice);
-    // The speech player's position or state moved; speech cards redraw.
+    // The speech player took another row, or started, paused or stopped.
     void audioPlaybackChanged();
+    // The speech player's position moved.
+    void speechProgressChanged();
     void abortShutdownFinished();
 
 private:
+    void announcePlayback();
+
     // The published values as last announced.
     struct Published {
         QString draft;
@@ -338,6 +343,15 @@ private:
     };
     std::optional<HeldSpeechLength> m_heldSpeechLength;
     ClockTimer *m_speechLengthTimer = nullptr;
+    // The player's state as last announced: it announces each packet of
+    // speech it is given, which changes nothing a row shows.
+    struct AnnouncedPlayback {
+        QUuid messageID;
+        bool isPlaying = false;
+        bool isPaused = false;
+        double progress = 0;
+    };
+    AnnouncedPlayback m_announcedPlayback;
 
     std::optional<CancellationToken> m_historyLoadTask;
     std::optional<QString> m_loadedHistoryDeviceIMEI;

@@ -14,6 +14,7 @@
 #include <QUuid>
 
 #include <cmath>
+#include <utility>
 
 namespace quorril {
 
@@ -206,9 +207,12 @@ ConversationVoiceStore::ConversationVoiceStore(std::optional<QString> rootDirect
 {
 }
 
-QByteArray ConversationVoiceStore::wavData(const QByteArray &pcmData)
+QList<QByteArray> ConversationVoiceStore::wavPieces(const QByteArray &pcmData)
 {
-    return WavEncoder::encode(pcmData, 24'000, 1, 16); // the reply speech: 24 kHz mono 16-bit
+    QByteArray header = WavEncoder::header(pcmData.size(), 24'000, 1, 16);
+    if (header.isEmpty())
+        return {};
+    return {std::move(header), pcmData};
 }
 
 QString ConversationVoiceStore::deviceDirectory(const QString &deviceIMEI) const
@@ -253,7 +257,8 @@ ConversationVoiceRecord ConversationVoiceStore::saveNow(const QByteArray &pcmDat
         existing != index.pending.end() && existing->duration > duration && isValidWav(directory, existing->fileName))
         return {QUrl::fromLocalFile(folder.filePath(existing->fileName)), existing->duration};
 
-    if (!PrivateFiles::writeAtomically(folder.filePath(fileName), wavData(pcmData)))
+    const QList<QByteArray> wav = wavPieces(pcmData);
+    if (wav.isEmpty() || !PrivateFiles::writeAtomically(folder.filePath(fileName), wav))
         throw ConversationVoiceStoreError();
 
     const double created = createdAt.toMSecsSinceEpoch() / 1000.0;

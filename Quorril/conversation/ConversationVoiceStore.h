@@ -52,8 +52,9 @@ public:
     QHash<QString, ConversationVoiceRecord> recordsNow(const QList<ChatHistoryItem> &items,
                                                        const QString &deviceIMEI) const;
 
-    // 24 kHz mono 16-bit PCM behind a 44-byte WAV header.
-    static QByteArray wavData(const QByteArray &pcmData);
+    // The file's pieces: a 44-byte WAV header, then the 24 kHz mono 16-bit
+    // PCM as it is, not copied behind the header; none when it is too long.
+    static QList<QByteArray> wavPieces(const QByteArray &pcmData);
 
 private:
     QString deviceDirectory(const QString &deviceIMEI) const;

@@ -153,6 +153,17 @@ private Q_SLOTS:
         QCOMPARE(handedOut.toByteArray(), block + "abcd");
     }
 
+    void aBufferMadeAfterAnotherIsGoneHoldsOnlyItsOwnBytes()
+    {
+        // The block given back serves the next buffer.
+        GrowingPcm::copyOf(QByteArray(4096, 'g'));
+        GrowingPcm next;
+        next.append("ab");
+        QCOMPARE(next.mid(0, 4096), QByteArray("ab"));
+        next.append(QByteArray(GrowingPcm::blockBytes, 'n'));
+        QCOMPARE(next.mid(GrowingPcm::blockBytes - 1, 4), QByteArray("nnn"));
+    }
+
     void longSpeechIsHeldOutsideTheHeap()
     {
         // A program that has freed a large image has raised the size from

@@ -418,6 +418,14 @@ private Q_SLOTS:
         QSignalSpy changes(f->store.get(), &ConversationStore::audioPlaybackChanged);
         f->player->changed();
         QCOMPARE(changes.size(), 1);
+        // Each packet of speech the player is given announces a change that
+        // no row shows; a moving position concerns only the playing row.
+        QSignalSpy moves(f->store.get(), &ConversationStore::speechProgressChanged);
+        f->player->changed();
+        f->player->position = 4.6;
+        f->player->changed();
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(moves.size(), 1);
         f->chat->deliver({Event::finished()});
         f->chat->drain();
     }
