@@ -1,6 +1,6 @@
 # cmake -DSOURCE_DIR=<repository> -P CheckTypeScale.cmake (run as tst_type_scale)
 # Text is drawn in the sizes of the theme's type scale: a view outside the kit
-# (Quorril/ui) names a step (`VantelleTheme.bodySize`) or a property of its
+# (Quorril/ui) names a step (`VantelleConversationTheme.bodySize`) or a property of its
 # own, never a number. Fails on a font's pixelSize or pointSize bound to an
 # expression with a number literal in it.
 file(GLOB_RECURSE views RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/Quorril/*.qml)

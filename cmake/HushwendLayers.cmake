@@ -5,7 +5,7 @@
 # the folders in this order. Folders that do not exist yet are allowed here.
 set(HUSHWEND_LAYERS
   # ground
-  foundation platform l10n kit ui
+  foundation platform l10n common ui
   # shared services
   characters service audio
   conversation

@@ -2,9 +2,9 @@
 
 #include "AppLog.h"
 
-#include "kit/AppFeatureActivity.h"
-#include "kit/AppNotificationNames.h"
-#include "foundation/AppNotificationCenter.h"
+#include "common/AppFeatureActivity.h"
+#include "common/NotificationNames.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/BackgroundTask.h"
 #include "update/AppUpdateManager.h"
 
@@ -20,7 +20,7 @@ namespace quorril {
 
 using Feature = AppFeatureActivity::Feature;
 
-AppDelegate::AppDelegate(AppFeatureFactory &factory, AppUpdateManager &updateManager, AppNotificationCenter &center,
+AppDelegate::AppDelegate(AppFeatureFactory &factory, AppUpdateManager &updateManager, NotificationCenter &center,
                          AppFeatureActivity &activity, QObject *parent)
     : QObject(parent)
     , m_factory(factory)
@@ -177,10 +177,10 @@ void AppDelegate::submitIntoConversation(std::function<QString()> renderPrompt)
 
 void AppDelegate::observePetRequests()
 {
-    using namespace AppNotificationNames;
+    using namespace NotificationNames;
     auto observe = [this](const char *name, std::function<void()> handler) {
         m_interactionObservers.append(m_center.addObserver(
-            QString::fromLatin1(name), this, [handler = std::move(handler)](const AppNotification &) { handler(); }));
+            QString::fromLatin1(name), this, [handler = std::move(handler)](const Notification &) { handler(); }));
     };
     auto petFrame = [this] {
         return m_petWindowController ? m_petWindowController->petFrame() : std::nullopt;

@@ -11,7 +11,7 @@
 namespace quorril {
 
 class AppFeatureActivity;
-class AppNotificationCenter;
+class NotificationCenter;
 class AppUpdateManager;
 
 // The spine of the program: builds every feature at launch, keeps per-device
@@ -26,7 +26,7 @@ class AppDelegate : public QObject {
 public:
     enum class TerminateReply { terminateNow, terminateCancel };
 
-    AppDelegate(AppFeatureFactory &factory, AppUpdateManager &updateManager, AppNotificationCenter &center,
+    AppDelegate(AppFeatureFactory &factory, AppUpdateManager &updateManager, NotificationCenter &center,
                 AppFeatureActivity &activity, QObject *parent = nullptr);
     ~AppDelegate() override;
 
@@ -76,7 +76,7 @@ private:
 
     AppFeatureFactory &m_factory;
     AppUpdateManager &m_appUpdateManager;
-    AppNotificationCenter &m_center;
+    NotificationCenter &m_center;
     AppFeatureActivity &m_activity;
 
     bool m_isUseBlockedByUpdate = true;

@@ -3,10 +3,10 @@
 #include "characters/PetCharacter.h"
 #include "conversation_ui/ConversationAccountGate.h"
 #include "conversation_ui/ConversationWindowController.h"
-#include "foundation/AppNotificationCenter.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Clock.h"
 #include "foundation/Preferences.h"
-#include "kit/AppFeatureActivity.h"
+#include "common/AppFeatureActivity.h"
 #include "platform/x11/ScreenAdapter.h"
 #include "service/AuthenticationManager.h"
 
@@ -32,7 +32,7 @@ ConversationWindowAdapter::ConversationWindowAdapter(AuthenticationManager &acco
     });
     m_window = std::make_unique<ConversationWindowController>(
         ConversationWindowController::Environment{engine->store(), *m_gate, Preferences::standard(),
-                                                  AppFeatureActivity::shared(), AppNotificationCenter::defaultCenter(),
+                                                  AppFeatureActivity::shared(), NotificationCenter::defaultCenter(),
                                                   Clock::system(), *m_screens},
         nullptr);
 }

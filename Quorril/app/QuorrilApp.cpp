@@ -3,8 +3,8 @@
 #include "AppDelegate.h"
 #include "AppTrayMenu.h"
 #include "PetViewStandardEnvironment.h"
-#include "kit/AppFeatureActivity.h"
-#include "foundation/AppNotificationCenter.h"
+#include "common/AppFeatureActivity.h"
+#include "foundation/NotificationCenter.h"
 
 #include "pet/PetWindowControlling.h"
 
@@ -17,7 +17,7 @@ namespace quorril {
 QuorrilApp::QuorrilApp(AppFeatureFactory &factory, AppUpdateManager &updateManager, Preferences &preferences,
                        QObject *parent)
     : QObject(parent)
-    , m_delegate(std::make_unique<AppDelegate>(factory, updateManager, AppNotificationCenter::defaultCenter(),
+    , m_delegate(std::make_unique<AppDelegate>(factory, updateManager, NotificationCenter::defaultCenter(),
                                                AppFeatureActivity::shared()))
     , m_trayMenu(std::make_unique<AppTrayMenu>(*m_delegate, preferences, [this] { requestTermination(); }))
 {

@@ -2,12 +2,12 @@
 
 #include "audio/SharedOpusDecoder.h"
 #include "conversation/TextChatWebSocketClient.h"
-#include "foundation/AppNotificationCenter.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Clock.h"
 #include "foundation/Preferences.h"
 #include "fortune/DailyFortuneRequest.h"
 #include "fortune/DailyFortuneWindowController.h"
-#include "kit/AppFeatureActivity.h"
+#include "common/AppFeatureActivity.h"
 #include "reminders/DailyAlmanacReminderDeliveryCenter.h"
 #include "reminders/DailyAlmanacReminderWebSocketFetcher.h"
 #include "service/AuthenticationManager.h"
@@ -59,7 +59,7 @@ ReminderSchedulerAdapter::ReminderSchedulerAdapter(DailyAlmanacReminderStore &al
         Clock::system());
     m_scheduler = std::make_unique<DailyAlmanacReminderScheduler>(
         almanacStore, &fortuneStore, fetcher,
-        DailyAlmanacReminderScheduler::Environment{&AppNotificationCenter::defaultCenter(),
+        DailyAlmanacReminderScheduler::Environment{&NotificationCenter::defaultCenter(),
                                                    &DailyAlmanacReminderDeliveryCenter::shared(), {}, {},
                                                    fortunePrompt},
         Clock::system());
@@ -73,7 +73,7 @@ ReminderWindowAdapter::ReminderWindowAdapter(DailyAlmanacReminderStore &almanacS
               return std::make_unique<ReminderFortuneProfileWindow>(account, std::move(onSubmit));
           },
           DailyAlmanacReminderViewModel::Environment{&Preferences::standard(), &Clock::system(),
-                                                     &AppNotificationCenter::defaultCenter(),
+                                                     &NotificationCenter::defaultCenter(),
                                                      &DailyAlmanacReminderDeliveryCenter::shared()},
           AppFeatureActivity::shared()))
 {

@@ -2,7 +2,7 @@
 
 #include "foundation/Clock.h"
 #include "platform/audio/PcmOutput.h"
-#include "platform/audio/QtPcmOutput.h"
+#include "platform/audio/ServerPcmOutput.h"
 
 using namespace std::chrono_literals;
 
@@ -10,7 +10,7 @@ namespace quorril {
 
 ConversationAudioPlayer::ConversationAudioPlayer(std::unique_ptr<PcmOutput> output, Clock *clock, QObject *parent)
     : QObject(parent),
-      m_output(output ? std::move(output) : std::make_unique<QtPcmOutput>(24000)),
+      m_output(output ? std::move(output) : std::make_unique<ServerPcmOutput>(24000)),
       m_progressTimer((clock ? clock : &Clock::system())->createTimer(this))
 {
     connect(m_progressTimer, &ClockTimer::timeout, this, &ConversationAudioPlayer::updateProgress);

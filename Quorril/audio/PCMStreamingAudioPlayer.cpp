@@ -4,7 +4,7 @@
 #include "PCMLeadingSilencePolicy.h"
 #include "foundation/Clock.h"
 #include "foundation/SignalWait.h"
-#include "platform/audio/QtPcmOutput.h"
+#include "platform/audio/ServerPcmOutput.h"
 
 using namespace std::chrono_literals;
 
@@ -13,7 +13,7 @@ namespace quorril {
 PCMStreamingAudioPlayer::PCMStreamingAudioPlayer(float outputVolume, std::unique_ptr<PcmOutput> output, Clock *clock,
                                                  QObject *parent)
     : QObject(parent),
-      m_output(output ? std::move(output) : std::make_unique<QtPcmOutput>(24000)),
+      m_output(output ? std::move(output) : std::make_unique<ServerPcmOutput>(24000)),
       m_outputVolume(outputVolume),
       m_streamID(QUuid::createUuid()),
       m_progressTimer((clock ? clock : &Clock::system())->createTimer(this))

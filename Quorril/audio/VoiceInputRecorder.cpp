@@ -7,7 +7,7 @@
 #include "foundation/Clock.h"
 #include "foundation/PrivateFiles.h"
 #include "platform/audio/PcmInput.h"
-#include "platform/audio/QtPcmInput.h"
+#include "platform/audio/ServerPcmInput.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +21,7 @@ namespace quorril {
 
 VoiceInputRecorder::VoiceInputRecorder(std::unique_ptr<PcmInput> input, Clock *clock, QObject *parent)
     : QObject(parent),
-      m_input(input ? std::move(input) : std::make_unique<QtPcmInput>()),
+      m_input(input ? std::move(input) : std::make_unique<ServerPcmInput>()),
       m_meterTimer((clock ? clock : &Clock::system())->createTimer(this))
 {
     connect(m_meterTimer, &ClockTimer::timeout, this, &VoiceInputRecorder::updateMeter);

@@ -10,9 +10,9 @@ Rectangle {
 
     implicitWidth: 250
     implicitHeight: 54
-    radius: VantelleTheme.radiusL
-    color: VantelleTheme.warmSurface
-    border.color: VantelleTheme.bubbleBorder; border.width: 0.9
+    radius: VantelleConversationTheme.radiusL
+    color: VantelleConversationTheme.warmSurface
+    border.color: VantelleConversationTheme.bubbleBorder; border.width: 0.9
 
     Button {
         id: play
@@ -27,16 +27,16 @@ Rectangle {
     }
 
     Column {
-        anchors.left: play.right; anchors.leftMargin: VantelleTheme.spacingM
-        anchors.right: length.left; anchors.rightMargin: VantelleTheme.spacingM
+        anchors.left: play.right; anchors.leftMargin: VantelleConversationTheme.spacingM
+        anchors.right: length.left; anchors.rightMargin: VantelleConversationTheme.spacingM
         anchors.verticalCenter: parent.verticalCenter
-        spacing: VantelleTheme.spacingXXS
+        spacing: VantelleConversationTheme.spacingXXS
         Text {
             width: parent.width
             text: Texts.text(ConversationFormat.audioStatusKey(card.message.isAudioPlaying, card.message.isAudioPaused,
                                                                card.message.audioState, card.message.audioIsPlayable), card.message.viewModel.language)
             textFormat: Text.PlainText
-            font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.Medium; color: VantelleTheme.ink
+            font.pixelSize: VantelleConversationTheme.footnoteSize; font.weight: Font.Medium; color: VantelleConversationTheme.ink
             elide: Text.ElideRight
         }
         Slider {
@@ -53,10 +53,10 @@ Rectangle {
 
     Text {
         id: length
-        anchors.right: parent.right; anchors.rightMargin: VantelleTheme.spacingL
+        anchors.right: parent.right; anchors.rightMargin: VantelleConversationTheme.spacingL
         anchors.verticalCenter: parent.verticalCenter
         text: ConversationFormat.durationText(card.message.audioDuration); textFormat: Text.PlainText
-        font.pixelSize: VantelleTheme.captionSize; font.weight: Font.DemiBold;
-        color: VantelleTheme.secondaryInk
+        font.pixelSize: VantelleConversationTheme.captionSize; font.weight: Font.DemiBold;
+        color: VantelleConversationTheme.secondaryInk
     }
 }

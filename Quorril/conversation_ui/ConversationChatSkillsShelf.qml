@@ -15,36 +15,36 @@ Rectangle {
     implicitHeight: visible ? column.implicitHeight : 0
     gradient: Gradient {
         orientation: Gradient.Horizontal
-        GradientStop { position: 0; color: VantelleTheme.warmSurface }
-        GradientStop { position: 1; color: VantelleTheme.faintBronze }
+        GradientStop { position: 0; color: VantelleConversationTheme.warmSurface }
+        GradientStop { position: 1; color: VantelleConversationTheme.faintBronze }
     }
     Rectangle {
         anchors.bottom: parent.bottom; width: parent.width; height: 1
-        color: VantelleTheme.withOpacity(VantelleTheme.warmBorder, 0.72)
+        color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.warmBorder, 0.72)
     }
 
     Column {
         id: column
         x: 13; width: parent.width - 26
-        topPadding: VantelleTheme.spacingM; bottomPadding: 9
-        spacing: VantelleTheme.spacingS
+        topPadding: VantelleConversationTheme.spacingM; bottomPadding: 9
+        spacing: VantelleConversationTheme.spacingS
 
         Item {
             width: parent.width; height: 22
             Row {
                 spacing: 7
                 Rectangle {
-                    width: 22; height: 22; radius: VantelleTheme.radiusS
+                    width: 22; height: 22; radius: VantelleConversationTheme.radiusS
                     gradient: Gradient {
-                        GradientStop { position: 0; color: VantelleTheme.bronzeHighlight }
-                        GradientStop { position: 1; color: VantelleTheme.bronze }
+                        GradientStop { position: 0; color: VantelleConversationTheme.bronzeHighlight }
+                        GradientStop { position: 1; color: VantelleConversationTheme.bronze }
                     }
-                    SymbolImage { anchors.centerIn: parent; width: 11; height: 11; name: "sparkles"; color: VantelleTheme.white }
+                    SymbolImage { anchors.centerIn: parent; width: 11; height: 11; name: "sparkles"; color: VantelleConversationTheme.white }
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: Texts.text("conversationSkillsTitle", shelf.viewModel.language); textFormat: Text.PlainText
-                    font.pixelSize: VantelleTheme.calloutSize; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                    font.pixelSize: VantelleConversationTheme.calloutSize; font.weight: Font.DemiBold; color: VantelleConversationTheme.ink
                 }
             }
             Row {
@@ -53,9 +53,9 @@ Rectangle {
                 spacing: 3
                 Text {
                     text: Texts.text("conversationStartersMoreHint", shelf.viewModel.language); textFormat: Text.PlainText
-                    font.pixelSize: VantelleTheme.captionSize; font.weight: Font.Medium; color: VantelleTheme.bronze
+                    font.pixelSize: VantelleConversationTheme.captionSize; font.weight: Font.Medium; color: VantelleConversationTheme.bronze
                 }
-                SymbolImage { width: 10; height: 10; anchors.verticalCenter: parent.verticalCenter; name: "arrow.right"; color: VantelleTheme.bronze }
+                SymbolImage { width: 10; height: 10; anchors.verticalCenter: parent.verticalCenter; name: "arrow.right"; color: VantelleConversationTheme.bronze }
             }
         }
 
@@ -63,7 +63,7 @@ Rectangle {
             id: chips
             width: parent.width; height: 38
             orientation: ListView.Horizontal
-            spacing: VantelleTheme.spacingS
+            spacing: VantelleConversationTheme.spacingS
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: shelf.viewModel.quickActions

@@ -12,9 +12,9 @@ Rectangle {
     readonly property ConversationStore store: viewModel.store
     property int lastHandledFocusRequestID: -1
 
-    color: VantelleTheme.white
+    color: VantelleConversationTheme.white
     implicitHeight: column.implicitHeight
-    Rectangle { width: parent.width; height: 1; color: VantelleTheme.separator; z: 1 }
+    Rectangle { width: parent.width; height: 1; color: VantelleConversationTheme.separator; z: 1 }
 
     // Focus requests: each new one is acted on once, on the next turn, and
     // only while the window is active.
@@ -66,8 +66,8 @@ Rectangle {
                     objectName: "conversation.editor"
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap
-                    font.pixelSize: VantelleTheme.bodySize
-                    leftPadding: VantelleTheme.spacingXS; rightPadding: VantelleTheme.spacingXS; topPadding: VantelleTheme.spacingS; bottomPadding: VantelleTheme.spacingS
+                    font.pixelSize: VantelleConversationTheme.bodySize
+                    leftPadding: VantelleConversationTheme.spacingXS; rightPadding: VantelleConversationTheme.spacingXS; topPadding: VantelleConversationTheme.spacingS; bottomPadding: VantelleConversationTheme.spacingS
                     selectByMouse: true
                     placeholderText: Texts.text("chatInputPlaceholder", composer.viewModel.language)
                     Accessible.name: placeholderText
@@ -99,14 +99,14 @@ Rectangle {
                     x: 13; anchors.verticalCenter: actions.verticalCenter
                     width: parent.width - 13 - actions.width - 9 - 8
                     text: Texts.text("chatInputShortcutHint", composer.viewModel.language); textFormat: Text.PlainText
-                    font.pixelSize: VantelleTheme.footnoteSize; color: VantelleTheme.secondaryInk
+                    font.pixelSize: VantelleConversationTheme.footnoteSize; color: VantelleConversationTheme.secondaryInk
                     elide: Text.ElideRight; fontSizeMode: Text.HorizontalFit; minimumPixelSize: 9
                 }
                 Row {
                     id: actions
                     anchors.right: parent.right; anchors.rightMargin: 9
                     y: 0
-                    spacing: VantelleTheme.spacingS
+                    spacing: VantelleConversationTheme.spacingS
                     Button {
                         id: mic
                         objectName: "conversation.voice-input"
@@ -155,20 +155,20 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width - duration.width - 10
                         text: panel.owner.viewModel.voiceRecorderStatusText; textFormat: Text.PlainText
-                        font.pixelSize: VantelleTheme.bodySize; font.weight: Font.Medium
-                        color: panel.owner.viewModel.voiceHasError ? VantelleTheme.withOpacity(VantelleTheme.systemRed, 0.82) : VantelleTheme.ink
+                        font.pixelSize: VantelleConversationTheme.bodySize; font.weight: Font.Medium
+                        color: panel.owner.viewModel.voiceHasError ? VantelleConversationTheme.withOpacity(VantelleConversationTheme.systemRed, 0.82) : VantelleConversationTheme.ink
                         elide: Text.ElideRight
                     }
                     Text {
                         id: duration
                         anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
                         text: panel.owner.viewModel.voiceDurationText; textFormat: Text.PlainText
-                        font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.Medium; color: VantelleTheme.secondaryInk
+                        font.pixelSize: VantelleConversationTheme.footnoteSize; font.weight: Font.Medium; color: VantelleConversationTheme.secondaryInk
                     }
                 }
                 Row {
                     x: 10; y: 44; width: parent.width - 20; height: 34
-                    spacing: VantelleTheme.spacingM
+                    spacing: VantelleConversationTheme.spacingM
                     CircleButton {
                         variant: Button.SoftDisc
                         anchors.verticalCenter: parent.verticalCenter
@@ -183,8 +183,8 @@ Rectangle {
                         level: panel.owner.viewModel.voiceLevel
                         isRecording: panel.owner.viewModel.isRecording
                         Behavior on level { NumberAnimation { duration: 80; easing.type: Easing.OutCubic } }
-                        activeColor: VantelleTheme.ink
-                        idleColor: VantelleTheme.inactiveInk
+                        activeColor: VantelleConversationTheme.ink
+                        idleColor: VantelleConversationTheme.inactiveInk
                         Accessible.ignored: true
                     }
                     // Stop while recording, discard a finished recording, else start.
@@ -230,7 +230,7 @@ Rectangle {
             width: parent.width
             leftPadding: 16; rightPadding: 16; bottomPadding: 7
             text: Texts.text("aiContentDisclaimer", composer.viewModel.language); textFormat: Text.PlainText
-            font.pixelSize: VantelleTheme.captionSize; color: VantelleTheme.tertiaryInk
+            font.pixelSize: VantelleConversationTheme.captionSize; color: VantelleConversationTheme.tertiaryInk
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight; fontSizeMode: Text.HorizontalFit; minimumPixelSize: 8
         }

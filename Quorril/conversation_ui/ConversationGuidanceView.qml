@@ -18,7 +18,7 @@ Window {
     title: Texts.text("conversationGuidanceHelp", sheet.viewModel.language)
     modality: Qt.WindowModal
     flags: Qt.Dialog
-    color: VantelleTheme.warmSurface
+    color: VantelleConversationTheme.warmSurface
     width: 720; height: 620
     minimumWidth: 720; maximumWidth: 720
     minimumHeight: 520
@@ -41,20 +41,20 @@ Window {
         Rectangle {
             id: header
             width: parent.width; height: 58
-            color: VantelleTheme.white
-            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: VantelleTheme.separator }
+            color: VantelleConversationTheme.white
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: VantelleConversationTheme.separator }
             Row {
                 x: 18; anchors.verticalCenter: parent.verticalCenter
-                spacing: VantelleTheme.spacingL
+                spacing: VantelleConversationTheme.spacingL
                 Rectangle {
-                    width: 28; height: 28; radius: width / 2; color: VantelleTheme.bronze
-                    SymbolImage { anchors.centerIn: parent; width: 13; height: 13; name: "questionmark"; color: VantelleTheme.white }
+                    width: 28; height: 28; radius: width / 2; color: VantelleConversationTheme.bronze
+                    SymbolImage { anchors.centerIn: parent; width: 13; height: 13; name: "questionmark"; color: VantelleConversationTheme.white }
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     width: header.width - 18 - 40 - 12 - closeButton.width - 18 - 12
                     text: Texts.text("conversationGuidanceHelp", sheet.viewModel.language); textFormat: Text.PlainText
-                    font.pixelSize: VantelleTheme.headlineSize; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                    font.pixelSize: VantelleConversationTheme.headlineSize; font.weight: Font.DemiBold; color: VantelleConversationTheme.ink
                     elide: Text.ElideRight; maximumLineCount: 1
                 }
             }
@@ -65,7 +65,7 @@ Window {
                 anchors.right: parent.right; anchors.rightMargin: 18
                 anchors.verticalCenter: parent.verticalCenter
                 text: Texts.text("conversationGuidanceClose", sheet.viewModel.language)
-                font.pixelSize: VantelleTheme.calloutSize
+                font.pixelSize: VantelleConversationTheme.calloutSize
                 leftPadding: 12; rightPadding: 12
                 implicitHeight: 28
                 onClicked: sheet.dismissRequested()
@@ -86,72 +86,72 @@ Window {
 
                 Column {
                     width: parent.width
-                    spacing: VantelleTheme.spacingM
+                    spacing: VantelleConversationTheme.spacingM
                     Text {
                         width: parent.width; wrapMode: Text.Wrap
                         text: sheet.guidance.title || ""; textFormat: Text.PlainText
-                        font.family: "serif"; font.pixelSize: sheet.titlePixelSize; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                        font.family: "serif"; font.pixelSize: sheet.titlePixelSize; font.weight: Font.DemiBold; color: VantelleConversationTheme.ink
                     }
                     Text {
                         width: parent.width; wrapMode: Text.Wrap; lineHeight: 1.3
                         text: sheet.guidance.intro || ""; textFormat: Text.PlainText
-                        font.pixelSize: VantelleTheme.headlineSize; color: VantelleTheme.secondaryInk
+                        font.pixelSize: VantelleConversationTheme.headlineSize; color: VantelleConversationTheme.secondaryInk
                     }
                 }
 
                 Rectangle {
                     width: parent.width
                     height: principle.implicitHeight + 36
-                    radius: VantelleTheme.radiusL
-                    color: VantelleTheme.white
-                    border.color: VantelleTheme.warmBorder; border.width: 0.8
+                    radius: VantelleConversationTheme.radiusL
+                    color: VantelleConversationTheme.white
+                    border.color: VantelleConversationTheme.warmBorder; border.width: 0.8
                     CardShadow {
                         anchors.fill: parent; z: -1
                         radius: parent.radius; blur: 5; offsetY: 2
-                        color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.055)
+                        color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, 0.055)
                     }
                     Column {
                         id: principle
                         x: 18; y: 18; width: parent.width - 36
-                        spacing: VantelleTheme.spacingL
+                        spacing: VantelleConversationTheme.spacingL
                         Row {
                             spacing: 7
-                            SymbolImage { width: 11; height: 11; anchors.verticalCenter: parent.verticalCenter; name: "quote.opening"; color: VantelleTheme.bronze }
+                            SymbolImage { width: 11; height: 11; anchors.verticalCenter: parent.verticalCenter; name: "quote.opening"; color: VantelleConversationTheme.bronze }
                             Text {
                                 text: (sheet.guidance.principleTitle || "").toUpperCase(); textFormat: Text.PlainText
-                                font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.DemiBold; color: VantelleTheme.bronze
+                                font.pixelSize: VantelleConversationTheme.footnoteSize; font.weight: Font.DemiBold; color: VantelleConversationTheme.bronze
                             }
                         }
                         Text {
                             width: parent.width; wrapMode: Text.Wrap; lineHeight: 1.3
                             text: sheet.guidance.principleBody || ""; textFormat: Text.PlainText
-                            font.family: "serif"; font.pixelSize: VantelleTheme.title3Size; font.weight: Font.Medium; color: VantelleTheme.ink
+                            font.family: "serif"; font.pixelSize: VantelleConversationTheme.title3Size; font.weight: Font.Medium; color: VantelleConversationTheme.ink
                         }
                     }
                 }
 
                 Column {
                     width: parent.width
-                    spacing: VantelleTheme.spacingXL
+                    spacing: VantelleConversationTheme.spacingXL
                     Column {
                         width: parent.width
                         spacing: 5
                         Text {
                             text: (sheet.guidance.processTitle || "").toUpperCase(); textFormat: Text.PlainText
-                            font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.DemiBold; color: VantelleTheme.bronze
+                            font.pixelSize: VantelleConversationTheme.footnoteSize; font.weight: Font.DemiBold; color: VantelleConversationTheme.bronze
                         }
                         Text {
                             width: parent.width; wrapMode: Text.Wrap
                             text: sheet.guidance.processSubtitle || ""; textFormat: Text.PlainText
-                            font.family: "serif"; font.pixelSize: VantelleTheme.titleSize; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                            font.family: "serif"; font.pixelSize: VantelleConversationTheme.titleSize; font.weight: Font.DemiBold; color: VantelleConversationTheme.ink
                         }
                     }
                     Rectangle {
                         width: parent.width
                         height: steps.implicitHeight
-                        radius: VantelleTheme.radiusL
-                        color: VantelleTheme.white
-                        border.color: VantelleTheme.warmBorder; border.width: 0.8
+                        radius: VantelleConversationTheme.radiusL
+                        color: VantelleConversationTheme.white
+                        border.color: VantelleConversationTheme.warmBorder; border.width: 0.8
                         Column {
                             id: steps
                             width: parent.width
@@ -167,13 +167,13 @@ Window {
                                     Row {
                                         x: 16; width: parent.width - 32
                                         topPadding: 15; bottomPadding: 15
-                                        spacing: VantelleTheme.spacingXL
+                                        spacing: VantelleConversationTheme.spacingXL
                                         Rectangle {
-                                            width: 32; height: 32; radius: width / 2; color: VantelleTheme.bronze
+                                            width: 32; height: 32; radius: width / 2; color: VantelleConversationTheme.bronze
                                             Text {
                                                 anchors.centerIn: parent
                                                 text: step.modelData.number; textFormat: Text.PlainText
-                                                font.pixelSize: VantelleTheme.captionSize; font.weight: Font.Bold; color: VantelleTheme.white
+                                                font.pixelSize: VantelleConversationTheme.captionSize; font.weight: Font.Bold; color: VantelleConversationTheme.white
                                             }
                                         }
                                         Column {
@@ -182,19 +182,19 @@ Window {
                                             Text {
                                                 width: parent.width; wrapMode: Text.Wrap
                                                 text: step.modelData.title; textFormat: Text.PlainText
-                                                font.pixelSize: VantelleTheme.headlineSize; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                                                font.pixelSize: VantelleConversationTheme.headlineSize; font.weight: Font.DemiBold; color: VantelleConversationTheme.ink
                                             }
                                             Text {
                                                 width: parent.width; wrapMode: Text.Wrap; lineHeight: 1.25
                                                 text: step.modelData.tip; textFormat: Text.PlainText
-                                                font.pixelSize: VantelleTheme.bodySize; color: VantelleTheme.secondaryInk
+                                                font.pixelSize: VantelleConversationTheme.bodySize; color: VantelleConversationTheme.secondaryInk
                                             }
                                         }
                                     }
                                     Rectangle {
                                         visible: step.index < (step.owner.guidance.steps || []).length - 1
                                         x: 56; width: parent.width - 56; height: 1
-                                        color: VantelleTheme.separator
+                                        color: VantelleConversationTheme.separator
                                     }
                                 }
                             }

@@ -11,23 +11,23 @@ Rectangle {
     readonly property bool hasGuidance: Object.keys(viewModel.guidance).length > 0
 
     implicitHeight: 66
-    color: VantelleTheme.white
-    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: VantelleTheme.separator }
+    color: VantelleConversationTheme.white
+    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: VantelleConversationTheme.separator }
 
     Row {
         id: lead
-        anchors.left: parent.left; anchors.leftMargin: VantelleTheme.spacingXXL
+        anchors.left: parent.left; anchors.leftMargin: VantelleConversationTheme.spacingXXL
         anchors.verticalCenter: parent.verticalCenter
-        spacing: VantelleTheme.spacingM
+        spacing: VantelleConversationTheme.spacingM
         Rectangle {
             width: 38; height: 38; radius: width / 2
-            color: VantelleTheme.bronze
+            color: VantelleConversationTheme.bronze
             anchors.verticalCenter: parent.verticalCenter
             Text {
                 anchors.centerIn: parent
                 text: header.viewModel.characterGlyph; textFormat: Text.PlainText
                 font.family: "serif"; font.pixelSize: Math.round(header.viewModel.headerGlyphFontSize)
-                font.weight: Font.DemiBold; color: VantelleTheme.white
+                font.weight: Font.DemiBold; color: VantelleConversationTheme.white
             }
         }
         Column {
@@ -37,14 +37,14 @@ Rectangle {
             Text {
                 width: parent.width
                 text: header.viewModel.title; textFormat: Text.PlainText
-                font.pixelSize: VantelleTheme.title2Size; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                font.pixelSize: VantelleConversationTheme.title2Size; font.weight: Font.DemiBold; color: VantelleConversationTheme.ink
                 elide: Text.ElideRight; maximumLineCount: 1
                 fontSizeMode: Text.HorizontalFit; minimumPixelSize: 13
             }
             Text {
                 width: parent.width
                 text: header.viewModel.subtitle; textFormat: Text.PlainText
-                font.pixelSize: VantelleTheme.bodySize; color: VantelleTheme.secondaryInk
+                font.pixelSize: VantelleConversationTheme.bodySize; color: VantelleConversationTheme.secondaryInk
                 elide: Text.ElideRight; maximumLineCount: 1
                 fontSizeMode: Text.HorizontalFit; minimumPixelSize: 11
             }

@@ -26,23 +26,23 @@ Rectangle {
     implicitWidth: 640
     implicitHeight: content.implicitHeight + 20
     height: implicitHeight
-    radius: VantelleTheme.radiusXL
+    radius: VantelleConversationTheme.radiusXL
     gradient: Gradient {
-        GradientStop { position: 0; color: VantelleTheme.white }
-        GradientStop { position: 1; color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.96) }
+        GradientStop { position: 0; color: VantelleConversationTheme.white }
+        GradientStop { position: 1; color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.warmSurface, 0.96) }
     }
-    border.color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.28); border.width: 0.9
+    border.color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, 0.28); border.width: 0.9
     CardShadow {
         anchors.fill: parent; z: -1
         radius: card.radius; blur: 5; offsetY: 2
-        color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.08)
+        color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, 0.08)
     }
 
     Column {
         id: content
         x: 10; y: 10
         width: card.imageWidth
-        spacing: VantelleTheme.spacingM
+        spacing: VantelleConversationTheme.spacingM
 
         Row {
             width: parent.width
@@ -50,10 +50,10 @@ Rectangle {
             Rectangle {
                 width: 30; height: 30; radius: width / 2
                 gradient: Gradient {
-                    GradientStop { position: 0; color: VantelleTheme.bronzeHighlight }
-                    GradientStop { position: 1; color: VantelleTheme.bronze }
+                    GradientStop { position: 0; color: VantelleConversationTheme.bronzeHighlight }
+                    GradientStop { position: 1; color: VantelleConversationTheme.bronze }
                 }
-                SymbolImage { anchors.centerIn: parent; width: 14; height: 14; name: card.kindSymbol; color: VantelleTheme.white }
+                SymbolImage { anchors.centerIn: parent; width: 14; height: 14; name: card.kindSymbol; color: VantelleConversationTheme.white }
             }
             Column {
                 anchors.verticalCenter: parent.verticalCenter
@@ -62,14 +62,14 @@ Rectangle {
                 Text {
                     width: parent.width; elide: Text.ElideRight
                     text: card.title; textFormat: Text.PlainText
-                    font.pixelSize: VantelleTheme.calloutSize; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                    font.pixelSize: VantelleConversationTheme.calloutSize; font.weight: Font.DemiBold; color: VantelleConversationTheme.ink
                 }
                 Text {
                     width: parent.width; elide: Text.ElideRight
                     text: Texts.text(card.imageState === "generating" ? "imageGenerating"
                                  : card.imageState === "ready" ? "imageOpenPreview" : "imageGenerationFailed", card.language)
                     textFormat: Text.PlainText
-                    font.pixelSize: VantelleTheme.captionSize; font.weight: Font.Medium; color: VantelleTheme.secondaryInk
+                    font.pixelSize: VantelleConversationTheme.captionSize; font.weight: Font.Medium; color: VantelleConversationTheme.secondaryInk
                 }
             }
             ActivityIndicator {
@@ -89,20 +89,20 @@ Rectangle {
             Column {
                 anchors.centerIn: parent
                 width: parent.width - 40
-                spacing: VantelleTheme.spacingM
+                spacing: VantelleConversationTheme.spacingM
                 SymbolImage {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    width: 30; height: 30; name: "photo.badge.clock"; color: VantelleTheme.bronze
+                    width: 30; height: 30; name: "photo.badge.clock"; color: VantelleConversationTheme.bronze
                 }
                 Text {
                     width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap
                     text: Texts.text("imageGenerating", card.language); textFormat: Text.PlainText
-                    font.pixelSize: VantelleTheme.calloutSize; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                    font.pixelSize: VantelleConversationTheme.calloutSize; font.weight: Font.DemiBold; color: VantelleConversationTheme.ink
                 }
                 Text {
                     width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap
                     text: Texts.text("imageGeneratingHint", card.language); textFormat: Text.PlainText
-                    font.pixelSize: VantelleTheme.footnoteSize; color: VantelleTheme.secondaryInk
+                    font.pixelSize: VantelleConversationTheme.footnoteSize; color: VantelleConversationTheme.secondaryInk
                 }
             }
         }
@@ -118,7 +118,7 @@ Rectangle {
             symbolAfterText: true
             symbolSize: 10
             spacing: 5
-            font.pixelSize: VantelleTheme.captionSize
+            font.pixelSize: VantelleConversationTheme.captionSize
             toolTip: text
             picture: ConversationRemoteImageView {
                 url: card.url
@@ -134,8 +134,8 @@ Rectangle {
             visible: card.imageState === "failed" || (card.imageState === "ready" && !card.hasURL)
             width: parent.width; height: card.imageHeight
             radius: 11
-            color: VantelleTheme.imagePlaceholder
-            border.color: VantelleTheme.imagePlaceholderBorder; border.width: 0.8
+            color: VantelleConversationTheme.imagePlaceholder
+            border.color: VantelleConversationTheme.imagePlaceholderBorder; border.width: 0.8
             Accessible.role: Accessible.StaticText
             Accessible.name: card.title
             Column {
@@ -144,24 +144,24 @@ Rectangle {
                 spacing: 11
                 SymbolImage {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    width: 34; height: 34; name: card.kindSymbol; color: VantelleTheme.bronze
+                    width: 34; height: 34; name: card.kindSymbol; color: VantelleConversationTheme.bronze
                 }
                 Text {
                     width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap
                     text: card.title; textFormat: Text.PlainText
-                    font.pixelSize: VantelleTheme.bodySize; font.weight: Font.DemiBold; color: VantelleTheme.bronze
+                    font.pixelSize: VantelleConversationTheme.bodySize; font.weight: Font.DemiBold; color: VantelleConversationTheme.bronze
                 }
                 Text {
                     width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap
                     text: Texts.text(card.imageState === "failed" ? "imageGenerationFailed" : "imageLoadFailed", card.language)
                     textFormat: Text.PlainText
-                    font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.Medium; color: VantelleTheme.bronze
+                    font.pixelSize: VantelleConversationTheme.footnoteSize; font.weight: Font.Medium; color: VantelleConversationTheme.bronze
                 }
                 Text {
                     visible: card.imageState === "failed"
                     width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap
                     text: Texts.text("imageGenerationFailedHint", card.language); textFormat: Text.PlainText
-                    font.pixelSize: VantelleTheme.footnoteSize; color: VantelleTheme.bronze
+                    font.pixelSize: VantelleConversationTheme.footnoteSize; color: VantelleConversationTheme.bronze
                 }
             }
         }

@@ -1,6 +1,6 @@
 #include "ConversationImagePreviewModel.h"
 
-#include "kit/ConversationImageDownloader.h"
+#include "common/RemoteImageDownloader.h"
 #include "ConversationUiLog.h"
 #include "l10n/L10n.h"
 #include "foundation/Clock.h"
@@ -233,7 +233,7 @@ void ConversationImagePreviewModel::startSave(const QString &path)
     const quint64 generation = ++m_saveGeneration;
     setSaveFeedback(SaveFeedback::saving);
     QPointer<ConversationImagePreviewModel> self(this);
-    ConversationImageDownloader::shared().fetch(m_url, this, [self, generation, path, directory](const auto &result) {
+    RemoteImageDownloader::shared().fetch(m_url, this, [self, generation, path, directory](const auto &result) {
         if (!self)
             return;
         bool ok = result.ok;

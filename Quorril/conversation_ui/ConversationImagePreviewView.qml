@@ -12,7 +12,7 @@ Rectangle {
     required property ConversationImagePreviewModel model
     signal closeRequested()
 
-    color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.58)
+    color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.warmSurface, 0.58)
     focus: true
     Keys.onEscapePressed: root.model.replacementFileName !== "" ? root.model.cancelReplacement() : root.closeRequested()
 
@@ -26,25 +26,25 @@ Rectangle {
     Rectangle {
         id: toolbar
         width: parent.width; height: 54
-        color: VantelleTheme.white
-        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: VantelleTheme.separator }
+        color: VantelleConversationTheme.white
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: VantelleConversationTheme.separator }
         Row {
             anchors.left: parent.left; anchors.leftMargin: 16
             anchors.verticalCenter: parent.verticalCenter
-            spacing: VantelleTheme.spacingS
-            SymbolImage { name: root.model.titleIcon; color: VantelleTheme.bronze; width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter }
+            spacing: VantelleConversationTheme.spacingS
+            SymbolImage { name: root.model.titleIcon; color: VantelleConversationTheme.bronze; width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 text: root.model.title; textFormat: Text.PlainText
-                font.pixelSize: VantelleTheme.headlineSize; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                font.pixelSize: VantelleConversationTheme.headlineSize; font.weight: Font.DemiBold; color: VantelleConversationTheme.ink
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
         Row {
             anchors.right: parent.right; anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
-            spacing: VantelleTheme.spacingS
+            spacing: VantelleConversationTheme.spacingS
             Row {
-                spacing: VantelleTheme.spacingXXS
+                spacing: VantelleConversationTheme.spacingXXS
                 ToolbarIconButton {
                     symbol: "minus.magnifyingglass"; toolTip: Texts.text("imageZoomOut", root.model.language)
                     enabled: root.model.zoomScale > 0.5; onClicked: root.model.zoomOut()
@@ -57,7 +57,7 @@ Rectangle {
                     Accessible.name: Texts.text("imageZoomReset", root.model.language)
                     toolTip: Texts.text("imageZoomReset", root.model.language)
                     text: root.model.zoomPercentageLabel
-                    font.pixelSize: VantelleTheme.footnoteSize
+                    font.pixelSize: VantelleConversationTheme.footnoteSize
                     onClicked: root.model.resetZoom()
                 }
                 ToolbarIconButton {
@@ -72,7 +72,7 @@ Rectangle {
                 leftPadding: 12
                 rightPadding: 12
                 spacing: 6
-                font.pixelSize: VantelleTheme.calloutSize
+                font.pixelSize: VantelleConversationTheme.calloutSize
                 enabled: !root.model.isSaving
                 symbol: root.model.saveButtonSymbol
                 text: root.model.saveButtonTitle
@@ -150,7 +150,7 @@ Rectangle {
         z: 2
         Rectangle {
             anchors.fill: parent
-            color: VantelleTheme.scrim
+            color: VantelleConversationTheme.scrim
             MouseArea { anchors.fill: parent; onClicked: root.model.cancelReplacement() }
         }
         Rectangle {
@@ -158,48 +158,48 @@ Rectangle {
             anchors.centerIn: parent
             width: 340
             height: box.implicitHeight + 40
-            radius: VantelleTheme.radiusL
-            color: VantelleTheme.white
+            radius: VantelleConversationTheme.radiusL
+            color: VantelleConversationTheme.white
             border.width: 0.8
-            border.color: VantelleTheme.warmBorder
+            border.color: VantelleConversationTheme.warmBorder
             MouseArea { anchors.fill: parent }
             Column {
                 id: box
                 x: 20; y: 20
                 width: parent.width - 40
-                spacing: VantelleTheme.spacingM
+                spacing: VantelleConversationTheme.spacingM
                 Text {
                     width: parent.width
                     text: Texts.text("imageReplaceConfirmTitle", root.model.language).arg(root.model.replacementFileName)
                     textFormat: Text.PlainText
-                    color: VantelleTheme.ink
-                    font.pixelSize: VantelleTheme.headlineSize; font.weight: Font.DemiBold
+                    color: VantelleConversationTheme.ink
+                    font.pixelSize: VantelleConversationTheme.headlineSize; font.weight: Font.DemiBold
                     wrapMode: Text.Wrap
                 }
                 Text {
                     width: parent.width
                     text: Texts.text("imageReplaceConfirmMessage", root.model.language)
                     textFormat: Text.PlainText
-                    color: VantelleTheme.secondaryInk
-                    font.pixelSize: VantelleTheme.calloutSize
+                    color: VantelleConversationTheme.secondaryInk
+                    font.pixelSize: VantelleConversationTheme.calloutSize
                     wrapMode: Text.Wrap
                 }
                 Row {
                     anchors.right: parent.right
-                    spacing: VantelleTheme.spacingS
-                    topPadding: VantelleTheme.spacingXS
+                    spacing: VantelleConversationTheme.spacingS
+                    topPadding: VantelleConversationTheme.spacingXS
                     Button {
                         objectName: "keepFileButton"
                         variant: Button.Secondary
                         height: 28
-                        font.pixelSize: VantelleTheme.calloutSize; font.weight: Font.Normal
+                        font.pixelSize: VantelleConversationTheme.calloutSize; font.weight: Font.Normal
                         text: Texts.text("imageReplaceCancel", root.model.language)
                         onClicked: root.model.cancelReplacement()
                     }
                     Button {
                         objectName: "replaceFileButton"
                         height: 28
-                        font.pixelSize: VantelleTheme.calloutSize
+                        font.pixelSize: VantelleConversationTheme.calloutSize
                         text: Texts.text("imageReplaceConfirmAction", root.model.language)
                         onClicked: root.model.confirmReplacement()
                     }

@@ -188,8 +188,8 @@ ListView {
             visible: kind !== ""
             x: 18; width: header.view.width - 36
             height: 42; radius: 12
-            color: VantelleTheme.warmSurface
-            border.color: VantelleTheme.warmBorder; border.width: 0.8
+            color: VantelleConversationTheme.warmSurface
+            border.color: VantelleConversationTheme.warmBorder; border.width: 0.8
             Row {
                 anchors.left: parent.left; anchors.leftMargin: 13
                 anchors.verticalCenter: parent.verticalCenter
@@ -198,12 +198,12 @@ ListView {
                     visible: statusCard.kind !== "loading"
                     width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter
                     name: statusCard.kind === "signIn" ? "person.crop.circle.badge.plus" : "exclamationmark.circle"
-                    color: VantelleTheme.bronze
+                    color: VantelleConversationTheme.bronze
                 }
                 ActivityIndicator {
                     visible: statusCard.kind === "loading"
                     width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter
-                    color: VantelleTheme.bronze
+                    color: VantelleConversationTheme.bronze
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
@@ -211,7 +211,7 @@ ListView {
                     text: Texts.text(statusCard.kind === "signIn" ? "historySignInPrompt"
                                  : statusCard.kind === "loading" ? "historyLoading" : "historyLoadFailed", header.view.viewModel.language)
                     textFormat: Text.PlainText
-                    font.pixelSize: VantelleTheme.calloutSize; font.weight: Font.Medium; color: VantelleTheme.secondaryInk
+                    font.pixelSize: VantelleConversationTheme.calloutSize; font.weight: Font.Medium; color: VantelleConversationTheme.secondaryInk
                     elide: Text.ElideRight
                 }
             }
@@ -223,7 +223,7 @@ ListView {
                 anchors.verticalCenter: parent.verticalCenter
                 implicitHeight: 28
                 text: Texts.text(statusCard.kind === "signIn" ? "historySignInAction" : "historyRetry", header.view.viewModel.language)
-                font.pixelSize: VantelleTheme.calloutSize; font.underline: true
+                font.pixelSize: VantelleConversationTheme.calloutSize; font.underline: true
                 onClicked: statusCard.kind === "signIn" ? header.view.viewModel.signInForHistory() : header.view.viewModel.retryHistory()
             }
         }
@@ -236,7 +236,7 @@ ListView {
             anchors.horizontalCenter: parent.horizontalCenter
             implicitHeight: 28
             spacing: 6
-            font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.Medium
+            font.pixelSize: VantelleConversationTheme.footnoteSize; font.weight: Font.Medium
             busy: header.view.store.isLoadingMoreHistory
             symbol: "clock.arrow.circlepath"
             text: Texts.text(header.view.store.isLoadingMoreHistory ? "historyLoadingEarlier" : "historyLoadEarlier", header.view.viewModel.language)

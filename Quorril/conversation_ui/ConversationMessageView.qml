@@ -63,14 +63,14 @@ Item {
     Column {
         id: content
         width: row.width
-        spacing: VantelleTheme.spacingXS
+        spacing: VantelleConversationTheme.spacingXS
 
         Text {
             visible: row.showsTimestamp
             width: parent.width
             text: row.timestamp; textFormat: Text.PlainText
-            font.pixelSize: VantelleTheme.captionSize; font.weight: Font.Medium
-            color: VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.78)
+            font.pixelSize: VantelleConversationTheme.captionSize; font.weight: Font.Medium
+            color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.secondaryInk, 0.78)
             horizontalAlignment: Text.AlignHCenter
         }
 
@@ -82,20 +82,20 @@ Item {
             Rectangle {
                 x: row.isUser ? parent.width - 18 - 30 : 18
                 width: 30; height: 30; radius: 8
-                color: row.isUser ? VantelleTheme.bronzeHighlight : VantelleTheme.warmSurface
+                color: row.isUser ? VantelleConversationTheme.bronzeHighlight : VantelleConversationTheme.warmSurface
                 border.width: row.isUser ? 0.7 : 0.8
-                border.color: row.isUser ? VantelleTheme.withOpacity(VantelleTheme.bronze, 0.28) : VantelleTheme.warmBorder
+                border.color: row.isUser ? VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, 0.28) : VantelleConversationTheme.warmBorder
                 Text {
                     visible: !row.isUser
                     anchors.centerIn: parent
                     text: row.viewModel.characterGlyph; textFormat: Text.PlainText
                     font.family: "serif"; font.weight: Font.DemiBold
-                    font.pixelSize: Math.round(row.viewModel.avatarGlyphFontSize); color: VantelleTheme.bronze
+                    font.pixelSize: Math.round(row.viewModel.avatarGlyphFontSize); color: VantelleConversationTheme.bronze
                 }
                 SymbolImage {
                     visible: row.isUser
                     anchors.centerIn: parent; width: 13; height: 13
-                    name: "person.fill"; color: VantelleTheme.white
+                    name: "person.fill"; color: VantelleConversationTheme.white
                 }
             }
 
@@ -107,7 +107,7 @@ Item {
                                                              textToggle.visible ? textToggle.implicitWidth : 0,
                                                              image.visible ? Math.min(640, row.columnMaxWidth) : 0,
                                                              actions.implicitWidth))
-                spacing: VantelleTheme.spacingXS
+                spacing: VantelleConversationTheme.spacingXS
 
                 HoverHandler {
                     onHoveredChanged: {
@@ -136,13 +136,13 @@ Item {
                         x: 8; width: parent.width - 8; height: parent.height
                         radius: Math.min(14, width / 2, height / 3)
                         blur: 3.5; offsetY: 1.5
-                        color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.1)
+                        color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, 0.1)
                     }
                     ConversationBubble {
                         anchors.fill: parent
                         isUser: row.isUser
-                        fillColor: row.isUser ? VantelleTheme.bronze : VantelleTheme.warmSurface
-                        strokeColor: row.isUser ? "transparent" : VantelleTheme.bubbleBorder
+                        fillColor: row.isUser ? VantelleConversationTheme.bronze : VantelleConversationTheme.warmSurface
+                        strokeColor: row.isUser ? "transparent" : VantelleConversationTheme.bubbleBorder
                         strokeWidth: row.isUser ? 0 : 0.9
                     }
                     Row {
@@ -158,9 +158,9 @@ Item {
                             width: Math.min(implicitWidth + 1, bubble.textMaxWidth - (dots.visible ? dots.width + 7 : 0))
                             text: row.text; textFormat: TextEdit.PlainText
                             readOnly: true; selectByMouse: true; wrapMode: TextEdit.Wrap
-                            font.pixelSize: VantelleTheme.bodySize
-                            color: row.isUser ? VantelleTheme.white : VantelleTheme.ink
-                            selectionColor: VantelleTheme.withOpacity(VantelleTheme.bronzeHighlight, 0.5)
+                            font.pixelSize: VantelleConversationTheme.bodySize
+                            color: row.isUser ? VantelleConversationTheme.white : VantelleConversationTheme.ink
+                            selectionColor: VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronzeHighlight, 0.5)
                         }
                         // The dots show only while a reply streams in: made for that row alone.
                         Loader {
@@ -189,7 +189,7 @@ Item {
                                         readonly property int phase: dotRow.phase // qmllint disable unqualified
                                         anchors.verticalCenter: parent.verticalCenter
                                         width: 4; height: 4; radius: width / 2
-                                        color: VantelleTheme.bronze
+                                        color: VantelleConversationTheme.bronze
                                         opacity: index === phase ? 1 : 0.28
                                     }
                                 }
@@ -224,7 +224,7 @@ Item {
                         spacing: 4
                         symbolAfterText: true
                         text: Texts.text(message.isTextExpanded ? "voiceCollapseText" : "voiceExpandText", message.viewModel.language)
-                        font.pixelSize: VantelleTheme.captionSize; font.weight: Font.Medium
+                        font.pixelSize: VantelleConversationTheme.captionSize; font.weight: Font.Medium
                         symbol: message.isTextExpanded ? "chevron.up" : "text.bubble"
                         symbolSize: 10
                         onClicked: message.store.toggleText(message.messageID)
@@ -268,7 +268,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         text: row.timestamp; textFormat: Text.PlainText
                         font.pixelSize: actions.timePixelSize; font.weight: Font.Medium
-                        color: VantelleTheme.tertiaryInk
+                        color: VantelleConversationTheme.tertiaryInk
                     }
                     // Made the first time the actions show, and kept so that it fades with them.
                     Loader {

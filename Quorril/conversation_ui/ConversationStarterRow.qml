@@ -21,8 +21,8 @@ Rectangle {
     }
 
     implicitHeight: isOpen ? panel.implicitHeight : 34
-    color: VantelleTheme.faintBronze
-    Rectangle { width: parent.width; height: 1; color: VantelleTheme.separator }
+    color: VantelleConversationTheme.faintBronze
+    Rectangle { width: parent.width; height: 1; color: VantelleConversationTheme.separator }
     Behavior on implicitHeight { NumberAnimation { duration: 160; easing.type: Easing.OutCubic } }
     clip: !isOpen
 
@@ -46,9 +46,9 @@ Rectangle {
                 spacing: 7
                 Text {
                     text: Texts.text("conversationStartersOpenHint", launcher.owner.viewModel.language); textFormat: Text.PlainText
-                    font.pixelSize: VantelleTheme.captionSize; font.weight: Font.Medium; color: VantelleTheme.bronze
+                    font.pixelSize: VantelleConversationTheme.captionSize; font.weight: Font.Medium; color: VantelleConversationTheme.bronze
                 }
-                SymbolImage { width: 9; height: 9; anchors.verticalCenter: parent.verticalCenter; name: "chevron.up"; color: VantelleTheme.bronze }
+                SymbolImage { width: 9; height: 9; anchors.verticalCenter: parent.verticalCenter; name: "chevron.up"; color: VantelleConversationTheme.bronze }
             }
             Button {
                 variant: Button.Link
@@ -58,7 +58,7 @@ Rectangle {
                 spacing: 7
                 symbol: "sparkles"
                 symbolSize: 11
-                font.pixelSize: VantelleTheme.footnoteSize
+                font.pixelSize: VantelleConversationTheme.footnoteSize
                 text: Texts.text("conversationStartersOpen", launcher.owner.viewModel.language)
                 onClicked: if (launcher.owner.store.canShowConversationStarters) launcher.owner.store.showsConversationStarters = true
             }
@@ -70,34 +70,34 @@ Rectangle {
         id: panel
         visible: starters.isOpen
         x: 15; width: parent.width - 30
-        topPadding: VantelleTheme.spacingS; bottomPadding: VantelleTheme.spacingS
+        topPadding: VantelleConversationTheme.spacingS; bottomPadding: VantelleConversationTheme.spacingS
         spacing: 7
 
         Item {
             width: parent.width; height: 22
             Row {
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: VantelleTheme.spacingS
-                SymbolImage { width: 11; height: 11; anchors.verticalCenter: parent.verticalCenter; name: "sparkles"; color: VantelleTheme.bronze }
+                spacing: VantelleConversationTheme.spacingS
+                SymbolImage { width: 11; height: 11; anchors.verticalCenter: parent.verticalCenter; name: "sparkles"; color: VantelleConversationTheme.bronze }
                 Text {
                     width: Math.min(implicitWidth, panel.width - 19 - trailing.width - 16)
                     elide: Text.ElideRight
                     text: Texts.text("conversationStartersTitle", starters.viewModel.language); textFormat: Text.PlainText
-                    font.pixelSize: VantelleTheme.calloutSize; font.weight: Font.DemiBold; color: VantelleTheme.ink
+                    font.pixelSize: VantelleConversationTheme.calloutSize; font.weight: Font.DemiBold; color: VantelleConversationTheme.ink
                 }
             }
             Row {
                 id: trailing
                 anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
-                spacing: VantelleTheme.spacingS
+                spacing: VantelleConversationTheme.spacingS
                 Row {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 3
                     Text {
                         text: Texts.text("conversationStartersMoreHint", starters.viewModel.language); textFormat: Text.PlainText
-                        font.pixelSize: VantelleTheme.captionSize; font.weight: Font.Medium; color: VantelleTheme.bronze
+                        font.pixelSize: VantelleConversationTheme.captionSize; font.weight: Font.Medium; color: VantelleConversationTheme.bronze
                     }
-                    SymbolImage { width: 10; height: 10; anchors.verticalCenter: parent.verticalCenter; name: "arrow.right"; color: VantelleTheme.bronze }
+                    SymbolImage { width: 10; height: 10; anchors.verticalCenter: parent.verticalCenter; name: "arrow.right"; color: VantelleConversationTheme.bronze }
                 }
                 Button {
                     id: hideButton
@@ -156,19 +156,19 @@ Rectangle {
             NumberAnimation on opacity { from: 0; to: 1; duration: 120 }
             height: tipText.implicitHeight + 20
             radius: 12
-            color: VantelleTheme.white
-            border.color: VantelleTheme.warmBorder; border.width: 1
+            color: VantelleConversationTheme.white
+            border.color: VantelleConversationTheme.warmBorder; border.width: 1
             CardShadow {
                 anchors.fill: parent; z: -1
                 radius: 12; blur: 10; offsetY: 4
-                color: VantelleTheme.withOpacity(VantelleTheme.shadow, 0.46)
+                color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.shadow, 0.46)
             }
             Text {
                 id: tipText
                 x: 13; y: 10; width: parent.width - 26
                 text: tip.owner.hoveredStarter ? tip.owner.hoveredStarter.text : ""
                 textFormat: Text.PlainText
-                font.pixelSize: VantelleTheme.calloutSize; font.weight: Font.Medium; color: VantelleTheme.ink
+                font.pixelSize: VantelleConversationTheme.calloutSize; font.weight: Font.Medium; color: VantelleConversationTheme.ink
                 wrapMode: Text.Wrap
             }
         }

@@ -4,7 +4,7 @@
 #include "ConversationUiLog.h"
 #include "ConversationWindowPlacement.h"
 #include "FullConversationViewModel.h"
-#include "kit/AppFeatureActivity.h"
+#include "common/AppFeatureActivity.h"
 #include "l10n/L10n.h"
 #include "audio/VoiceInputRecorder.h"
 #include "characters/PetCharacterPlugin.h"

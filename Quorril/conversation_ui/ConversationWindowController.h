@@ -21,7 +21,7 @@ class QQmlEngine;
 namespace quorril {
 
 class AppFeatureActivity;
-class AppNotificationCenter;
+class NotificationCenter;
 class Clock;
 class ClockTimer;
 class ConversationAccountGate;
@@ -42,7 +42,7 @@ public:
         ConversationAccountGate &gate;
         Preferences &preferences;
         AppFeatureActivity &activity;
-        AppNotificationCenter &center;
+        NotificationCenter &center;
         Clock &clock;
         ScreenList &screens;
     };

@@ -11,7 +11,7 @@ Rectangle {
     required property FullConversationViewModel viewModel
     readonly property ConversationStore store: viewModel.store
 
-    color: VantelleTheme.white
+    color: VantelleConversationTheme.white
     implicitWidth: 680; implicitHeight: 720
 
     ColumnLayout {

@@ -3,13 +3,13 @@
 #include "ConversationAccountGate.h"
 #include "ConversationUiLog.h"
 #include "ConversationViewFormatting.h"
-#include "kit/AppFeatureActivity.h"
-#include "kit/AppNotificationNames.h"
+#include "common/AppFeatureActivity.h"
+#include "common/NotificationNames.h"
 #include "l10n/L10n.h"
 #include "audio/VoiceInputRecorder.h"
 #include "characters/PetCharacterPlugin.h"
 #include "conversation/ConversationStore.h"
-#include "foundation/AppNotificationCenter.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Clock.h"
 #include "foundation/Preferences.h"
 
@@ -22,7 +22,7 @@ namespace quorril {
 
 FullConversationViewModel::FullConversationViewModel(ConversationStore &store, ConversationAccountGate &gate,
                                                      VoiceInputRecorder &recorder, Preferences &preferences,
-                                                     AppFeatureActivity &activity, AppNotificationCenter &center,
+                                                     AppFeatureActivity &activity, NotificationCenter &center,
                                                      Clock &clock, QObject *parent)
     : QObject(parent)
     , m_store(store)
@@ -328,10 +328,10 @@ void FullConversationViewModel::performQuickAction(const QString &quickActionID)
             continue;
         switch (action.behavior.kind) {
         case PetConversationQuickActionBehavior::Kind::openDailyFortune:
-            m_center.post(QString::fromLatin1(AppNotificationNames::quorrilRequestDailyFortune));
+            m_center.post(QString::fromLatin1(NotificationNames::quorrilRequestDailyFortune));
             break;
         case PetConversationQuickActionBehavior::Kind::openFortuneTelling:
-            m_center.post(QString::fromLatin1(AppNotificationNames::quorrilRequestFortuneTelling));
+            m_center.post(QString::fromLatin1(NotificationNames::quorrilRequestFortuneTelling));
             break;
         case PetConversationQuickActionBehavior::Kind::sendPrompt:
             if (action.behavior.promptKey)

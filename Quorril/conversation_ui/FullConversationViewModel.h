@@ -13,7 +13,7 @@
 namespace quorril {
 
 class AppFeatureActivity;
-class AppNotificationCenter;
+class NotificationCenter;
 class Clock;
 class ConversationAccountGate;
 class Preferences;
@@ -59,7 +59,7 @@ public:
     Q_ENUM(VoiceState)
 
     FullConversationViewModel(ConversationStore &store, ConversationAccountGate &gate, VoiceInputRecorder &recorder,
-                              Preferences &preferences, AppFeatureActivity &activity, AppNotificationCenter &center,
+                              Preferences &preferences, AppFeatureActivity &activity, NotificationCenter &center,
                               Clock &clock, QObject *parent = nullptr);
     ~FullConversationViewModel() override;
 
@@ -134,7 +134,7 @@ private:
     VoiceInputRecorder &m_recorder;
     Preferences &m_preferences;
     AppFeatureActivity &m_activity;
-    AppNotificationCenter &m_center;
+    NotificationCenter &m_center;
     Clock &m_clock;
     bool m_isVoiceMode = false;
     bool m_wantsInputFocus = false;

@@ -69,7 +69,7 @@ Item {
     Popup {
         id: popup
         y: field.height + 4
-        padding: VantelleTheme.spacingM
+        padding: VantelleConversationTheme.spacingM
         closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent
         // The month shown: starts at the field's month.
         property int shownYear: field.year
@@ -86,7 +86,7 @@ Item {
             shownMonth = index % 12 + 1
         }
         Column {
-            spacing: VantelleTheme.spacingXS
+            spacing: VantelleConversationTheme.spacingXS
             Item {
                 width: grid.width
                 height: 26
@@ -100,9 +100,9 @@ Item {
                     objectName: "shownMonth"
                     anchors.centerIn: parent
                     text: DateTimeInput.formatDate(popup.shownYear, popup.shownMonth, 1).slice(0, -3)
-                    font.pixelSize: VantelleTheme.bodySize
+                    font.pixelSize: VantelleConversationTheme.bodySize
                     font.weight: Font.DemiBold
-                    color: VantelleTheme.ink
+                    color: VantelleConversationTheme.ink
                 }
                 Row {
                     anchors.right: parent.right
@@ -118,8 +118,8 @@ Item {
                 delegate: Text {
                     required property string shortName
                     text: shortName
-                    font.pixelSize: VantelleTheme.captionSize
-                    color: VantelleTheme.secondaryInk
+                    font.pixelSize: VantelleConversationTheme.captionSize
+                    color: VantelleConversationTheme.secondaryInk
                     horizontalAlignment: Text.AlignHCenter
                 }
             }
@@ -145,7 +145,7 @@ Item {
                     enabled: allowed
                     highlighted: inMonth
                     text: day
-                    font.pixelSize: VantelleTheme.footnoteSize
+                    font.pixelSize: VantelleConversationTheme.footnoteSize
                     font.weight: Font.Normal
                     onClicked: {
                         field.choose(year, month + 1, day)
@@ -160,7 +160,7 @@ Item {
         variant: Button.Link
         width: 22
         height: 22
-        font.pixelSize: VantelleTheme.title3Size
+        font.pixelSize: VantelleConversationTheme.title3Size
         font.weight: Font.Normal
     }
 }

@@ -15,13 +15,13 @@ Item {
         radius: 15
         blur: 9
         offsetY: 4
-        color: VantelleTheme.withOpacity(VantelleTheme.shadow, 0.35)
+        color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.shadow, 0.35)
     }
     Rectangle {
         anchors.fill: parent
         radius: 15
-        color: VantelleTheme.white
-        border.color: VantelleTheme.warmBorder
+        color: VantelleConversationTheme.white
+        border.color: VantelleConversationTheme.warmBorder
         border.width: 0.8
     }
     Column {
@@ -29,12 +29,12 @@ Item {
         x: 16
         y: 16
         width: card.width - 32
-        spacing: VantelleTheme.spacingXL
+        spacing: VantelleConversationTheme.spacingXL
         Row {
-            spacing: VantelleTheme.spacingXS
+            spacing: VantelleConversationTheme.spacingXS
             SymbolImage {
                 name: card.symbol
-                color: VantelleTheme.ink
+                color: VantelleConversationTheme.ink
                 width: 15
                 height: 15
                 anchors.verticalCenter: parent.verticalCenter
@@ -42,9 +42,9 @@ Item {
             Text {
                 text: card.title
                 textFormat: Text.PlainText
-                font.pixelSize: VantelleTheme.bodySize
+                font.pixelSize: VantelleConversationTheme.bodySize
                 font.weight: Font.DemiBold
-                color: VantelleTheme.ink
+                color: VantelleConversationTheme.ink
             }
         }
         Column {

@@ -13,7 +13,7 @@ Row {
     signal choose(string id)
 
     width: parent ? parent.width : implicitWidth
-    spacing: VantelleTheme.spacingS
+    spacing: VantelleConversationTheme.spacingS
 
     Repeater {
         model: choiceRow.choices

@@ -4,7 +4,7 @@ import Quorril.Ui
 // The small caption above a field or a group of chips.
 Text {
     textFormat: Text.PlainText
-    font.pixelSize: VantelleTheme.footnoteSize
+    font.pixelSize: VantelleConversationTheme.footnoteSize
     font.weight: Font.DemiBold
-    color: VantelleTheme.secondaryInk
+    color: VantelleConversationTheme.secondaryInk
 }

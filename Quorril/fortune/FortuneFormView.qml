@@ -24,7 +24,7 @@ Rectangle {
     // Cards between the birth details and the focus card.
     default property alias extraCards: extra.data
 
-    color: VantelleTheme.white
+    color: VantelleConversationTheme.white
 
     // The header.
     Rectangle {
@@ -32,7 +32,7 @@ Rectangle {
         objectName: "header"
         width: parent.width
         height: Math.max(82, headerRow.implicitHeight + 16)
-        color: VantelleTheme.headerSurface
+        color: VantelleConversationTheme.headerSurface
         z: 1
         Row {
             id: headerRow
@@ -59,8 +59,8 @@ Rectangle {
                     width: parent.width
                     text: Texts.text(root.subtitleKey)
                     textFormat: Text.PlainText
-                    font.pixelSize: VantelleTheme.calloutSize
-                    color: VantelleTheme.secondaryInk
+                    font.pixelSize: VantelleConversationTheme.calloutSize
+                    color: VantelleConversationTheme.secondaryInk
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
@@ -68,13 +68,13 @@ Rectangle {
             }
             SymbolImage {
                 name: root.headerSymbol
-                color: VantelleTheme.bronzeHighlight
+                color: VantelleConversationTheme.bronzeHighlight
                 width: 24
                 height: 24
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
-        Rectangle { width: parent.width; height: 1; anchors.bottom: parent.bottom; color: VantelleTheme.separator }
+        Rectangle { width: parent.width; height: 1; anchors.bottom: parent.bottom; color: VantelleConversationTheme.separator }
     }
 
     Flickable {
@@ -115,10 +115,10 @@ Rectangle {
                             onChoose: (id) => root.form.chooseGender(id)
                         }
                     }
-                    Rectangle { width: parent.width; height: 1; color: VantelleTheme.separator }
+                    Rectangle { width: parent.width; height: 1; color: VantelleConversationTheme.separator }
                     Row {
                         width: parent.width
-                        spacing: VantelleTheme.spacingXXL
+                        spacing: VantelleConversationTheme.spacingXXL
                         Column {
                             width: (parent.width - parent.spacing) / 2
                             spacing: 7
@@ -169,8 +169,8 @@ Rectangle {
                         text: Texts.text(root.focusHintKey)
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        font.pixelSize: VantelleTheme.calloutSize
-                        color: VantelleTheme.secondaryInk
+                        font.pixelSize: VantelleConversationTheme.calloutSize
+                        color: VantelleConversationTheme.secondaryInk
                     }
                     TopicGrid {
                         id: presetGrid
@@ -231,14 +231,14 @@ Rectangle {
                             }
                         }
                     }
-                    Rectangle { width: parent.width; height: 1; color: VantelleTheme.separator }
+                    Rectangle { width: parent.width; height: 1; color: VantelleConversationTheme.separator }
                     Column {
                         width: parent.width
                         spacing: 7
                         FortuneFieldLabel { text: Texts.text("dailyFortuneCustomFocus") }
                         Row {
                             width: parent.width
-                            spacing: VantelleTheme.spacingS
+                            spacing: VantelleConversationTheme.spacingS
                             TextField {
                                 id: topicField
                                 objectName: "customTopicField"
@@ -258,7 +258,7 @@ Rectangle {
                                 leftPadding: 11
                                 rightPadding: 11
                                 spacing: 5
-                                font.pixelSize: VantelleTheme.footnoteSize
+                                font.pixelSize: VantelleConversationTheme.footnoteSize
                                 symbol: "plus"
                                 symbolSize: 11
                                 text: Texts.text("dailyFortuneAddTag")
@@ -280,9 +280,9 @@ Rectangle {
         width: parent.width
         height: Math.max(68, privacy.implicitHeight + 24)
         anchors.bottom: parent.bottom
-        color: VantelleTheme.white
-        Rectangle { anchors.fill: parent; color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.5) }
-        Rectangle { width: parent.width; height: 1; color: VantelleTheme.separator }
+        color: VantelleConversationTheme.white
+        Rectangle { anchors.fill: parent; color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.warmSurface, 0.5) }
+        Rectangle { width: parent.width; height: 1; color: VantelleConversationTheme.separator }
         Row {
             id: privacy
             x: 24
@@ -291,7 +291,7 @@ Rectangle {
             spacing: 5
             SymbolImage {
                 name: "lock.shield"
-                color: VantelleTheme.secondaryInk
+                color: VantelleConversationTheme.secondaryInk
                 width: 12
                 height: 12
                 anchors.verticalCenter: parent.verticalCenter
@@ -300,8 +300,8 @@ Rectangle {
                 width: parent.width - 17
                 text: Texts.text("dailyFortunePrivacyNote")
                 textFormat: Text.PlainText
-                font.pixelSize: VantelleTheme.footnoteSize
-                color: VantelleTheme.secondaryInk
+                font.pixelSize: VantelleConversationTheme.footnoteSize
+                color: VantelleConversationTheme.secondaryInk
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight

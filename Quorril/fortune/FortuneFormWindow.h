@@ -2,7 +2,7 @@
 
 #include "ui/DeferredQuickView.h"
 #include "FortuneFormModel.h"
-#include "kit/AppFeatureActivity.h"
+#include "common/AppFeatureActivity.h"
 #include "characters/PetCharacter.h"
 
 #include <QObject>

@@ -46,10 +46,10 @@ Item {
     }
     SymbolImage {
         anchors.right: parent.right
-        anchors.rightMargin: VantelleTheme.spacingM
+        anchors.rightMargin: VantelleConversationTheme.spacingM
         anchors.verticalCenter: parent.verticalCenter
         name: "clock"
-        color: VantelleTheme.bronze
+        color: VantelleConversationTheme.bronze
         width: 13
         height: 13
     }

@@ -23,7 +23,7 @@ Item {
             Column {
                 id: aura
                 anchors.horizontalCenter: parent.horizontalCenter
-                spacing: VantelleTheme.spacingXL
+                spacing: VantelleConversationTheme.spacingXL
 
                 Item {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -38,8 +38,8 @@ Item {
                         anchors.centerIn: parent
                         width: 134; height: 134
                         lineWidth: 2
-                        edgeColor: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.42)
-                        highlightColor: VantelleTheme.bronzeHighlight
+                        edgeColor: VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, 0.42)
+                        highlightColor: VantelleConversationTheme.bronzeHighlight
                         progress: column.viewState.auraProgress
                         Behavior on progress { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
                     }
@@ -47,7 +47,7 @@ Item {
                         anchors.centerIn: parent
                         width: 28; height: 28
                         name: column.viewState.auraSystemImage
-                        color: VantelleTheme.bronze
+                        color: VantelleConversationTheme.bronze
                         scale: 0.96 + 0.08 * disc.breath
                     }
                 }
@@ -59,9 +59,9 @@ Item {
                     Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
                     text: column.viewState.playbackTimeText
                     textFormat: Text.PlainText
-                    color: VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.68)
+                    color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.secondaryInk, 0.68)
                     font.family: "monospace"
-                    font.pixelSize: VantelleTheme.captionSize; font.weight: Font.Medium
+                    font.pixelSize: VantelleConversationTheme.captionSize; font.weight: Font.Medium
                 }
             }
 
@@ -75,8 +75,8 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     text: column.viewState.topicLabel
                     textFormat: Text.PlainText
-                    color: VantelleTheme.mutedBronze
-                    font.pixelSize: VantelleTheme.calloutSize; font.weight: Font.DemiBold
+                    color: VantelleConversationTheme.mutedBronze
+                    font.pixelSize: VantelleConversationTheme.calloutSize; font.weight: Font.DemiBold
                     font.letterSpacing: 1.3
                 }
                 Text {
@@ -89,10 +89,10 @@ Item {
                     verticalAlignment: Text.AlignVCenter
                     text: column.viewState.topicText
                     textFormat: Text.PlainText
-                    color: VantelleTheme.ink
+                    color: VantelleConversationTheme.ink
                     // Latin punctuation keeps its own width in a Latin serif.
                     font.family: column.viewState.language === "chinese" ? "Noto Serif CJK SC" : "serif"
-                    font.pixelSize: VantelleTheme.titleSize; font.weight: Font.Medium
+                    font.pixelSize: VantelleConversationTheme.titleSize; font.weight: Font.Medium
                     wrapMode: single ? Text.NoWrap : Text.Wrap
                     maximumLineCount: single ? 1 : 2
                     lineHeightMode: Text.FixedHeight
@@ -111,15 +111,15 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(500, parent.width)
                 height: Math.max(42, implicitHeight)
-                spacing: VantelleTheme.spacingXS
+                spacing: VantelleConversationTheme.spacingXS
 
                 Text {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: column.viewState.statusText
                     textFormat: Text.PlainText
-                    color: column.viewState.isFailed ? VantelleTheme.errorTint : VantelleTheme.secondaryInk
-                    font.pixelSize: VantelleTheme.bodySize
+                    color: column.viewState.isFailed ? VantelleConversationTheme.errorTint : VantelleConversationTheme.secondaryInk
+                    font.pixelSize: VantelleConversationTheme.bodySize
                     wrapMode: Text.WordWrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
@@ -129,9 +129,9 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: column.viewState.bufferProgressText
                     textFormat: Text.PlainText
-                    color: VantelleTheme.bronze
+                    color: VantelleConversationTheme.bronze
                     font.family: "monospace"
-                    font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.DemiBold
+                    font.pixelSize: VantelleConversationTheme.footnoteSize; font.weight: Font.DemiBold
                 }
             }
         }
@@ -142,17 +142,17 @@ Item {
         anchors.bottom: parent.bottom
         width: parent.width
         height: 48 + 44
-        color: VantelleTheme.headerSurface
+        color: VantelleConversationTheme.headerSurface
 
         Rectangle {
             width: parent.width
             height: 1
-            color: VantelleTheme.separator
+            color: VantelleConversationTheme.separator
         }
         Row {
             anchors.fill: parent
             anchors.margins: 22
-            spacing: VantelleTheme.spacingXL
+            spacing: VantelleConversationTheme.spacingXL
 
             Button {
                 variant: Button.Primary

@@ -9,24 +9,24 @@ Rectangle {
     required property MeditationViewState viewState
 
     height: 78
-    color: VantelleTheme.headerSurface
+    color: VantelleConversationTheme.headerSurface
 
     Row {
         anchors.fill: parent
         anchors.leftMargin: 28
         anchors.rightMargin: 28
-        spacing: VantelleTheme.spacingXL
+        spacing: VantelleConversationTheme.spacingXL
 
         Rectangle {
             visible: header.viewState.showsCharacterIdentity
             anchors.verticalCenter: parent.verticalCenter
             width: 42; height: 42; radius: width / 2
-            color: VantelleTheme.bronze
+            color: VantelleConversationTheme.bronze
             Text {
                 anchors.centerIn: parent
                 text: header.viewState.glyphText
                 textFormat: Text.PlainText
-                color: VantelleTheme.white
+                color: VantelleConversationTheme.white
                 font.family: "Noto Serif CJK SC"
                 font.pixelSize: header.viewState.glyphFontSize
                 font.weight: Font.DemiBold
@@ -46,8 +46,8 @@ Rectangle {
                 width: parent.width
                 text: header.viewState.subtitle
                 textFormat: Text.PlainText
-                color: VantelleTheme.secondaryInk
-                font.pixelSize: VantelleTheme.calloutSize
+                color: VantelleConversationTheme.secondaryInk
+                font.pixelSize: VantelleConversationTheme.calloutSize
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 9
                 elide: Text.ElideRight
@@ -61,12 +61,12 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         width: 20; height: 20
         name: "leaf.fill"
-        color: VantelleTheme.bronzeHighlight
+        color: VantelleConversationTheme.bronzeHighlight
     }
     Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
         height: 1
-        color: VantelleTheme.separator
+        color: VantelleConversationTheme.separator
     }
 }

@@ -3,8 +3,8 @@
 #include "MeditationLog.h"
 
 #include "conversation/MeditationActivityState.h"
-#include "kit/AppNotificationNames.h"
-#include "foundation/AppNotificationCenter.h"
+#include "common/NotificationNames.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/BackgroundTask.h"
 #include "foundation/Clock.h"
 
@@ -23,7 +23,7 @@ MeditationStore::MeditationStore(std::shared_ptr<TextChatServing> textChatClient
     , m_audioPlayer(std::move(audioPlayer))
     , m_guidanceService(guidanceService)
     , m_clock(environment.clock ? *environment.clock : Clock::system())
-    , m_center(environment.center ? *environment.center : AppNotificationCenter::defaultCenter())
+    , m_center(environment.center ? *environment.center : NotificationCenter::defaultCenter())
     , m_activity(environment.activity ? *environment.activity : MeditationActivityState::shared())
     , m_audioByteLimit(std::max<qint64>(environment.audioByteLimit, playbackThresholdBytes))
     , m_cache(environment.cacheByteLimit)
@@ -103,7 +103,7 @@ void MeditationStore::syncSocketActivity()
 
 void MeditationStore::postWillBeginPlayback()
 {
-    m_center.post(QString::fromLatin1(AppNotificationNames::quorrilMeditationWillBeginPlayback));
+    m_center.post(QString::fromLatin1(NotificationNames::quorrilMeditationWillBeginPlayback));
 }
 
 void MeditationStore::clearMeditationData()

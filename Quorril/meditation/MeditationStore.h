@@ -23,7 +23,7 @@
 
 namespace quorril {
 
-class AppNotificationCenter;
+class NotificationCenter;
 class Clock;
 class MeditationActivityState;
 
@@ -45,7 +45,7 @@ using MeditationTask = std::shared_ptr<MeditationTaskHandle>;
 // What the meditation store runs on besides its collaborators.
 struct MeditationStoreEnvironment {
     Clock *clock = nullptr;                      // default: the system clock
-    AppNotificationCenter *center = nullptr;     // default: the default centre
+    NotificationCenter *center = nullptr;     // default: the default centre
     MeditationActivityState *activity = nullptr; // default: the shared state
     qint64 cacheByteLimit = MeditationCache::defaultByteLimit;
     // Speech kept of one meditation: 60 minutes. A reply that goes on is cut
@@ -184,7 +184,7 @@ private:
     std::shared_ptr<MeditationAudioPlaying> m_audioPlayer;
     MeditationGuidanceServing *m_guidanceService;
     Clock &m_clock;
-    AppNotificationCenter &m_center;
+    NotificationCenter &m_center;
     MeditationActivityState &m_activity;
     const qint64 m_audioByteLimit;
 

@@ -36,7 +36,7 @@ Button {
             anchors.verticalCenter: parent.verticalCenter
             width: 14; height: 14
             name: parts.checked ? "checkmark.circle.fill" : "circle"
-            color: parts.checked ? VantelleTheme.bronze : VantelleTheme.inactiveInk
+            color: parts.checked ? VantelleConversationTheme.bronze : VantelleConversationTheme.inactiveInk
         }
         Text {
             id: title
@@ -47,8 +47,8 @@ Button {
             anchors.verticalCenter: parent.verticalCenter
             text: parts.text
             textFormat: Text.PlainText
-            color: VantelleTheme.ink
-            font.pixelSize: VantelleTheme.bodySize; font.weight: Font.Medium
+            color: VantelleConversationTheme.ink
+            font.pixelSize: VantelleConversationTheme.bodySize; font.weight: Font.Medium
             wrapMode: Text.Wrap
             maximumLineCount: 3
             elide: Text.ElideRight
@@ -60,8 +60,8 @@ Button {
             width: parts.durationLabel === "" ? 0 : implicitWidth
             text: parts.durationLabel
             textFormat: Text.PlainText
-            color: VantelleTheme.secondaryInk
-            font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.Medium
+            color: VantelleConversationTheme.secondaryInk
+            font.pixelSize: VantelleConversationTheme.footnoteSize; font.weight: Font.Medium
         }
     }
 }

@@ -15,7 +15,7 @@ Rectangle {
     readonly property real rowWidth: list.width
     readonly property bool hasRows: list.count > 0
 
-    color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.42)
+    color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.warmSurface, 0.42)
     clip: true
 
     Column {
@@ -29,8 +29,8 @@ Rectangle {
             verticalAlignment: Text.AlignVCenter
             text: Texts.text("meditationThemesTitle", sidebar.language)
             textFormat: Text.PlainText
-            color: VantelleTheme.ink
-            font.pixelSize: VantelleTheme.title3Size; font.weight: Font.DemiBold
+            color: VantelleConversationTheme.ink
+            font.pixelSize: VantelleConversationTheme.title3Size; font.weight: Font.DemiBold
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: 12
             elide: Text.ElideRight
@@ -38,7 +38,7 @@ Rectangle {
         Rectangle {
             width: parent.width
             height: 1
-            color: VantelleTheme.separator
+            color: VantelleConversationTheme.separator
         }
         Item {
             visible: sidebar.viewState.isAuthenticated
@@ -85,21 +85,21 @@ Rectangle {
             visible: sidebar.sidebarState.showsSignInPrompt
             anchors.centerIn: parent
             width: parent.width - 48
-            spacing: VantelleTheme.spacingL
+            spacing: VantelleConversationTheme.spacingL
 
             SymbolImage {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 22; height: 22
                 name: "lock.fill"
-                color: VantelleTheme.bronze
+                color: VantelleConversationTheme.bronze
             }
             Text {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: Texts.text("meditationThemesSignInPrompt", sidebar.language)
                 textFormat: Text.PlainText
-                color: VantelleTheme.secondaryInk
-                font.pixelSize: VantelleTheme.bodySize; font.weight: Font.Medium
+                color: VantelleConversationTheme.secondaryInk
+                font.pixelSize: VantelleConversationTheme.bodySize; font.weight: Font.Medium
                 wrapMode: Text.WordWrap
                 maximumLineCount: 3
                 elide: Text.ElideRight
@@ -107,7 +107,7 @@ Rectangle {
             LinkText {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: Texts.text("historySignInAction", sidebar.language)
-                font.pixelSize: VantelleTheme.bodySize; font.weight: Font.DemiBold
+                font.pixelSize: VantelleConversationTheme.bodySize; font.weight: Font.DemiBold
                 font.underline: true
                 onClicked: sidebar.viewState.requestSignIn()
             }
@@ -117,17 +117,17 @@ Rectangle {
         Column {
             visible: sidebar.sidebarState.showsLoading
             anchors.centerIn: parent
-            spacing: VantelleTheme.spacingM
+            spacing: VantelleConversationTheme.spacingM
             Spinner {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 18; height: 18
-                color: VantelleTheme.secondaryInk
+                color: VantelleConversationTheme.secondaryInk
             }
             Text {
                 text: Texts.text("meditationThemesLoading", sidebar.language)
                 textFormat: Text.PlainText
-                color: VantelleTheme.secondaryInk
-                font.pixelSize: VantelleTheme.calloutSize
+                color: VantelleConversationTheme.secondaryInk
+                font.pixelSize: VantelleConversationTheme.calloutSize
             }
         }
 
@@ -136,20 +136,20 @@ Rectangle {
             visible: sidebar.sidebarState.showsFailure
             anchors.centerIn: parent
             width: parent.width - 40
-            spacing: VantelleTheme.spacingL
+            spacing: VantelleConversationTheme.spacingL
             Text {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: Texts.text("meditationThemesLoadFailed", sidebar.language)
                 textFormat: Text.PlainText
-                color: VantelleTheme.secondaryInk
-                font.pixelSize: VantelleTheme.calloutSize
+                color: VantelleConversationTheme.secondaryInk
+                font.pixelSize: VantelleConversationTheme.calloutSize
                 wrapMode: Text.WordWrap
             }
             LinkText {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: Texts.text("meditationThemesRetry", sidebar.language)
-                font.pixelSize: VantelleTheme.bodySize
+                font.pixelSize: VantelleConversationTheme.bodySize
                 onClicked: sidebar.viewState.loadThemes()
             }
         }
@@ -159,8 +159,8 @@ Rectangle {
             id: list
             visible: sidebar.sidebarState.showsList
             anchors.fill: parent
-            anchors.margins: VantelleTheme.spacingXL
-            spacing: VantelleTheme.spacingS
+            anchors.margins: VantelleConversationTheme.spacingXL
+            spacing: VantelleConversationTheme.spacingS
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: sidebar.sidebarState.themes
@@ -171,7 +171,7 @@ Rectangle {
                 // Qt 6.4's checker does not let a component see the ids of its file.
                 readonly property MeditationThemeSidebar owner: sidebar // qmllint disable unqualified
                 width: owner.rowWidth
-                spacing: VantelleTheme.spacingS
+                spacing: VantelleConversationTheme.spacingS
                 bottomPadding: owner.hasRows && owner.sidebarState.showsRandomRow ? 8 : 0
 
                 MeditationThemeRow {
@@ -189,8 +189,8 @@ Rectangle {
                     horizontalAlignment: Text.AlignHCenter
                     text: header.owner.sidebarState.listMessage
                     textFormat: Text.PlainText
-                    color: VantelleTheme.secondaryInk
-                    font.pixelSize: VantelleTheme.calloutSize
+                    color: VantelleConversationTheme.secondaryInk
+                    font.pixelSize: VantelleConversationTheme.calloutSize
                     wrapMode: Text.WordWrap
                 }
             }

@@ -21,7 +21,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: VantelleTheme.white
+        color: VantelleConversationTheme.white
     }
     // A faint bronze warmth in the middle; painted once.
     MeditationBackdropItem {
@@ -52,7 +52,7 @@ Item {
             Rectangle {
                 width: 1
                 height: parent.height
-                color: VantelleTheme.separator
+                color: VantelleConversationTheme.separator
             }
             MeditationThemeSidebar {
                 width: 319

@@ -4,7 +4,7 @@
 
 #include "MeditationLog.h"
 #include "MeditationViewState.h"
-#include "kit/AppFeatureActivity.h"
+#include "common/AppFeatureActivity.h"
 #include "characters/PetCharacterPlugin.h"
 #include "platform/x11/X11Window.h"
 #include "service/AuthenticationManager.h"

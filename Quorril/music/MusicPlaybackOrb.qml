@@ -33,8 +33,8 @@ Item {
         height: width
         radius: width / 2
         gradient: Gradient {
-            GradientStop { position: 0; color: VantelleTheme.withOpacity(VantelleTheme.bronze, orb.sutra ? 0.12 : 0.08) }
-            GradientStop { position: 1; color: VantelleTheme.withOpacity(VantelleTheme.bronze, orb.sutra ? 0.045 : 0.08) }
+            GradientStop { position: 0; color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, orb.sutra ? 0.12 : 0.08) }
+            GradientStop { position: 1; color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, orb.sutra ? 0.045 : 0.08) }
         }
     }
     Rectangle {
@@ -44,7 +44,7 @@ Item {
         radius: width / 2
         color: "transparent"
         border.width: 1
-        border.color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.12)
+        border.color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, 0.12)
     }
     ProgressArc {
         id: arc
@@ -52,14 +52,14 @@ Item {
         width: orb.sutra ? 70 : 68
         height: width
         lineWidth: orb.sutra ? 2.5 : 2
-        edgeColor: VantelleTheme.withOpacity(VantelleTheme.bronze, orb.sutra ? 0.48 : 0.42)
-        highlightColor: VantelleTheme.bronzeHighlight
+        edgeColor: VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, orb.sutra ? 0.48 : 0.42)
+        highlightColor: VantelleConversationTheme.bronzeHighlight
         Behavior on progress { NumberAnimation { duration: 220; easing.type: Easing.OutQuad } }
     }
     Spinner {
         anchors.centerIn: parent
         visible: orb.viewModel.isLoading
-        color: VantelleTheme.bronze
+        color: VantelleConversationTheme.bronze
         width: 16
         height: 16
     }
@@ -69,6 +69,6 @@ Item {
         width: orb.sutra ? 20 : 21
         height: width
         name: orb.viewModel.symbolName
-        color: VantelleTheme.bronze
+        color: VantelleConversationTheme.bronze
     }
 }

@@ -8,7 +8,7 @@
 #include "foundation/BackgroundTask.h"
 #include "foundation/Clock.h"
 #include "foundation/Preferences.h"
-#include "platform/audio/QtPcmOutput.h"
+#include "platform/audio/ServerPcmOutput.h"
 #include "service/MusicPlayerServing.h"
 
 #include <QTimer>
@@ -46,7 +46,7 @@ MusicPlayerStore::MusicPlayerStore(MusicPlayerServing &service, Preferences &def
       m_restorableTypes(options.restorableTypes.isEmpty() ? MusicPlaybackTypes::allCases() : options.restorableTypes)
 {
     if (!m_outputFactory)
-        m_outputFactory = [](int rate) { return std::make_unique<QtPcmOutput>(rate); };
+        m_outputFactory = [](int rate) { return std::make_unique<ServerPcmOutput>(rate); };
     m_playbackCompletionTimer = m_clock.createTimer(this);
     connect(m_playbackCompletionTimer, &ClockTimer::timeout, this,
             [this] { checkPlaybackCompletion(m_monitoredPlayer); });

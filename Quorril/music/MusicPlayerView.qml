@@ -15,7 +15,7 @@ Item {
     // Background: plain white, or a faint warm diagonal wash for sutras.
     Rectangle {
         anchors.fill: parent
-        color: VantelleTheme.white
+        color: VantelleConversationTheme.white
     }
     Item {
         anchors.fill: parent
@@ -28,9 +28,9 @@ Item {
             height: width
             rotation: -Math.atan2(parent.width, parent.height) * 180 / Math.PI
             gradient: Gradient {
-                GradientStop { position: 0; color: VantelleTheme.headerSurface }
-                GradientStop { position: 0.5; color: VantelleTheme.white }
-                GradientStop { position: 1; color: VantelleTheme.faintBronze }
+                GradientStop { position: 0; color: VantelleConversationTheme.headerSurface }
+                GradientStop { position: 0.5; color: VantelleConversationTheme.white }
+                GradientStop { position: 1; color: VantelleConversationTheme.faintBronze }
             }
         }
     }
@@ -50,12 +50,12 @@ Item {
         Text {
             width: parent.width
             topPadding: 20
-            bottomPadding: VantelleTheme.spacingXL
+            bottomPadding: VantelleConversationTheme.spacingXL
             horizontalAlignment: Text.AlignHCenter
             text: root.viewModel.headerText
-            font.pixelSize: VantelleTheme.largeTitleSize
+            font.pixelSize: VantelleConversationTheme.largeTitleSize
             font.weight: Font.DemiBold
-            color: VantelleTheme.ink
+            color: VantelleConversationTheme.ink
         }
 
         Loader {
@@ -89,9 +89,9 @@ Item {
                     text: area.viewModel.trackTitle
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
-                    font.pixelSize: VantelleTheme.title3Size
+                    font.pixelSize: VantelleConversationTheme.title3Size
                     font.weight: Font.DemiBold
-                    color: VantelleTheme.ink
+                    color: VantelleConversationTheme.ink
                 }
                 Text {
                     width: parent.width
@@ -102,8 +102,8 @@ Item {
                           + (area.viewModel.statusText.length > 0 && area.viewModel.progressText.length > 0
                              ? " \u00B7 " + area.viewModel.progressText : "")
                     elide: Text.ElideRight
-                    font.pixelSize: VantelleTheme.calloutSize
-                    color: VantelleTheme.secondaryInk
+                    font.pixelSize: VantelleConversationTheme.calloutSize
+                    color: VantelleConversationTheme.secondaryInk
                 }
             }
             Row {
@@ -112,7 +112,7 @@ Item {
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 22
                 height: 48
-                spacing: VantelleTheme.spacingXXL
+                spacing: VantelleConversationTheme.spacingXXL
                 Item { width: 38; height: 38; anchors.verticalCenter: parent.verticalCenter }
                 Button {
                     variant: Button.Round

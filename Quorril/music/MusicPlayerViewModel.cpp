@@ -2,7 +2,7 @@
 
 #include "MusicLog.h"
 #include "MusicPlayerStore.h"
-#include "kit/AppFeatureActivity.h"
+#include "common/AppFeatureActivity.h"
 #include "l10n/L10n.h"
 #include "l10n/LanguageSetting.h"
 #include "foundation/BackgroundTask.h"

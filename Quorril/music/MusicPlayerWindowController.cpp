@@ -2,7 +2,7 @@
 
 #include "MusicLog.h"
 #include "MusicPlayerViewModel.h"
-#include "kit/AppFeatureActivity.h"
+#include "common/AppFeatureActivity.h"
 #include "foundation/Preferences.h"
 #include "service/AuthenticationManager.h"
 #include "ui/WindowPlacement.h"

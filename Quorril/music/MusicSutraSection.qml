@@ -10,7 +10,7 @@ Column {
     required property MusicPlayerViewModel viewModel
     spacing: 7
     topPadding: 7
-    bottomPadding: VantelleTheme.spacingS
+    bottomPadding: VantelleConversationTheme.spacingS
 
     // Category rail.
     Column {
@@ -26,27 +26,27 @@ Column {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: section.viewModel.chooseCategoryTitle
-                font.pixelSize: VantelleTheme.captionSize
+                font.pixelSize: VantelleConversationTheme.captionSize
                 font.weight: Font.DemiBold
-                color: VantelleTheme.secondaryInk
+                color: VantelleConversationTheme.secondaryInk
             }
             Row {
                 visible: section.viewModel.showsScrollHint
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: VantelleTheme.spacingXXS
+                spacing: VantelleConversationTheme.spacingXXS
                 Text {
                 anchors.verticalCenter: parent.verticalCenter
                     text: section.viewModel.scrollForMoreTitle
-                    font.pixelSize: VantelleTheme.captionSize
+                    font.pixelSize: VantelleConversationTheme.captionSize
                     font.weight: Font.Medium
-                    color: VantelleTheme.mutedBronze
+                    color: VantelleConversationTheme.mutedBronze
                 }
                 SymbolImage {
                 anchors.verticalCenter: parent.verticalCenter
                     width: 8; height: 8
                     name: "chevron.right"
-                    color: VantelleTheme.mutedBronze
+                    color: VantelleConversationTheme.mutedBronze
                 }
             }
         }
@@ -86,7 +86,7 @@ Column {
                     visible: section.viewModel.isLoadingSutraCatalog
                     width: 28; height: 26
                     anchors.verticalCenter: parent.verticalCenter
-                    Spinner { anchors.centerIn: parent; color: VantelleTheme.bronze }
+                    Spinner { anchors.centerIn: parent; color: VantelleConversationTheme.bronze }
                 }
             }
         }
@@ -99,24 +99,24 @@ Column {
         height: 104
         CardShadow {
             anchors.fill: parent
-            radius: VantelleTheme.radiusXL
+            radius: VantelleConversationTheme.radiusXL
             blur: 8
             offsetY: 3
-            color: VantelleTheme.withOpacity(VantelleTheme.shadow, 0.08)
+            color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.shadow, 0.08)
         }
         DiagonalGradientCard {
             anchors.fill: parent
-            radius: VantelleTheme.radiusXL
+            radius: VantelleConversationTheme.radiusXL
             borderWidth: 0.8
-            borderColor: VantelleTheme.withOpacity(VantelleTheme.warmBorder, 0.82)
-            startColor: VantelleTheme.withOpacity(VantelleTheme.white, 0.96)
-            endColor: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.92)
+            borderColor: VantelleConversationTheme.withOpacity(VantelleConversationTheme.warmBorder, 0.82)
+            startColor: VantelleConversationTheme.withOpacity(VantelleConversationTheme.white, 0.96)
+            endColor: VantelleConversationTheme.withOpacity(VantelleConversationTheme.warmSurface, 0.92)
         }
         Row {
             anchors.fill: parent
-            leftPadding: VantelleTheme.spacingXL
-            rightPadding: VantelleTheme.spacingXL
-            spacing: VantelleTheme.spacingXL
+            leftPadding: VantelleConversationTheme.spacingXL
+            rightPadding: VantelleConversationTheme.spacingXL
+            spacing: VantelleConversationTheme.spacingXL
             MusicPlaybackOrb {
                 anchors.verticalCenter: parent.verticalCenter
                 viewModel: section.viewModel
@@ -125,15 +125,15 @@ Column {
             Column {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 28 - 70 - 14
-                spacing: VantelleTheme.spacingXS
+                spacing: VantelleConversationTheme.spacingXS
                 Text {
                     width: parent.width
                     text: section.viewModel.activeSutraCategory
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    font.pixelSize: VantelleTheme.footnoteSize
+                    font.pixelSize: VantelleConversationTheme.footnoteSize
                     font.weight: Font.DemiBold
-                    color: VantelleTheme.bronze
+                    color: VantelleConversationTheme.bronze
                 }
                 Text {
                     id: title
@@ -148,9 +148,9 @@ Column {
                     wrapMode: fits ? Text.Wrap : Text.WrapAnywhere
                     maximumLineCount: 2
                     elide: Text.ElideRight
-                    font.pixelSize: VantelleTheme.title3Size
+                    font.pixelSize: VantelleConversationTheme.title3Size
                     font.weight: Font.DemiBold
-                    color: VantelleTheme.ink
+                    color: VantelleConversationTheme.ink
                     Text {
                         id: fullTitle
                         visible: false
@@ -177,8 +177,8 @@ Column {
                         visible: section.viewModel.statusText.length > 0
                         height: 20
                         width: Math.min(pillText.implicitWidth + 14, parent.width - progress.implicitWidth - 10)
-                        radius: VantelleTheme.radiusM
-                        color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.09)
+                        radius: VantelleConversationTheme.radiusM
+                        color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, 0.09)
                         Text {
                             id: pillText
                             anchors.centerIn: parent
@@ -186,9 +186,9 @@ Column {
                             horizontalAlignment: Text.AlignHCenter
                             text: section.viewModel.statusText
                             elide: Text.ElideRight
-                            font.pixelSize: VantelleTheme.footnoteSize
+                            font.pixelSize: VantelleConversationTheme.footnoteSize
                             font.weight: Font.Medium
-                            color: VantelleTheme.secondaryInk
+                            color: VantelleConversationTheme.secondaryInk
                         }
                     }
                     Text {
@@ -196,9 +196,9 @@ Column {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         text: section.viewModel.progressText
-                        font.pixelSize: VantelleTheme.footnoteSize
+                        font.pixelSize: VantelleConversationTheme.footnoteSize
                         font.weight: Font.Medium
-                        color: VantelleTheme.secondaryInk
+                        color: VantelleConversationTheme.secondaryInk
                     }
                 }
             }
@@ -209,7 +209,7 @@ Column {
     Row {
         anchors.horizontalCenter: parent.horizontalCenter
         height: 48
-        spacing: VantelleTheme.spacingXXL
+        spacing: VantelleConversationTheme.spacingXXL
         Button {
             variant: Button.Round
             anchors.verticalCenter: parent.verticalCenter

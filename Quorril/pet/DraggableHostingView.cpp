@@ -3,8 +3,8 @@
 #include "PetAlphaMask.h"
 #include "PetHitTestState.h"
 #include "PetPanel.h"
-#include "kit/AppNotificationNames.h"
-#include "foundation/AppNotificationCenter.h"
+#include "common/NotificationNames.h"
+#include "foundation/NotificationCenter.h"
 
 #include <QGuiApplication>
 #include <QStyleHints>
@@ -18,11 +18,11 @@ constexpr qreal dragThreshold = 3;
 // Seconds from 1970 to the reference date 2001-01-01 of the breathing phase.
 constexpr qint64 referenceDateOffset = 978307200;
 
-using namespace AppNotificationNames;
+using namespace NotificationNames;
 
 void post(const char *name, const QVariantMap &userInfo = {})
 {
-    AppNotificationCenter::defaultCenter().post(QLatin1String(name), {}, userInfo);
+    NotificationCenter::defaultCenter().post(QLatin1String(name), {}, userInfo);
 }
 
 bool contains(const QRectF &frame, const QPointF &point)

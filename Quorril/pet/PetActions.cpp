@@ -1,10 +1,10 @@
 #include "PetActions.h"
 
 #include "PetViewModel.h"
-#include "kit/AppFeatureActivity.h"
-#include "kit/AppNotificationNames.h"
+#include "common/AppFeatureActivity.h"
+#include "common/NotificationNames.h"
 #include "l10n/L10n.h"
-#include "foundation/AppNotificationCenter.h"
+#include "foundation/NotificationCenter.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -13,7 +13,7 @@
 namespace quorril {
 
 using namespace std::chrono_literals;
-namespace Names = AppNotificationNames;
+namespace Names = NotificationNames;
 
 PetActions::PetActions(PetViewModel &pet)
     : m_pet(pet)
@@ -37,20 +37,20 @@ void PetActions::wire()
     connect(&m_pet, &PetViewModel::languageChanged, this, textsAndActionsChanged);
     connect(&m_pet, &PetViewModel::externalStateChanged, this, &PetActions::actionsChanged);
 
-    AppNotificationCenter &center = *m_pet.environment().center;
-    center.addObserver(QString::fromLatin1(Names::quorrilPrimaryClick), this, [this](const AppNotification &note) {
+    NotificationCenter &center = *m_pet.environment().center;
+    center.addObserver(QString::fromLatin1(Names::quorrilPrimaryClick), this, [this](const Notification &note) {
         const QVariant count = note.userInfo.value(QString::fromLatin1(Names::clickCountKey));
         const bool isInteger = count.typeId() == QMetaType::Int || count.typeId() == QMetaType::LongLong
                                || count.typeId() == QMetaType::UInt || count.typeId() == QMetaType::ULongLong;
         handlePrimaryClick(isInteger ? count.toInt() : 1);
     });
     center.addObserver(QString::fromLatin1(Names::quorrilDismissInteractionCard), this,
-                       [this](const AppNotification &) {
+                       [this](const Notification &) {
                            if (m_isInteractionCardVisible)
                                closeInteractionCard();
                        });
     center.addObserver(QString::fromLatin1(Names::quorrilPerformInteractionCardAction), this,
-                       [this](const AppNotification &note) {
+                       [this](const Notification &note) {
                            const QVariant id = note.userInfo.value(QString::fromLatin1(Names::interactionCardActionIDKey));
                            if (id.typeId() == QMetaType::QString)
                                performInteractionCardAction(id.toString());

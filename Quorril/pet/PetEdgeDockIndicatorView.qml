@@ -17,7 +17,7 @@ Item {
 
     component Wood: Rectangle {
         radius: 2.5
-        border.color: VantelleTheme.withOpacity(door.palette.woodDark, door.palette.woodDark.a * 0.72)
+        border.color: VantelleConversationTheme.withOpacity(door.palette.woodDark, door.palette.woodDark.a * 0.72)
         border.width: 0.8
         gradient: Gradient {
             orientation: Gradient.Horizontal
@@ -37,11 +37,11 @@ Item {
             orientation: Gradient.Horizontal
             GradientStop {
                 position: 0
-                color: VantelleTheme.withOpacity(door.palette.opening, door.palette.opening.a * (door.isLeft ? 0.96 : 0.72))
+                color: VantelleConversationTheme.withOpacity(door.palette.opening, door.palette.opening.a * (door.isLeft ? 0.96 : 0.72))
             }
             GradientStop {
                 position: 1
-                color: VantelleTheme.withOpacity(door.palette.opening, door.palette.opening.a * (door.isLeft ? 0.72 : 0.96))
+                color: VantelleConversationTheme.withOpacity(door.palette.opening, door.palette.opening.a * (door.isLeft ? 0.72 : 0.96))
             }
         }
     }
@@ -51,8 +51,8 @@ Item {
         Row {
             anchors.centerIn: parent
             spacing: 1.5
-            Rectangle { width: 0.8; height: door.height - 18; radius: 0.4; color: VantelleTheme.withOpacity(door.palette.woodLight, 0.26) }
-            Rectangle { width: 0.8; height: door.height - 18; radius: 0.4; color: VantelleTheme.withOpacity(door.palette.woodDark, 0.34) }
+            Rectangle { width: 0.8; height: door.height - 18; radius: 0.4; color: VantelleConversationTheme.withOpacity(door.palette.woodLight, 0.26) }
+            Rectangle { width: 0.8; height: door.height - 18; radius: 0.4; color: VantelleConversationTheme.withOpacity(door.palette.woodDark, 0.34) }
         }
     }
     Repeater {
@@ -64,7 +64,7 @@ Item {
             Rectangle {
                 anchors.centerIn: parent
                 width: parent.width - 5; height: 0.8; radius: 0.4
-                color: VantelleTheme.withOpacity(door.palette.woodLight, 0.24)
+                color: VantelleConversationTheme.withOpacity(door.palette.woodLight, 0.24)
             }
         }
     }

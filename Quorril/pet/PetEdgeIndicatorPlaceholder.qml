@@ -5,13 +5,13 @@ import Quorril.Ui
 Rectangle {
     property string edge: "left"
     property real characterScale: 1.0
-    color: VantelleTheme.doorWood
+    color: VantelleConversationTheme.doorWood
     radius: 2.5
     Rectangle {
         width: 3
         height: parent.height - 6
         anchors.verticalCenter: parent.verticalCenter
         x: parent.edge === "left" ? 0 : parent.width - width
-        color: VantelleTheme.doorOpening
+        color: VantelleConversationTheme.doorOpening
     }
 }

@@ -2,9 +2,9 @@
 
 #include "PetLog.h"
 #include "PetViewModel.h"
-#include "kit/AppFeatureActivity.h"
-#include "kit/AppNotificationNames.h"
-#include "foundation/AppNotificationCenter.h"
+#include "common/AppFeatureActivity.h"
+#include "common/NotificationNames.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/BackgroundTask.h"
 #include "foundation/Clock.h"
 #include "foundation/MemoryRelease.h"
@@ -30,8 +30,8 @@ PetIdleLife::PetIdleLife(PetViewModel &pet)
     m_motion = new PetIdleMotion(env.clock, this);
     m_pose = new PetPose(env.clock, this);
     connect(&m_pet, &PetViewModel::characterChanged, this, &PetIdleLife::restartBlinkTask);
-    env.center->addObserver(QString::fromLatin1(AppNotificationNames::quorrilFeatureDidBecomeActive), this,
-                            [this](const AppNotification &) { markInteraction(); });
+    env.center->addObserver(QString::fromLatin1(NotificationNames::quorrilFeatureDidBecomeActive), this,
+                            [this](const Notification &) { markInteraction(); });
 }
 
 PetIdleLife::~PetIdleLife()

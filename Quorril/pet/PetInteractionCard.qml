@@ -52,8 +52,8 @@ Item {
         width: parent.width
         height: column.implicitHeight + 28
         radius: 19
-        color: VantelleTheme.white
-        border.color: VantelleTheme.warmBorder
+        color: VantelleConversationTheme.white
+        border.color: VantelleConversationTheme.warmBorder
         border.width: 0.8
 
         Column {
@@ -64,10 +64,10 @@ Item {
 
             Row {
                 width: parent.width
-                spacing: VantelleTheme.spacingM
+                spacing: VantelleConversationTheme.spacingM
                 Rectangle {
                     width: 29; height: 29; radius: 14.5
-                    color: VantelleTheme.bronze
+                    color: VantelleConversationTheme.bronze
                     anchors.verticalCenter: parent.verticalCenter
                     Text {
                         anchors.centerIn: parent
@@ -76,7 +76,7 @@ Item {
                         font.pixelSize: Math.round(card.pet.actions.interactionGlyphFontSize)
                         font.weight: Font.DemiBold
                         font.family: "serif"
-                        color: VantelleTheme.white
+                        color: VantelleConversationTheme.white
                     }
                 }
                 Column {
@@ -87,8 +87,8 @@ Item {
                         width: parent.width
                         text: card.pet.actions.cardTitle
                         textFormat: Text.PlainText
-                        font.pixelSize: VantelleTheme.bodySize; font.weight: Font.DemiBold
-                        color: VantelleTheme.ink
+                        font.pixelSize: VantelleConversationTheme.bodySize; font.weight: Font.DemiBold
+                        color: VantelleConversationTheme.ink
                         elide: Text.ElideRight
                         fontSizeMode: Text.HorizontalFit; minimumPixelSize: 10
                     }
@@ -98,8 +98,8 @@ Item {
                         width: parent.width
                         text: card.pet.actions.cardPrompt
                         textFormat: Text.PlainText
-                        font.pixelSize: VantelleTheme.footnoteSize
-                        color: VantelleTheme.secondaryInk
+                        font.pixelSize: VantelleConversationTheme.footnoteSize
+                        color: VantelleConversationTheme.secondaryInk
                         // A prompt a little too long for one line shrinks onto it rather
                         // than leave its last word (or character and full stop) alone
                         // on a second line; a longer one wraps onto two.

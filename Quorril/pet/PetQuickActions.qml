@@ -33,7 +33,7 @@ Item {
         anchors.fill: plate
         anchors.topMargin: 7; anchors.bottomMargin: -7
         radius: 16
-        color: VantelleTheme.withOpacity(VantelleTheme.shadow, 0.5)
+        color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.shadow, 0.5)
         opacity: 0.5
     }
     Rectangle {
@@ -41,13 +41,13 @@ Item {
         width: row.implicitWidth + 12
         height: row.implicitHeight + 12
         radius: 16
-        color: VantelleTheme.white
-        border.color: VantelleTheme.warmBorder
+        color: VantelleConversationTheme.white
+        border.color: VantelleConversationTheme.warmBorder
         border.width: 0.8
         Row {
             id: row
             anchors.centerIn: parent
-            spacing: VantelleTheme.spacingXS
+            spacing: VantelleConversationTheme.spacingXS
             Repeater {
                 model: strip.pet.actions.hoverActions
                 Button {

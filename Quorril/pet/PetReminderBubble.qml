@@ -47,7 +47,7 @@ Item {
         radius: 10
         blur: 3
         offsetY: 7
-        color: VantelleTheme.withOpacity(VantelleTheme.black, 0.06)
+        color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.black, 0.06)
     }
     Canvas {
         width: 22; height: 12
@@ -55,7 +55,7 @@ Item {
         y: frame.y + frame.height - 2
         onPaint: {
             const ctx = getContext("2d")
-            ctx.fillStyle = VantelleTheme.warmSurface
+            ctx.fillStyle = VantelleConversationTheme.warmSurface
             ctx.beginPath(); ctx.moveTo(0, 0); ctx.lineTo(width, 0); ctx.lineTo(width / 2, height); ctx.closePath()
             ctx.fill()
         }
@@ -66,10 +66,10 @@ Item {
         width: 457.92; height: 570.9
         radius: 10
         gradient: Gradient {
-            GradientStop { position: 0; color: VantelleTheme.white }
-            GradientStop { position: 1; color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.96) }
+            GradientStop { position: 0; color: VantelleConversationTheme.white }
+            GradientStop { position: 1; color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.warmSurface, 0.96) }
         }
-        border.color: VantelleTheme.warmBorder
+        border.color: VantelleConversationTheme.warmBorder
         border.width: 0.9
 
         PictureButton {
@@ -92,24 +92,24 @@ Item {
                 anchors.fill: parent
                 visible: !bubble.hasImage
                 radius: 10
-                color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.14)
-                border.color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.22)
+                color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, 0.14)
+                border.color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, 0.22)
                 border.width: 0.8
                 Column {
                     anchors.centerIn: parent
-                    spacing: VantelleTheme.spacingL
+                    spacing: VantelleConversationTheme.spacingL
                     SymbolImage {
                         anchors.horizontalCenter: parent.horizontalCenter
                         name: bubble.pet.reminder.symbol
-                        color: VantelleTheme.bronze
+                        color: VantelleConversationTheme.bronze
                         width: 34; height: 34
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: Texts.text("imageGenerationFailed", bubble.pet.language)
                         textFormat: Text.PlainText
-                        font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.Medium
-                        color: VantelleTheme.bronze
+                        font.pixelSize: VantelleConversationTheme.footnoteSize; font.weight: Font.Medium
+                        color: VantelleConversationTheme.bronze
                         horizontalAlignment: Text.AlignHCenter
                     }
                 }
@@ -120,23 +120,23 @@ Item {
                 anchors.bottom: parent.bottom
                 width: parent.width
                 height: caption.implicitHeight + 24
-                color: VantelleTheme.withOpacity(VantelleTheme.black, 0.5)
+                color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.black, 0.5)
                 Column {
                     id: caption
                     x: 14; y: 12
                     width: parent.width - 28
-                    spacing: VantelleTheme.spacingM
+                    spacing: VantelleConversationTheme.spacingM
                     Text {
                         width: parent.width
                         text: bubble.pet.reminder.text
                         textFormat: Text.PlainText
-                        font.pixelSize: VantelleTheme.calloutSize; font.weight: Font.Medium
-                        color: VantelleTheme.white
+                        font.pixelSize: VantelleConversationTheme.calloutSize; font.weight: Font.Medium
+                        color: VantelleConversationTheme.white
                         lineHeight: 1.15
                         wrapMode: Text.Wrap
                         maximumLineCount: bubble.pet.reminder.isCaptionExpanded ? 1000 : 1
                         elide: Text.ElideRight
-                        style: Text.Raised; styleColor: VantelleTheme.withOpacity(VantelleTheme.black, 0.48)
+                        style: Text.Raised; styleColor: VantelleConversationTheme.withOpacity(VantelleConversationTheme.black, 0.48)
                     }
                     Item {
                         width: parent.width
@@ -147,7 +147,7 @@ Item {
                             width: implicitWidth; height: implicitHeight
                             leftPadding: 9; rightPadding: 9; topPadding: 6; bottomPadding: 6
                             spacing: 4
-                            font.pixelSize: VantelleTheme.captionSize
+                            font.pixelSize: VantelleConversationTheme.captionSize
                             symbolSize: 10
                             symbolAfterText: true
                             text: Texts.text(bubble.pet.reminder.isCaptionExpanded ? "reminderCaptionCollapse" : "reminderCaptionExpand", bubble.pet.language)
@@ -159,20 +159,20 @@ Item {
                             anchors.right: parent.right
                             width: badgeRow.implicitWidth + 18; height: badgeRow.implicitHeight + 12
                             radius: height / 2
-                            color: VantelleTheme.withOpacity(VantelleTheme.black, 0.46)
-                            border.color: VantelleTheme.withOpacity(VantelleTheme.white, 0.28); border.width: 0.7
+                            color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.black, 0.46)
+                            border.color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.white, 0.28); border.width: 0.7
                             Row {
                                 id: badgeRow
                                 anchors.centerIn: parent
-                                spacing: VantelleTheme.spacingXXS
+                                spacing: VantelleConversationTheme.spacingXXS
                                 Text {
                                     text: Texts.text("imageOpenPreview", bubble.pet.language)
-                                    font.pixelSize: VantelleTheme.captionSize; font.weight: Font.DemiBold; color: VantelleTheme.white
+                                    font.pixelSize: VantelleConversationTheme.captionSize; font.weight: Font.DemiBold; color: VantelleConversationTheme.white
                                 }
                                 SymbolImage {
                                     anchors.verticalCenter: parent.verticalCenter
                                     name: "arrow.up.left.and.arrow.down.right"
-                                    color: VantelleTheme.white
+                                    color: VantelleConversationTheme.white
                                     width: 10; height: 10
                                 }
                             }

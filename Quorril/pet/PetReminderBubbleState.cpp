@@ -1,15 +1,15 @@
 #include "PetReminderBubbleState.h"
 
 #include "PetViewModel.h"
-#include "kit/AppNotificationNames.h"
+#include "common/NotificationNames.h"
 #include "l10n/L10n.h"
-#include "foundation/AppNotificationCenter.h"
+#include "foundation/NotificationCenter.h"
 #include "reminders/DailyAlmanacReminderDeliveryCenter.h"
 #include "reminders/DailyAlmanacReminderText.h"
 
 namespace quorril {
 
-namespace Names = AppNotificationNames;
+namespace Names = NotificationNames;
 
 namespace {
 bool isFortune(const DailyAlmanacReminderDelivery &delivery)
@@ -31,9 +31,9 @@ PetReminderBubbleState::PetReminderBubbleState(PetViewModel &pet)
     if (env.deliveries)
         connect(env.deliveries, &DailyAlmanacReminderDeliveryCenter::queueChanged, this,
                 &PetReminderBubbleState::queueChanged);
-    AppNotificationCenter &center = *env.center;
+    NotificationCenter &center = *env.center;
     center.addObserver(QString::fromLatin1(Names::quorrilDailyAlmanacReminderDue), this,
-                       [this](const AppNotification &note) {
+                       [this](const Notification &note) {
                            DailyAlmanacReminderDeliveryCenter *deliveries = m_pet.environment().deliveries;
                            if (!deliveries
                                || note.object.metaType() != QMetaType::fromType<DailyAlmanacReminderDelivery>())
@@ -41,9 +41,9 @@ PetReminderBubbleState::PetReminderBubbleState(PetViewModel &pet)
                            deliveries->enqueue(note.object.value<DailyAlmanacReminderDelivery>());
                        });
     center.addObserver(QString::fromLatin1(Names::quorrilDismissReminderBubble), this,
-                       [this](const AppNotification &) { dismissCurrentDelivery(); });
+                       [this](const Notification &) { dismissCurrentDelivery(); });
     center.addObserver(QString::fromLatin1(Names::quorrilOpenReminderImage), this,
-                       [this](const AppNotification &) { openCurrentImage(); });
+                       [this](const Notification &) { openCurrentImage(); });
 }
 
 bool PetReminderBubbleState::hasReminder() const

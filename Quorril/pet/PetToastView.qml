@@ -20,7 +20,7 @@ Item {
         radius: height / 2
         blur: 3
         offsetY: 4
-        color: VantelleTheme.withOpacity(VantelleTheme.black, 0.08)
+        color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.black, 0.08)
     }
     Rectangle {
         id: capsule
@@ -28,8 +28,8 @@ Item {
         width: Math.min(row.implicitWidth + 24, 360)
         height: row.implicitHeight + 18
         radius: height / 2
-        color: VantelleTheme.withOpacity(VantelleTheme.toastSurface, 0.96)
-        border.color: VantelleTheme.withOpacity(VantelleTheme.white, 0.22)
+        color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.toastSurface, 0.96)
+        border.color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.white, 0.22)
         border.width: 0.7
         Row {
             id: row
@@ -38,7 +38,7 @@ Item {
             SymbolImage {
                 anchors.verticalCenter: parent.verticalCenter
                 name: toast.pet.toast.systemImage
-                color: VantelleTheme.systemOrange
+                color: VantelleConversationTheme.systemOrange
                 width: 14; height: 14
             }
             Text {
@@ -46,8 +46,8 @@ Item {
                 width: Math.min(implicitWidth, 300)
                 text: toast.pet.toast.message
                 textFormat: Text.PlainText
-                font.pixelSize: VantelleTheme.calloutSize; font.weight: Font.Medium
-                color: VantelleTheme.ink
+                font.pixelSize: VantelleConversationTheme.calloutSize; font.weight: Font.Medium
+                color: VantelleConversationTheme.ink
                 wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
             }
         }

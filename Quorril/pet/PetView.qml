@@ -42,7 +42,7 @@ Item {
     Item {
         id: stack
         anchors.fill: parent
-        anchors.margins: VantelleTheme.spacingXS
+        anchors.margins: VantelleConversationTheme.spacingXS
 
         PetCharacterView {
             pet: model

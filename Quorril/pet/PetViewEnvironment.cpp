@@ -1,10 +1,10 @@
 #include "PetViewEnvironment.h"
 
 #include "PetAppearancePreferences.h"
-#include "foundation/AppNotificationCenter.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Clock.h"
 #include "foundation/Preferences.h"
-#include "kit/AppFeatureActivity.h"
+#include "common/AppFeatureActivity.h"
 #include "platform/autostart/LaunchAtLoginService.h"
 #include "reminders/DailyAlmanacReminderDeliveryCenter.h"
 
@@ -27,7 +27,7 @@ PetViewEnvironment PetViewEnvironment::local()
     PetViewEnvironment env;
     env.clock = &Clock::system();
     env.preferences = &Preferences::standard();
-    env.center = &AppNotificationCenter::defaultCenter();
+    env.center = &NotificationCenter::defaultCenter();
     env.featureActivity = &AppFeatureActivity::shared();
     env.deliveries = &DailyAlmanacReminderDeliveryCenter::shared();
     env.appearance = &PetAppearancePreferences::shared();

@@ -11,7 +11,7 @@
 namespace quorril {
 
 class AppFeatureActivity;
-class AppNotificationCenter;
+class NotificationCenter;
 class Clock;
 class DailyAlmanacReminderDeliveryCenter;
 class LaunchAtLoginService;
@@ -25,7 +25,7 @@ class Preferences;
 struct PetViewEnvironment {
     Clock *clock = nullptr;
     Preferences *preferences = nullptr;
-    AppNotificationCenter *center = nullptr;
+    NotificationCenter *center = nullptr;
     AppFeatureActivity *featureActivity = nullptr;
     DailyAlmanacReminderDeliveryCenter *deliveries = nullptr;
     PetAppearancePreferences *appearance = nullptr;

@@ -4,10 +4,10 @@
 
 #include "PetAppearancePreferences.h"
 #include "PetContextMenu.h"
-#include "kit/AppFeatureActivity.h"
-#include "kit/AppNotificationNames.h"
+#include "common/AppFeatureActivity.h"
+#include "common/NotificationNames.h"
 #include "l10n/L10n.h"
-#include "foundation/AppNotificationCenter.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Preferences.h"
 #include "platform/autostart/LaunchAtLoginService.h"
 
@@ -16,7 +16,7 @@
 
 namespace quorril {
 
-namespace Names = AppNotificationNames;
+namespace Names = NotificationNames;
 
 namespace {
 const QString selectedCharacterKey = QString::fromLatin1(PetCharacter::preferenceKey);
@@ -70,7 +70,7 @@ void PetViewModel::wire()
         m_toast.show(PetToast{QStringLiteral("exclamationmark.triangle.fill"),
                               L10n::text(L10nKey::preferencesSaveFailed, language())});
     });
-    m_env.center->addObserver(QString::fromLatin1(Names::quorrilDidSignOut), this, [this](const AppNotification &) {
+    m_env.center->addObserver(QString::fromLatin1(Names::quorrilDidSignOut), this, [this](const Notification &) {
         m_env.preferences->setString(selectedCharacterKey, PetCharacter(PetCharacter::corwinThale).rawValue());
         m_actions.setQuickActionsVisible(false);
         m_actions.setInteractionCardVisible(false);

@@ -11,11 +11,11 @@
 #include "PetPlaceholderArtwork.h"
 #include "PetPositionStore.h"
 #include "PetWindowGeometry.h"
-#include "kit/AppNotificationNames.h"
+#include "common/NotificationNames.h"
 #include "characters/PetCharacter.h"
 #include "characters/PetCharacterPlugin.h"
 #include "characters/PetCharacterSkin.h"
-#include "foundation/AppNotificationCenter.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Clock.h"
 #include "foundation/Preferences.h"
 #include "platform/x11/MouseDownMonitor.h"
@@ -300,11 +300,11 @@ void PetWindowController::observeOutsideClicks()
     m_mouseDownMonitor = new MouseDownMonitor(this);
     connect(m_mouseDownMonitor, &MouseDownMonitor::localMouseDown, this, [this](QWindow *window) {
         if (m_hitTestState->isInteractionCardVisible() && window != m_panel)
-            AppNotificationCenter::defaultCenter().post(QLatin1String(AppNotificationNames::quorrilDismissInteractionCard));
+            NotificationCenter::defaultCenter().post(QLatin1String(NotificationNames::quorrilDismissInteractionCard));
     });
     connect(m_mouseDownMonitor, &MouseDownMonitor::globalMouseDown, this, [] {
-        AppNotificationCenter::defaultCenter().postAsync(
-            QLatin1String(AppNotificationNames::quorrilDismissInteractionCard));
+        NotificationCenter::defaultCenter().postAsync(
+            QLatin1String(NotificationNames::quorrilDismissInteractionCard));
     });
 }
 

@@ -5,11 +5,11 @@
 #include "DailyAlmanacReminderText.h"
 #include "RemindersLog.h"
 #include "ReminderOverlap.h"
-#include "kit/AppNotificationNames.h"
+#include "common/NotificationNames.h"
 #include "l10n/L10n.h"
 #include "characters/PetCharacterPlugin.h"
 #include "conversation/TextChatSocketEvent.h"
-#include "foundation/AppNotificationCenter.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/BackgroundTask.h"
 #include "foundation/Clock.h"
 
@@ -353,7 +353,7 @@ void DailyAlmanacReminderScheduler::deliverIfNeeded(DailyAlmanacReminderStore &s
     if (m_environment.deliveryCenter)
         m_environment.deliveryCenter->enqueue(delivery);
     if (m_environment.notificationCenter)
-        m_environment.notificationCenter->post(QString::fromLatin1(AppNotificationNames::quorrilDailyAlmanacReminderDue),
+        m_environment.notificationCenter->post(QString::fromLatin1(NotificationNames::quorrilDailyAlmanacReminderDue),
                                                QVariant::fromValue(delivery));
 }
 

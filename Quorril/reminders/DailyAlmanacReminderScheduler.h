@@ -16,7 +16,7 @@
 
 namespace quorril {
 
-class AppNotificationCenter;
+class NotificationCenter;
 class Clock;
 class ClockTimer;
 class DailyAlmanacReminderDeliveryCenter;
@@ -39,7 +39,7 @@ public:
     static constexpr std::chrono::milliseconds kLongestWait{60'000};
 
     struct Environment {
-        AppNotificationCenter *notificationCenter = nullptr;
+        NotificationCenter *notificationCenter = nullptr;
         DailyAlmanacReminderDeliveryCenter *deliveryCenter = nullptr;
         std::function<AppLanguage()> language;
         std::function<PetCharacter()> selectedCharacter;

@@ -2,7 +2,7 @@
 
 #include "DailyAlmanacReminderText.h"
 #include "RemindersLog.h"
-#include "kit/IMEIScopedStorage.h"
+#include "common/IMEIScopedStorage.h"
 #include "foundation/Clock.h"
 #include "foundation/Preferences.h"
 #include "foundation/PrivateFiles.h"

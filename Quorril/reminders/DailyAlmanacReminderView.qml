@@ -9,7 +9,7 @@ import Quorril.Reminders
 Item {
     id: root
     required property DailyAlmanacReminderViewModel editor
-    readonly property var theme: VantelleTheme
+    readonly property var theme: VantelleConversationTheme
 
     implicitWidth: 440
     implicitHeight: content.implicitHeight + 44
@@ -18,7 +18,7 @@ Item {
         id: content
         x: 22; y: 22
         width: root.width - 44
-        spacing: VantelleTheme.spacingXXL
+        spacing: VantelleConversationTheme.spacingXXL
 
         // The add card.
         Rectangle {
@@ -26,7 +26,7 @@ Item {
             objectName: "addCard"
             width: parent.width
             height: cardColumn.implicitHeight + 32
-            radius: VantelleTheme.radiusXL
+            radius: VantelleConversationTheme.radiusXL
             color: root.theme.warmSurface
             border.width: 0.9
             border.color: root.editor.hasAddError ? root.theme.withOpacity(root.theme.systemOrange, 0.55) : root.theme.warmBorder
@@ -35,14 +35,14 @@ Item {
                 id: cardColumn
                 x: 16; y: 16
                 width: parent.width - 32
-                spacing: VantelleTheme.spacingXL
+                spacing: VantelleConversationTheme.spacingXL
 
                 // Schedule kind.
                 Item {
                     width: parent.width
                     height: 28
                     Row {
-                        spacing: VantelleTheme.spacingXS
+                        spacing: VantelleConversationTheme.spacingXS
                         anchors.verticalCenter: parent.verticalCenter
                         SymbolImage {
                             name: "calendar.badge.clock"; color: root.theme.ink
@@ -51,14 +51,14 @@ Item {
                         Text {
                             text: Texts.text("almanacReminderSchedule")
                             color: root.theme.ink
-                            font.pixelSize: VantelleTheme.bodySize; font.weight: Font.DemiBold
+                            font.pixelSize: VantelleConversationTheme.bodySize; font.weight: Font.DemiBold
                             textFormat: Text.PlainText
                         }
                     }
                     Row {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
-                        spacing: VantelleTheme.spacingS
+                        spacing: VantelleConversationTheme.spacingS
                         Chip {
                             objectName: "onceChoice"
                             variant: Chip.Choice
@@ -82,7 +82,7 @@ Item {
                     height: 135
                     Row {
                         visible: root.editor.editorMode === "once"
-                        spacing: VantelleTheme.spacingL
+                        spacing: VantelleConversationTheme.spacingL
                         ReminderField {
                             objectName: "dateField"
                             label: Texts.text("almanacReminderDate")
@@ -102,14 +102,14 @@ Item {
                     Column {
                         visible: root.editor.editorMode === "repeatSchedule"
                         width: parent.width
-                        spacing: VantelleTheme.spacingXL
+                        spacing: VantelleConversationTheme.spacingXL
                         Column {
                             width: parent.width
                             spacing: 9
                             Text {
                                 text: Texts.text("almanacReminderRepeatOn")
                                 color: root.theme.secondaryInk
-                                font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.Medium
+                                font.pixelSize: VantelleConversationTheme.footnoteSize; font.weight: Font.Medium
                             }
                             Grid {
                                 id: weekdays
@@ -156,7 +156,7 @@ Item {
                         leftPadding: 12
                         rightPadding: 12
                         spacing: 5
-                        font.pixelSize: VantelleTheme.calloutSize
+                        font.pixelSize: VantelleConversationTheme.calloutSize
                         text: Texts.text("almanacReminderAdd")
                         symbol: "plus"
                         symbolSize: 12
@@ -183,7 +183,7 @@ Item {
                         text: root.editor.messageText
                         wrapMode: Text.WordWrap
                         color: root.editor.hasAddError ? root.theme.systemOrange : root.theme.secondaryInk
-                        font.pixelSize: VantelleTheme.footnoteSize
+                        font.pixelSize: VantelleConversationTheme.footnoteSize
                         font.weight: root.editor.hasAddError ? Font.Medium : Font.Normal
                     }
                 }

@@ -3,8 +3,8 @@
 #include "DailyAlmanacReminderDeliveryCenter.h"
 #include "DailyAlmanacReminderStore.h"
 #include "ReminderEditorTexts.h"
-#include "kit/AppNotificationNames.h"
-#include "foundation/AppNotificationCenter.h"
+#include "common/NotificationNames.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Clock.h"
 #include "foundation/Preferences.h"
 
@@ -260,9 +260,9 @@ void DailyAlmanacReminderViewModel::presentSavedReminder(const QString &reminder
     const std::optional<DailyAlmanacReminderDelivery> delivery = m_store->savedDelivery(QUuid::fromString(reminderId));
     if (!delivery)
         return;
-    AppNotificationCenter &center =
-        m_environment.notificationCenter ? *m_environment.notificationCenter : AppNotificationCenter::defaultCenter();
-    center.post(QString::fromLatin1(AppNotificationNames::quorrilDailyAlmanacReminderDue), QVariant::fromValue(*delivery));
+    NotificationCenter &center =
+        m_environment.notificationCenter ? *m_environment.notificationCenter : NotificationCenter::defaultCenter();
+    center.post(QString::fromLatin1(NotificationNames::quorrilDailyAlmanacReminderDue), QVariant::fromValue(*delivery));
     DailyAlmanacReminderDeliveryCenter &deliveries =
         m_environment.deliveryCenter ? *m_environment.deliveryCenter : DailyAlmanacReminderDeliveryCenter::shared();
     deliveries.enqueue(*delivery);

@@ -14,7 +14,7 @@
 
 namespace quorril {
 
-class AppNotificationCenter;
+class NotificationCenter;
 class Clock;
 class DailyAlmanacReminderDeliveryCenter;
 class Preferences;
@@ -69,7 +69,7 @@ public:
     struct Environment {
         Preferences *preferences = nullptr; // the language setting
         Clock *clock = nullptr;
-        AppNotificationCenter *notificationCenter = nullptr;
+        NotificationCenter *notificationCenter = nullptr;
         DailyAlmanacReminderDeliveryCenter *deliveryCenter = nullptr;
     };
 

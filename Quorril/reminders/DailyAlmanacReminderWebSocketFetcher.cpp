@@ -3,7 +3,7 @@
 #include "DailyAlmanacReminderText.h"
 #include "RemindersLog.h"
 #include "conversation/ConversationActivityState.h"
-#include "kit/ConversationImageDownloader.h"
+#include "common/RemoteImageDownloader.h"
 #include "conversation/MeditationActivityState.h"
 #include "conversation/ReplyText.h"
 #include "foundation/Clock.h"
@@ -30,7 +30,7 @@ class DownloadWaiter final : public QObject {
     Q_OBJECT
 public:
     bool finished = false;
-    ConversationImageDownloader::Result result;
+    RemoteImageDownloader::Result result;
 Q_SIGNALS:
     void done();
 };
@@ -215,12 +215,12 @@ QCoro::Task<std::optional<QByteArray>> DailyAlmanacReminderWebSocketFetcher::dow
 {
     auto waiter = std::make_unique<DownloadWaiter>();
     DownloadWaiter *target = waiter.get();
-    auto completion = [target](const ConversationImageDownloader::Result &result) {
+    auto completion = [target](const RemoteImageDownloader::Result &result) {
         target->result = result;
         target->finished = true;
         Q_EMIT target->done();
     };
-    const QPointer<QNetworkReply> reply = ConversationImageDownloader::shared().fetch(url, target, completion);
+    const QPointer<QNetworkReply> reply = RemoteImageDownloader::shared().fetch(url, target, completion);
     if (!waiter->finished) {
         token.onCancelled(target, [reply] {
             if (reply)

@@ -1,7 +1,7 @@
 #include "DailyAlmanacReminderWindowController.h"
 
 #include "ReminderSettingsViewModel.h"
-#include "kit/AppFeatureActivity.h"
+#include "common/AppFeatureActivity.h"
 #include "ui/WindowPlacement.h"
 
 #include <QEvent>

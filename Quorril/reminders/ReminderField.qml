@@ -11,12 +11,12 @@ Column {
     property real fieldWidth: 100
     signal submitted(string text)
 
-    spacing: VantelleTheme.spacingXS
+    spacing: VantelleConversationTheme.spacingXS
 
     Text {
         text: field.label
-        color: VantelleTheme.secondaryInk
-        font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.Medium
+        color: VantelleConversationTheme.secondaryInk
+        font.pixelSize: VantelleConversationTheme.footnoteSize; font.weight: Font.Medium
     }
     TextField {
         id: input

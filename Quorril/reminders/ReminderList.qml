@@ -9,7 +9,7 @@ import Quorril.Reminders
 Column {
     id: list
     required property DailyAlmanacReminderViewModel editor
-    spacing: VantelleTheme.spacingM
+    spacing: VantelleConversationTheme.spacingM
 
     Item {
         width: parent.width
@@ -17,16 +17,16 @@ Column {
         Text {
             id: savedTitle
             text: Texts.text("almanacReminderSaved")
-            color: VantelleTheme.ink
-            font.pixelSize: VantelleTheme.bodySize; font.weight: Font.DemiBold
+            color: VantelleConversationTheme.ink
+            font.pixelSize: VantelleConversationTheme.bodySize; font.weight: Font.DemiBold
         }
         Text {
             objectName: "reminderCount"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             text: list.editor.count
-            color: VantelleTheme.secondaryInk
-            font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.DemiBold
+            color: VantelleConversationTheme.secondaryInk
+            font.pixelSize: VantelleConversationTheme.footnoteSize; font.weight: Font.DemiBold
         }
     }
 
@@ -34,21 +34,21 @@ Column {
         visible: list.editor.count === 0
         width: parent.width
         height: 100
-        radius: VantelleTheme.radiusL
-        color: VantelleTheme.withOpacity(VantelleTheme.warmSurface, 0.55)
+        radius: VantelleConversationTheme.radiusL
+        color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.warmSurface, 0.55)
         Column {
             anchors.centerIn: parent
             spacing: 9
             SymbolImage {
-                name: "bell.slash"; color: VantelleTheme.secondaryInk
+                name: "bell.slash"; color: VantelleConversationTheme.secondaryInk
                 width: 24; height: 24
                 anchors.horizontalCenter: parent.horizontalCenter
             }
             Text {
                 objectName: "emptyText"
                 text: Texts.text(list.editor.isFortune ? "fortuneReminderEmpty" : "almanacReminderEmpty")
-                color: VantelleTheme.secondaryInk
-                font.pixelSize: VantelleTheme.calloutSize
+                color: VantelleConversationTheme.secondaryInk
+                font.pixelSize: VantelleConversationTheme.calloutSize
                 anchors.horizontalCenter: parent.horizontalCenter
             }
         }
@@ -61,7 +61,7 @@ Column {
         width: parent.width
         height: Math.min(170, contentHeight)
         clip: true
-        spacing: VantelleTheme.spacingS
+        spacing: VantelleConversationTheme.spacingS
         boundsBehavior: Flickable.StopAtBounds
         model: list.editor.rows
         T.ScrollBar.vertical: ScrollBar { policy: T.ScrollBar.AlwaysOn; visible: rows.contentHeight > rows.height + 1 }

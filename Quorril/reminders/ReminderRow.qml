@@ -19,23 +19,23 @@ Rectangle {
 
     height: 50
     radius: 13
-    color: VantelleTheme.white
+    color: VantelleConversationTheme.white
     border.width: 0.8
-    border.color: VantelleTheme.warmBorder
+    border.color: VantelleConversationTheme.warmBorder
 
     Row {
         x: 13
         width: parent.width - 26
         height: parent.height
-        spacing: VantelleTheme.spacingL
+        spacing: VantelleConversationTheme.spacingL
         Rectangle {
             width: 30; height: 30; radius: width / 2
             anchors.verticalCenter: parent.verticalCenter
-            color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.1)
+            color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, 0.1)
             SymbolImage {
                 anchors.centerIn: parent
                 name: row.isOnce ? "calendar.badge.clock" : "repeat"
-                color: VantelleTheme.bronze
+                color: VantelleConversationTheme.bronze
                 width: 13; height: 13
             }
         }
@@ -62,7 +62,7 @@ Rectangle {
                         width: digit ? time.digitWidth : implicitWidth
                         horizontalAlignment: Text.AlignHCenter
                         text: modelData
-                        color: VantelleTheme.ink
+                        color: VantelleConversationTheme.ink
                         font: digits.font
                         textFormat: Text.PlainText
                     }
@@ -71,8 +71,8 @@ Rectangle {
             Text {
                 width: parent.width
                 text: row.scheduleText
-                color: VantelleTheme.secondaryInk
-                font.pixelSize: VantelleTheme.footnoteSize
+                color: VantelleConversationTheme.secondaryInk
+                font.pixelSize: VantelleConversationTheme.footnoteSize
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 8
                 elide: Text.ElideRight

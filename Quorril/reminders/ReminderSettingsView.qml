@@ -11,7 +11,7 @@ Rectangle {
 
     width: 480
     height: 700
-    color: VantelleTheme.white
+    color: VantelleConversationTheme.white
 
     // Moving by the background.
     WindowMoveArea {
@@ -28,7 +28,7 @@ Rectangle {
             id: header
             width: parent.width
             height: 82
-            color: VantelleTheme.headerSurface
+            color: VantelleConversationTheme.headerSurface
             Row {
                 x: 24
                 width: parent.width - 48
@@ -51,8 +51,8 @@ Rectangle {
                     Text {
                         width: parent.width
                         text: Texts.text("reminderSettingsSubtitle")
-                        color: VantelleTheme.secondaryInk
-                        font.pixelSize: VantelleTheme.calloutSize
+                        color: VantelleConversationTheme.secondaryInk
+                        font.pixelSize: VantelleConversationTheme.calloutSize
                         wrapMode: Text.WordWrap
                         maximumLineCount: 2
                         elide: Text.ElideRight
@@ -60,12 +60,12 @@ Rectangle {
                 }
                 SymbolImage {
                     name: "bell.badge"
-                    color: VantelleTheme.bronzeHighlight
+                    color: VantelleConversationTheme.bronzeHighlight
                     width: 24; height: 24
                     anchors.verticalCenter: parent.verticalCenter
                 }
             }
-            Rectangle { width: parent.width; height: 1; anchors.bottom: parent.bottom; color: VantelleTheme.separator }
+            Rectangle { width: parent.width; height: 1; anchors.bottom: parent.bottom; color: VantelleConversationTheme.separator }
         }
 
         Item {
@@ -77,9 +77,9 @@ Rectangle {
                 width: parent.width - 44
                 height: 34
                 radius: 9
-                color: VantelleTheme.white
+                color: VantelleConversationTheme.white
                 border.width: 0.8
-                border.color: VantelleTheme.warmBorder
+                border.color: VantelleConversationTheme.warmBorder
                 Row {
                     x: 3; y: 3
                     spacing: 3
@@ -87,7 +87,7 @@ Rectangle {
                         objectName: "dailyFortuneTab"
                         variant: Button.Tab
                         height: 28
-                        font.pixelSize: VantelleTheme.calloutSize
+                        font.pixelSize: VantelleConversationTheme.calloutSize
                         Accessible.role: Accessible.PageTab
                         width: (tabBar.width - 9) / 2
                         text: Texts.text("fortuneReminderTab")
@@ -98,7 +98,7 @@ Rectangle {
                         objectName: "dailyAlmanacTab"
                         variant: Button.Tab
                         height: 28
-                        font.pixelSize: VantelleTheme.calloutSize
+                        font.pixelSize: VantelleConversationTheme.calloutSize
                         Accessible.role: Accessible.PageTab
                         width: (tabBar.width - 9) / 2
                         text: Texts.text("almanacReminderTab")

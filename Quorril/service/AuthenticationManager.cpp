@@ -1,8 +1,8 @@
 #include "AuthenticationManager.h"
 
-#include "kit/AppNotificationNames.h"
+#include "common/NotificationNames.h"
 #include "l10n/L10nKey.h"
-#include "foundation/AppNotificationCenter.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Clock.h"
 #include "characters/PetCharacterPlugin.h"
 #include "foundation/Preferences.h"
@@ -47,7 +47,7 @@ AuthenticationManager::AuthenticationManager(QObject *parent)
 AuthenticationManager::AuthenticationManager(Options options, QObject *parent)
     : QObject(parent)
     , m_clock(options.clock ? *options.clock : Clock::system())
-    , m_center(options.center ? *options.center : AppNotificationCenter::defaultCenter())
+    , m_center(options.center ? *options.center : NotificationCenter::defaultCenter())
     , m_sessionStore(std::make_shared<EncryptedSessionStore>(options.session))
     , m_tokenGuard(std::make_shared<TokenGuard>())
 {
@@ -242,7 +242,7 @@ void AuthenticationManager::clearSession()
     m_sessionLoginDate.reset();
     m_pendingAction = nullptr;
     clearLegacyAuthenticationDefaults();
-    m_center.post(QString::fromLatin1(AppNotificationNames::quorrilDidSignOut));
+    m_center.post(QString::fromLatin1(NotificationNames::quorrilDidSignOut));
     Preferences::standard().remove(kSelectedCharacterKey);
     setCurrentCharacterInfo(std::nullopt);
 }

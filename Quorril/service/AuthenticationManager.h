@@ -18,7 +18,7 @@
 
 namespace quorril {
 
-class AppNotificationCenter;
+class NotificationCenter;
 class Clock;
 enum class L10nKey;
 
@@ -48,7 +48,7 @@ public:
         EncryptedSessionStore::Options session;
         QUrl baseUrl;                          // default: the configured service
         Clock *clock = nullptr;                // default: the system clock
-        AppNotificationCenter *center = nullptr; // default: the default centre
+        NotificationCenter *center = nullptr; // default: the default centre
     };
 
     static constexpr qint64 sessionLifetimeSeconds = 2'592'000; // 30 days
@@ -141,7 +141,7 @@ private:
     static void clearLegacyAuthenticationDefaults();
 
     Clock &m_clock;
-    AppNotificationCenter &m_center;
+    NotificationCenter &m_center;
     std::shared_ptr<EncryptedSessionStore> m_sessionStore;
     std::shared_ptr<TokenGuard> m_tokenGuard;
     std::unique_ptr<AppAPIClient> m_apiClient;

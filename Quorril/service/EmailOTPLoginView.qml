@@ -14,7 +14,7 @@ Rectangle {
 
     width: 470
     implicitHeight: Math.max(300, body.y + body.height + 24)
-    color: VantelleTheme.white
+    color: VantelleConversationTheme.white
 
     function focusField(field) {
         if (field === "email")
@@ -46,7 +46,7 @@ Rectangle {
         SymbolImage {
             objectName: "leafSymbol"
             name: "leaf.fill"
-            color: VantelleTheme.bronze
+            color: VantelleConversationTheme.bronze
             width: 13
             height: 13
             x: 24
@@ -65,7 +65,7 @@ Rectangle {
             Accessible.name: Texts.text("authClose")
             onClicked: root.viewModel.close()
         }
-        Rectangle { width: parent.width; height: 1; anchors.bottom: parent.bottom; color: VantelleTheme.separator }
+        Rectangle { width: parent.width; height: 1; anchors.bottom: parent.bottom; color: VantelleConversationTheme.separator }
     }
 
     Column {
@@ -81,7 +81,7 @@ Rectangle {
             font.family: "serif"
             font.pixelSize: root.titlePixelSize
             font.weight: Font.DemiBold
-            color: VantelleTheme.ink
+            color: VantelleConversationTheme.ink
             elide: Text.ElideRight
             width: parent.width
         }
@@ -98,7 +98,7 @@ Rectangle {
             objectName: "emailStep"
             visible: root.viewModel.statusKind !== "success" && root.viewModel.step === "email"
             width: parent.width
-            spacing: VantelleTheme.spacingL
+            spacing: VantelleConversationTheme.spacingL
 
             TextField {
                 id: emailField
@@ -107,7 +107,7 @@ Rectangle {
                 variant: TextField.Solid
                 height: 46
                 symbol: "envelope"
-                font.pixelSize: VantelleTheme.headlineSize
+                font.pixelSize: VantelleConversationTheme.headlineSize
                 text: root.viewModel.email
                 placeholderText: Texts.text("authEmailPlaceholder")
                 onTextEdited: root.viewModel.email = text
@@ -137,7 +137,7 @@ Rectangle {
             objectName: "otpStep"
             visible: root.viewModel.statusKind !== "success" && root.viewModel.step === "otp"
             width: parent.width
-            spacing: VantelleTheme.spacingL
+            spacing: VantelleConversationTheme.spacingL
 
             Item {
                 width: parent.width
@@ -146,12 +146,12 @@ Rectangle {
                     id: sentTo
                     objectName: "otpSentTo"
                     text: root.viewModel.otpSentTo
-                    font.pixelSize: VantelleTheme.calloutSize
+                    font.pixelSize: VantelleConversationTheme.calloutSize
                     fontSizeMode: Text.HorizontalFit
                     minimumPixelSize: 9
                     width: parent.width - changeLink.width - 8
                     elide: Text.ElideRight
-                    color: VantelleTheme.secondaryInk
+                    color: VantelleConversationTheme.secondaryInk
                 }
                 LinkText {
                     id: changeLink
@@ -165,7 +165,7 @@ Rectangle {
                 width: parent.width
                 height: 48
                 Row {
-                    spacing: VantelleTheme.spacingS
+                    spacing: VantelleConversationTheme.spacingS
                     Repeater {
                         model: 6
                         Rectangle {
@@ -175,17 +175,17 @@ Rectangle {
                             readonly property bool isNext: view.codeHasFocus && index === view.viewModel.otp.length
                             width: view.codeCellWidth
                             height: 48
-                            radius: VantelleTheme.radiusM
-                            color: VantelleTheme.warmSurface
-                            border.color: isNext ? VantelleTheme.withOpacity(VantelleTheme.bronze, 0.75) : VantelleTheme.warmBorder
+                            radius: VantelleConversationTheme.radiusM
+                            color: VantelleConversationTheme.warmSurface
+                            border.color: isNext ? VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, 0.75) : VantelleConversationTheme.warmBorder
                             border.width: index === view.viewModel.otp.length ? 1.2 : 0.8
                             Text {
                                 anchors.centerIn: parent
                                 text: cell.view.viewModel.digits[cell.index]
-                                font.pixelSize: VantelleTheme.largeTitleSize
+                                font.pixelSize: VantelleConversationTheme.largeTitleSize
                                 font.weight: Font.DemiBold
                                 font.family: "monospace"
-                                color: VantelleTheme.ink
+                                color: VantelleConversationTheme.ink
                             }
                         }
                     }
@@ -209,8 +209,8 @@ Rectangle {
                 height: resend.height
                 Text {
                     text: Texts.text("authOTPValidFiveMinutes")
-                    font.pixelSize: VantelleTheme.footnoteSize
-                    color: VantelleTheme.secondaryInk
+                    font.pixelSize: VantelleConversationTheme.footnoteSize
+                    color: VantelleConversationTheme.secondaryInk
                 }
                 LinkText {
                     id: resend
@@ -218,7 +218,7 @@ Rectangle {
                     anchors.right: parent.right
                     text: root.viewModel.resendTitle
                     font.weight: Font.DemiBold
-                    color: root.viewModel.canResend ? VantelleTheme.bronze : VantelleTheme.withOpacity(VantelleTheme.secondaryInk, 0.55)
+                    color: root.viewModel.canResend ? VantelleConversationTheme.bronze : VantelleConversationTheme.withOpacity(VantelleConversationTheme.secondaryInk, 0.55)
                     enabled: root.viewModel.resendEnabled
                     onClicked: root.viewModel.requestCode(true)
                 }
@@ -228,12 +228,12 @@ Rectangle {
                 visible: root.viewModel.isLoggingIn
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 7
-                Spinner { color: VantelleTheme.bronze; anchors.verticalCenter: parent.verticalCenter }
+                Spinner { color: VantelleConversationTheme.bronze; anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     text: Texts.text("authLoggingIn")
-                    font.pixelSize: VantelleTheme.calloutSize
+                    font.pixelSize: VantelleConversationTheme.calloutSize
                     font.weight: Font.Medium
-                    color: VantelleTheme.bronze
+                    color: VantelleConversationTheme.bronze
                 }
             }
         }

@@ -3,7 +3,7 @@
 #include "AuthenticationManager.h"
 #include "EmailOTPLoginViewModel.h"
 #include "ServiceLog.h"
-#include "kit/AppFeatureActivity.h"
+#include "common/AppFeatureActivity.h"
 #include "foundation/Clock.h"
 #include "platform/x11/X11Window.h"
 #include "ui/WindowPlacement.h"

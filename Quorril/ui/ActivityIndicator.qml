@@ -7,7 +7,7 @@ import Quorril.Ui
 // frame after every frame, which the software renderer never holds back.)
 Item {
     id: indicator
-    property color color: VantelleTheme.ink
+    property color color: VantelleConversationTheme.ink
     implicitWidth: 16
     implicitHeight: 16
 

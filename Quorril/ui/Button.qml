@@ -85,7 +85,7 @@ T.AbstractButton {
         plate: "transparent",   // the plate's colour, opacity included
         borderWidth: 0,
         border: "transparent",
-        tint: VantelleTheme.ink, // the label's and the symbol's colour
+        tint: VantelleConversationTheme.ink, // the label's and the symbol's colour
         symbolTint: undefined,   // the symbol's, where it differs
         symbolOpacity: 1,
         disabledOpacity: 0.42,   // the whole button's while disabled
@@ -111,7 +111,7 @@ T.AbstractButton {
         eased: false,            // the hover light eases in and out
         hoverEnabled: false
     })
-    readonly property color accent: destructive ? VantelleTheme.destructive : VantelleTheme.bronze
+    readonly property color accent: destructive ? VantelleConversationTheme.destructive : VantelleConversationTheme.bronze
     // How far the pointer has lit the button up, eased in and out where the
     // look eases: its plate, border, badge and shadow follow this one value.
     property real light: hovered ? 1 : 0
@@ -121,7 +121,7 @@ T.AbstractButton {
     }
 
     function lookOf(variant) {
-        const theme = VantelleTheme
+        const theme = VantelleConversationTheme
         const bronze = button.accent
         // Half the shorter side: a disc, or a capsule.
         const disc = (width, height) => Math.min(width, height) / 2
@@ -289,7 +289,7 @@ T.AbstractButton {
             width: row.width + 18; height: row.height + 12
             sourceComponent: Rectangle {
                 radius: height / 2
-                color: VantelleTheme.withOpacity(VantelleTheme.ink, 0.72)
+                color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.ink, 0.72)
             }
         }
         Row {

@@ -10,7 +10,7 @@ T.AbstractButton {
 
     focusPolicy: Qt.NoFocus
     spacing: 6
-    font.pixelSize: VantelleTheme.footnoteSize
+    font.pixelSize: VantelleConversationTheme.footnoteSize
     font.weight: Font.DemiBold
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: 24
@@ -29,7 +29,7 @@ T.AbstractButton {
             SymbolImage {
                 id: mark
                 name: box.checked ? "checkmark.square.fill" : "square"
-                color: box.checked ? VantelleTheme.bronze : VantelleTheme.secondaryInk
+                color: box.checked ? VantelleConversationTheme.bronze : VantelleConversationTheme.secondaryInk
                 width: 15; height: 15
                 anchors.verticalCenter: parent.verticalCenter
             }
@@ -38,7 +38,7 @@ T.AbstractButton {
                 width: Math.max(0, box.availableWidth - mark.width - row.spacing)
                 text: box.text
                 textFormat: Text.PlainText
-                color: VantelleTheme.ink
+                color: VantelleConversationTheme.ink
                 font: box.font
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 8

@@ -26,8 +26,8 @@ T.AbstractButton {
     readonly property real fillOpacity: large ? 0.07 : 0.06
     readonly property real borderOpacity: large ? 0.26 : 0.22
     readonly property int minimumHeight: large ? 34 : tile ? 31 : choice ? 28 : 26
-    readonly property color foreground: checked ? VantelleTheme.white
-                                      : tile || choice ? VantelleTheme.bronze : VantelleTheme.secondaryInk
+    readonly property color foreground: checked ? VantelleConversationTheme.white
+                                      : tile || choice ? VantelleConversationTheme.bronze : VantelleConversationTheme.secondaryInk
 
     focusPolicy: Qt.NoFocus
     hoverEnabled: tile
@@ -93,18 +93,18 @@ T.AbstractButton {
             radius: height / 2
             blur: 3
             offsetY: 1
-            color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.18)
+            color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, 0.18)
         }
         Rectangle {
             anchors.fill: parent
             radius: chip.tile ? 9 : height / 2
-            color: chip.checked ? VantelleTheme.bronze
-                 : chip.tile ? VantelleTheme.withOpacity(VantelleTheme.bronze, chip.fillOpacity)
-                 : chip.choice ? VantelleTheme.white : VantelleTheme.withOpacity(VantelleTheme.white, 0.76)
+            color: chip.checked ? VantelleConversationTheme.bronze
+                 : chip.tile ? VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, chip.fillOpacity)
+                 : chip.choice ? VantelleConversationTheme.white : VantelleConversationTheme.withOpacity(VantelleConversationTheme.white, 0.76)
             border.width: chip.variant === Chip.Capsule ? 0.7 : 0.8
-            border.color: chip.tile ? VantelleTheme.withOpacity(VantelleTheme.bronze, chip.borderOpacity)
-                        : chip.choice ? VantelleTheme.withOpacity(VantelleTheme.bronze, chip.checked ? 0 : 0.28)
-                        : chip.checked ? VantelleTheme.bronze : VantelleTheme.withOpacity(VantelleTheme.warmBorder, 0.9)
+            border.color: chip.tile ? VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, chip.borderOpacity)
+                        : chip.choice ? VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, chip.checked ? 0 : 0.28)
+                        : chip.checked ? VantelleConversationTheme.bronze : VantelleConversationTheme.withOpacity(VantelleConversationTheme.warmBorder, 0.9)
         }
     }
 

@@ -33,43 +33,43 @@ Popup {
     onClosed: if (presented) cancelled()
 
     T.Overlay.modal: Rectangle {
-        color: VantelleTheme.withOpacity(VantelleTheme.black, 0.18)
+        color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.black, 0.18)
     }
     background: Rectangle {
         // Named after the dialog, for a test to find.
         objectName: dialog.objectName !== "" ? dialog.objectName + ".card" : ""
         radius: 14
-        color: VantelleTheme.white
+        color: VantelleConversationTheme.white
         border.width: 0.8
-        border.color: VantelleTheme.warmBorder
+        border.color: VantelleConversationTheme.warmBorder
     }
     contentItem: Column {
-        spacing: VantelleTheme.spacingM
+        spacing: VantelleConversationTheme.spacingM
         Text {
             width: dialog.availableWidth
             text: dialog.title
-            color: VantelleTheme.ink
-            font.pixelSize: VantelleTheme.headlineSize; font.weight: Font.DemiBold
+            color: VantelleConversationTheme.ink
+            font.pixelSize: VantelleConversationTheme.headlineSize; font.weight: Font.DemiBold
             wrapMode: Text.WordWrap
         }
         Text {
             width: dialog.availableWidth
             text: dialog.message
-            color: VantelleTheme.secondaryInk
-            font.pixelSize: VantelleTheme.calloutSize
+            color: VantelleConversationTheme.secondaryInk
+            font.pixelSize: VantelleConversationTheme.calloutSize
             wrapMode: Text.WordWrap
         }
         Row {
             anchors.right: parent.right
-            spacing: VantelleTheme.spacingS
-            topPadding: VantelleTheme.spacingXS
+            spacing: VantelleConversationTheme.spacingS
+            topPadding: VantelleConversationTheme.spacingXS
             Button {
                 objectName: "cancelButton"
                 variant: Button.Secondary
                 height: 28
                 leftPadding: 14
                 rightPadding: 14
-                font.pixelSize: VantelleTheme.calloutSize
+                font.pixelSize: VantelleConversationTheme.calloutSize
                 font.weight: Font.Normal
                 text: dialog.cancelText
                 onClicked: dialog.cancelled()
@@ -79,7 +79,7 @@ Popup {
                 height: 28
                 leftPadding: 14
                 rightPadding: 14
-                font.pixelSize: VantelleTheme.calloutSize
+                font.pixelSize: VantelleConversationTheme.calloutSize
                 destructive: dialog.destructive
                 text: dialog.confirmText
                 onClicked: dialog.confirmed()

@@ -1,6 +1,6 @@
 #include "ConversationRemoteImageLoader.h"
 
-#include "kit/ConversationImageDownloader.h"
+#include "common/RemoteImageDownloader.h"
 #include "ConversationRemoteImageCache.h"
 #include "UiLog.h"
 #include "foundation/Clock.h"
@@ -66,8 +66,8 @@ void ConversationRemoteImageLoader::load()
     const QUrl url = m_url;
     const int attempt = m_attempt;
     QPointer<ConversationRemoteImageLoader> self(this);
-    m_reply = ConversationImageDownloader::shared().fetch(
-        url, this, [self, url, generation, attempt](const ConversationImageDownloader::Result &result) {
+    m_reply = RemoteImageDownloader::shared().fetch(
+        url, this, [self, url, generation, attempt](const RemoteImageDownloader::Result &result) {
             if (!self)
                 return;
             // A file URL completes before fetch() returns: let load() finish first.

@@ -31,21 +31,21 @@ Item {
         anchors.centerIn: parent
         width: parent.width
         height: Math.max(parent.height, root.loadingHeight)
-        color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.04)
+        color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, 0.04)
         Column {
             anchors.centerIn: parent
             spacing: 9
             ActivityIndicator {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 20; height: 20
-                color: VantelleTheme.bronze
+                color: VantelleConversationTheme.bronze
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: root.loadingText
                 textFormat: Text.PlainText
-                font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.Medium
-                color: VantelleTheme.secondaryInk
+                font.pixelSize: VantelleConversationTheme.footnoteSize; font.weight: Font.Medium
+                color: VantelleConversationTheme.secondaryInk
             }
         }
     }
@@ -55,22 +55,22 @@ Item {
         anchors.centerIn: parent
         width: parent.width
         height: Math.max(parent.height, root.loadingHeight)
-        color: VantelleTheme.imagePlaceholder
+        color: VantelleConversationTheme.imagePlaceholder
         Column {
             anchors.centerIn: parent
             spacing: 8
             SymbolImage {
                 anchors.horizontalCenter: parent.horizontalCenter
                 name: "photo.badge.exclamationmark"
-                color: VantelleTheme.bronze
+                color: VantelleConversationTheme.bronze
                 width: 28; height: 28
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: root.failedText
                 textFormat: Text.PlainText
-                font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.Medium
-                color: VantelleTheme.bronze
+                font.pixelSize: VantelleConversationTheme.footnoteSize; font.weight: Font.Medium
+                color: VantelleConversationTheme.bronze
             }
         }
     }

@@ -13,14 +13,14 @@ T.AbstractDayOfWeekRow {
     spacing: 6
     topPadding: 6
     bottomPadding: 6
-    font.pixelSize: VantelleTheme.captionSize
+    font.pixelSize: VantelleConversationTheme.captionSize
 
     delegate: Text {
         required property string shortName
         text: shortName
         // Qt 6.4's checker does not let a delegate see the ids of its file.
         font: row.font // qmllint disable unqualified
-        color: VantelleTheme.secondaryInk
+        color: VantelleConversationTheme.secondaryInk
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }

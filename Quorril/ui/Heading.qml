@@ -5,10 +5,10 @@ import Quorril.Ui
 // headline size before it elides.
 Text {
     textFormat: Text.PlainText
-    color: VantelleTheme.ink
-    font.pixelSize: VantelleTheme.titleSize
+    color: VantelleConversationTheme.ink
+    font.pixelSize: VantelleConversationTheme.titleSize
     font.weight: Font.DemiBold
     fontSizeMode: Text.HorizontalFit
-    minimumPixelSize: VantelleTheme.headlineSize
+    minimumPixelSize: VantelleConversationTheme.headlineSize
     elide: Text.ElideRight
 }

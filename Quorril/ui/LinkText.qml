@@ -7,9 +7,9 @@ Text {
     signal clicked()
 
     textFormat: Text.PlainText
-    font.pixelSize: VantelleTheme.footnoteSize
+    font.pixelSize: VantelleConversationTheme.footnoteSize
     font.weight: Font.Medium
-    color: VantelleTheme.bronze
+    color: VantelleConversationTheme.bronze
     Accessible.role: Accessible.Link
     Accessible.name: text
     Accessible.onPressAction: link.clicked()

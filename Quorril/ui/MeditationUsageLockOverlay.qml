@@ -22,7 +22,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: VantelleTheme.withOpacity(VantelleTheme.black, 0.3)
+        color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.black, 0.3)
     }
 
     MouseArea {
@@ -39,7 +39,7 @@ Item {
         radius: card.radius
         blur: 18
         offsetY: 7
-        color: VantelleTheme.withOpacity(VantelleTheme.black, 0.38)
+        color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.black, 0.38)
     }
 
     DiagonalGradientCard {
@@ -48,10 +48,10 @@ Item {
         width: Math.min(330, overlay.width)
         height: content.implicitHeight + 44
         radius: 18
-        borderColor: VantelleTheme.withOpacity(VantelleTheme.white, 0.3)
+        borderColor: VantelleConversationTheme.withOpacity(VantelleConversationTheme.white, 0.3)
         borderWidth: 1
-        startColor: VantelleTheme.lacquerTop
-        endColor: VantelleTheme.lacquerBottom
+        startColor: VantelleConversationTheme.lacquerTop
+        endColor: VantelleConversationTheme.lacquerBottom
 
         Column {
             id: content
@@ -62,7 +62,7 @@ Item {
             Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 48; height: 48; radius: 24
-                color: VantelleTheme.withOpacity(VantelleTheme.white, 0.14)
+                color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.white, 0.14)
                 Spinner {
                     anchors.centerIn: parent
                     width: 20; height: 20
@@ -73,8 +73,8 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 text: overlay.title
                 textFormat: Text.PlainText
-                color: VantelleTheme.white
-                font.pixelSize: VantelleTheme.title2Size; font.weight: Font.DemiBold
+                color: VantelleConversationTheme.white
+                font.pixelSize: VantelleConversationTheme.title2Size; font.weight: Font.DemiBold
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 13
                 elide: Text.ElideRight
@@ -84,8 +84,8 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 text: overlay.message
                 textFormat: Text.PlainText
-                color: VantelleTheme.withOpacity(VantelleTheme.white, 0.92)
-                font.pixelSize: VantelleTheme.bodySize; font.weight: Font.Medium
+                color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.white, 0.92)
+                font.pixelSize: VantelleConversationTheme.bodySize; font.weight: Font.Medium
                 wrapMode: Text.WordWrap
                 maximumLineCount: 2
                 elide: Text.ElideRight

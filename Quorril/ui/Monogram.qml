@@ -11,15 +11,15 @@ Rectangle {
     width: 42
     height: 42
     radius: width / 2
-    color: VantelleTheme.bronze
+    color: VantelleConversationTheme.bronze
 
     Text {
         id: glyph
         anchors.centerIn: parent
         textFormat: Text.PlainText
         font.family: "serif"
-        font.pixelSize: monogram.chinese ? VantelleTheme.headlineSize : 8
+        font.pixelSize: monogram.chinese ? VantelleConversationTheme.headlineSize : 8
         font.weight: Font.DemiBold
-        color: VantelleTheme.white
+        color: VantelleConversationTheme.white
     }
 }

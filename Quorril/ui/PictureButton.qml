@@ -18,7 +18,7 @@ T.AbstractButton {
         Rectangle {
             anchors.fill: parent
             radius: 10
-            color: VantelleTheme.withOpacity(VantelleTheme.ink, 0.045)
+            color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.ink, 0.045)
         }
         ConversationRemoteImageLoader {
             id: loader
@@ -32,20 +32,20 @@ T.AbstractButton {
         Column {
             anchors.centerIn: parent
             visible: !loader.isLoaded
-            spacing: VantelleTheme.spacingS
+            spacing: VantelleConversationTheme.spacingS
             SymbolImage {
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: loader.isFailed
                 name: "photo.badge.exclamationmark"
-                color: VantelleTheme.bronze
+                color: VantelleConversationTheme.bronze
                 width: 28; height: 28
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: loader.isFailed ? control.failedText : control.loadingText
                 textFormat: Text.PlainText
-                font.pixelSize: VantelleTheme.footnoteSize; font.weight: Font.Medium
-                color: VantelleTheme.bronze
+                font.pixelSize: VantelleConversationTheme.footnoteSize; font.weight: Font.Medium
+                color: VantelleConversationTheme.bronze
             }
         }
     }

@@ -14,8 +14,8 @@ T.Popup {
 
     background: Rectangle {
         radius: 10
-        color: VantelleTheme.white
-        border.color: VantelleTheme.warmBorder
+        color: VantelleConversationTheme.white
+        border.color: VantelleConversationTheme.warmBorder
         border.width: 0.8
     }
 }

@@ -19,7 +19,7 @@ T.ScrollBar {
         implicitWidth: bar.interactive ? 6 : 2
         implicitHeight: bar.interactive ? 6 : 2
         radius: width / 2
-        color: bar.pressed ? VantelleTheme.scrollHandlePressed : VantelleTheme.scrollHandle
+        color: bar.pressed ? VantelleConversationTheme.scrollHandlePressed : VantelleConversationTheme.scrollHandle
         opacity: 0
 
         states: State {

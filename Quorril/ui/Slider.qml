@@ -17,12 +17,12 @@ T.Slider {
         width: slider.availableWidth
         height: 3
         radius: 1.5
-        color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.18)
+        color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, 0.18)
         Rectangle {
             width: slider.visualPosition * parent.width
             height: parent.height
             radius: 1.5
-            color: slider.enabled ? VantelleTheme.bronze : VantelleTheme.withOpacity(VantelleTheme.bronze, 0.4)
+            color: slider.enabled ? VantelleConversationTheme.bronze : VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, 0.4)
         }
     }
     handle: Rectangle {
@@ -32,8 +32,8 @@ T.Slider {
         implicitHeight: 10
         radius: 5
         visible: slider.enabled
-        color: VantelleTheme.white
-        border.color: VantelleTheme.bronze
+        color: VantelleConversationTheme.white
+        border.color: VantelleConversationTheme.bronze
         border.width: 1
     }
 }

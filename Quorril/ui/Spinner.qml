@@ -6,7 +6,7 @@ import Quorril.Ui
 // turning the whole item would redraw the ring, transformed, every frame.
 Item {
     id: spinner
-    property color color: VantelleTheme.white
+    property color color: VantelleConversationTheme.white
     width: 12
     height: 12
 

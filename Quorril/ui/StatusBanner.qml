@@ -6,12 +6,12 @@ Rectangle {
     id: banner
     required property string kind
     required property string message
-    readonly property color tone: kind === "error" ? VantelleTheme.errorInk : VantelleTheme.bronze
+    readonly property color tone: kind === "error" ? VantelleConversationTheme.errorInk : VantelleConversationTheme.bronze
 
     objectName: kind + "Banner"
     height: row.height + 18
     radius: 10
-    color: VantelleTheme.withOpacity(kind === "error" ? VantelleTheme.systemRed : VantelleTheme.bronze, 0.07)
+    color: VantelleConversationTheme.withOpacity(kind === "error" ? VantelleConversationTheme.systemRed : VantelleConversationTheme.bronze, 0.07)
 
     Row {
         id: row
@@ -30,7 +30,7 @@ Rectangle {
             width: parent.width - 21
             text: banner.message
             wrapMode: Text.Wrap
-            font.pixelSize: VantelleTheme.calloutSize
+            font.pixelSize: VantelleConversationTheme.calloutSize
             font.weight: Font.Medium
             color: banner.tone
         }

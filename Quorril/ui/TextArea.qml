@@ -15,10 +15,10 @@ T.TextArea {
                              placeholder.implicitHeight + topPadding + bottomPadding)
     padding: 6
     leftPadding: padding + 4
-    color: VantelleTheme.textInputForeground
-    selectionColor: VantelleTheme.withOpacity(VantelleTheme.bronzeHighlight, 0.45)
-    selectedTextColor: VantelleTheme.textInputForeground
-    placeholderTextColor: VantelleTheme.placeholderInk
+    color: VantelleConversationTheme.textInputForeground
+    selectionColor: VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronzeHighlight, 0.45)
+    selectedTextColor: VantelleConversationTheme.textInputForeground
+    placeholderTextColor: VantelleConversationTheme.placeholderInk
 
     Text {
         id: placeholder

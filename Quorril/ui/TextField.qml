@@ -31,11 +31,11 @@ T.TextField {
     leftPadding: search ? 30 : symbol !== "" ? 37 : warm ? 11 : 8
     rightPadding: symbol !== "" ? 14 : warm ? 11 : 8
     verticalAlignment: TextInput.AlignVCenter
-    font.pixelSize: warm ? VantelleTheme.calloutSize : VantelleTheme.bodySize
-    color: VantelleTheme.textInputForeground
-    selectionColor: VantelleTheme.withOpacity(VantelleTheme.textInputTint, warm ? 0.3 : 0.35)
-    selectedTextColor: VantelleTheme.textInputForeground
-    placeholderTextColor: VantelleTheme.withOpacity(VantelleTheme.secondaryInk, search ? 0.6 : 0.72)
+    font.pixelSize: warm ? VantelleConversationTheme.calloutSize : VantelleConversationTheme.bodySize
+    color: VantelleConversationTheme.textInputForeground
+    selectionColor: VantelleConversationTheme.withOpacity(VantelleConversationTheme.textInputTint, warm ? 0.3 : 0.35)
+    selectedTextColor: VantelleConversationTheme.textInputForeground
+    placeholderTextColor: VantelleConversationTheme.withOpacity(VantelleConversationTheme.secondaryInk, search ? 0.6 : 0.72)
 
     SymbolImage {
         objectName: "fieldSymbol"
@@ -44,7 +44,7 @@ T.TextField {
         anchors.verticalCenter: parent.verticalCenter
         width: field.search ? 12 : 13; height: width
         name: field.symbol
-        color: field.search ? VantelleTheme.secondaryInk : VantelleTheme.bronze
+        color: field.search ? VantelleConversationTheme.secondaryInk : VantelleConversationTheme.bronze
     }
     Text {
         id: placeholder
@@ -63,11 +63,11 @@ T.TextField {
 
     background: Rectangle {
         radius: field.radius
-        color: field.warm ? VantelleTheme.withOpacity(VantelleTheme.warmSurface, field.fillOpacity)
-             : field.search ? VantelleTheme.withOpacity(VantelleTheme.white, 0.78) : VantelleTheme.white
+        color: field.warm ? VantelleConversationTheme.withOpacity(VantelleConversationTheme.warmSurface, field.fillOpacity)
+             : field.search ? VantelleConversationTheme.withOpacity(VantelleConversationTheme.white, 0.78) : VantelleConversationTheme.white
         border.width: field.variant === TextField.White && field.activeFocus && field.tintsBorderOnFocus ? 1.2 : 0.8
-        border.color: field.search ? VantelleTheme.withOpacity(VantelleTheme.bronze, 0.12)
-                    : !field.activeFocus || !field.tintsBorderOnFocus ? VantelleTheme.warmBorder
-                    : field.warm ? VantelleTheme.withOpacity(VantelleTheme.bronze, 0.6) : VantelleTheme.textInputTint
+        border.color: field.search ? VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, 0.12)
+                    : !field.activeFocus || !field.tintsBorderOnFocus ? VantelleConversationTheme.warmBorder
+                    : field.warm ? VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, 0.6) : VantelleConversationTheme.textInputTint
     }
 }

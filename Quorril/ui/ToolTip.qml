@@ -69,8 +69,8 @@ T.ToolTip {
         text: tip.text
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        font.pixelSize: VantelleTheme.footnoteSize
-        color: VantelleTheme.ink
+        font.pixelSize: VantelleConversationTheme.footnoteSize
+        color: VantelleConversationTheme.ink
     }
     background: Item {
         CardShadow {
@@ -78,13 +78,13 @@ T.ToolTip {
             radius: 7
             blur: 4
             offsetY: 2
-            color: VantelleTheme.withOpacity(VantelleTheme.shadow, 0.28)
+            color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.shadow, 0.28)
         }
         Rectangle {
             anchors.fill: parent
             radius: 7
-            color: VantelleTheme.white
-            border.color: VantelleTheme.warmBorder
+            color: VantelleConversationTheme.white
+            border.color: VantelleConversationTheme.warmBorder
             border.width: 0.8
         }
     }

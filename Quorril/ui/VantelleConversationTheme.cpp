@@ -37,7 +37,7 @@ VantelleTextInputColors vantelleTextInputColors()
     return {VantelleConversationTheme::ink(), VantelleConversationTheme::bronze(), true};
 }
 
-QColor VantelleThemeObject::withOpacity(const QColor &color, double opacity) const
+QColor VantelleConversationThemeObject::withOpacity(const QColor &color, double opacity) const
 {
     // Multiplies the colour's own opacity: the shadow colour is translucent already.
     QColor result = color;
@@ -45,7 +45,7 @@ QColor VantelleThemeObject::withOpacity(const QColor &color, double opacity) con
     return result;
 }
 
-QColor VantelleThemeObject::mix(const QColor &from, const QColor &to, double progress) const
+QColor VantelleConversationThemeObject::mix(const QColor &from, const QColor &to, double progress) const
 {
     const auto channel = [progress](int a, int b) { return std::clamp(int(a + (b - a) * progress), 0, 255); };
     return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()), channel(from.blue(), to.blue()),

@@ -42,10 +42,10 @@ struct VantelleTextInputColors {
 VantelleTextInputColors vantelleTextInputColors();
 
 // The palette, type scale, spacing steps and radii for QML:
-// `VantelleTheme.bronze`, `VantelleTheme.bodySize`, `VantelleTheme.cardActionFill(pressed)`, ...
-class VantelleThemeObject : public QObject {
+// `VantelleConversationTheme.bronze`, `VantelleConversationTheme.bodySize`, `VantelleConversationTheme.cardActionFill(pressed)`, ...
+class VantelleConversationThemeObject : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(VantelleTheme)
+    QML_NAMED_ELEMENT(VantelleConversationTheme)
     QML_SINGLETON
     Q_PROPERTY(QColor white READ white CONSTANT)
     Q_PROPERTY(QColor ink READ ink CONSTANT)

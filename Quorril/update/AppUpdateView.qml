@@ -11,7 +11,7 @@ Rectangle {
 
     width: 430
     height: Math.max(205, content.implicitHeight + 48)
-    color: VantelleTheme.white
+    color: VantelleConversationTheme.white
     focus: true
     Keys.onReturnPressed: root.viewModel.confirm()
     Keys.onEnterPressed: root.viewModel.confirm()
@@ -21,15 +21,15 @@ Rectangle {
         x: 24
         y: 24
         width: root.width - 48
-        spacing: VantelleTheme.spacingXXL
+        spacing: VantelleConversationTheme.spacingXXL
 
         Row {
-            spacing: VantelleTheme.spacingXL
+            spacing: VantelleConversationTheme.spacingXL
             SymbolImage {
                 width: 31
                 height: 31
                 name: root.viewModel.isFailed ? "exclamationmark.triangle.fill" : "arrow.clockwise.circle.fill"
-                color: root.viewModel.isFailed ? VantelleTheme.systemOrange : VantelleTheme.bronze
+                color: root.viewModel.isFailed ? VantelleConversationTheme.systemOrange : VantelleConversationTheme.bronze
             }
             Column {
                 width: content.width - 31 - 14
@@ -39,8 +39,8 @@ Rectangle {
                     text: root.viewModel.title
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    color: VantelleTheme.ink
-                    font.pixelSize: VantelleTheme.largeTitleSize
+                    color: VantelleConversationTheme.ink
+                    font.pixelSize: VantelleConversationTheme.largeTitleSize
                     font.bold: true
                 }
                 Text {
@@ -48,8 +48,8 @@ Rectangle {
                     text: root.viewModel.versionLine
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    color: VantelleTheme.secondaryInk
-                    font.pixelSize: VantelleTheme.calloutSize
+                    color: VantelleConversationTheme.secondaryInk
+                    font.pixelSize: VantelleConversationTheme.calloutSize
                 }
             }
         }
@@ -63,7 +63,7 @@ Rectangle {
                 height: message.font.pixelSize + 3
                 Spinner {
                     anchors.centerIn: parent
-                    color: VantelleTheme.bronze
+                    color: VantelleConversationTheme.bronze
                 }
             }
             Text {
@@ -72,8 +72,8 @@ Rectangle {
                 text: root.viewModel.message
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                color: VantelleTheme.secondaryInk
-                font.pixelSize: VantelleTheme.bodySize
+                color: VantelleConversationTheme.secondaryInk
+                font.pixelSize: VantelleConversationTheme.bodySize
             }
         }
 
@@ -83,12 +83,12 @@ Rectangle {
             width: content.width
             height: 4
             radius: 2
-            color: VantelleTheme.withOpacity(VantelleTheme.bronze, 0.16)
+            color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, 0.16)
             Rectangle {
                 width: parent.width * Math.min(1, Math.max(0, root.viewModel.progress))
                 height: parent.height
                 radius: parent.radius
-                color: VantelleTheme.bronze
+                color: VantelleConversationTheme.bronze
             }
         }
 

@@ -1,6 +1,6 @@
 #include "AppFeatureDoubles.h"
 
-#include "kit/AppNotificationNames.h"
+#include "common/NotificationNames.h"
 
 #include "TestSupport.h"
 
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QTRY_VERIFY(f.delegate->hasFinishedLaunchUpdateTask());
         Preferences::standard().setString(PetCharacter::preferenceKey, "aldricVenn");
         f.journal.clear();
-        using namespace AppNotificationNames;
+        using namespace NotificationNames;
         f.post(quorrilRequestConversation);
         f.post(quorrilRequestMeditation);
         f.post(quorrilRequestDailyFortune);
@@ -198,7 +198,7 @@ private Q_SLOTS:
         f.activity.setMeditationUsageLocked(true);
 
         f.journal.clear();
-        f.post(AppNotificationNames::quorrilDidSignOut);
+        f.post(NotificationNames::quorrilDidSignOut);
         QCOMPARE(f.journal,
                  (QStringList{"conversation.hideAll", "conversation.clearForSignOut", "meditation.stop",
                               "meditation.orderOut", "dailyFortune.orderOut", "fortuneTelling.orderOut",
@@ -234,7 +234,7 @@ private Q_SLOTS:
         f.factory.accountDouble.sessionExpired = expired;
 
         f.journal.clear();
-        f.post(AppNotificationNames::quorrilDidSignOut);
+        f.post(NotificationNames::quorrilDidSignOut);
         QVERIFY(f.journal.contains("music.orderOut"));
         QCOMPARE(f.journal.last() == QStringLiteral("login.show"), signInShown);
         QCOMPARE(f.journal.count(QStringLiteral("login.show")), signInShown ? 1 : 0);
@@ -396,8 +396,8 @@ private Q_SLOTS:
         delegate.applicationDidFinishLaunching();
         QTRY_VERIFY(delegate.hasFinishedLaunchUpdateTask());
         QVERIFY(!delegate.isUseBlockedByUpdate());
-        f.post(AppNotificationNames::quorrilRequestConversation);
-        f.post(AppNotificationNames::quorrilDidSignOut);
+        f.post(NotificationNames::quorrilRequestConversation);
+        f.post(NotificationNames::quorrilDidSignOut);
         f.updates->onPresentationRequired(); // no update panel: nothing to present
         QVERIFY(!delegate.isUpdateConfirmationRequired());
         QCOMPARE(delegate.applicationShouldTerminate(), Reply::terminateNow);

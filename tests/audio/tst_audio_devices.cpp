@@ -1,5 +1,5 @@
 #include "audio/VoiceInputRecorder.h"
-#include "platform/audio/QtPcmOutput.h"
+#include "platform/audio/ServerPcmOutput.h"
 
 #include "Mp3Probe.h"
 #include "SoundServer.h"
@@ -65,7 +65,7 @@ private Q_SLOTS:
     void speechPlayedThroughTheOutputReachesTheSinkWithItsLength()
     {
         monitor.readAllStandardOutput();
-        QtPcmOutput output(24000);
+        ServerPcmOutput output(24000);
         QVERIFY2(output.start(), qPrintable(output.errorString()));
         const QByteArray speech = tone(2.0, 24000, 440);
         output.schedule(speech.left(speech.size() / 2));
@@ -84,7 +84,7 @@ private Q_SLOTS:
     void pausingInTheMiddleLosesAndRepeatsNothing()
     {
         monitor.readAllStandardOutput();
-        QtPcmOutput output(24000);
+        ServerPcmOutput output(24000);
         QVERIFY2(output.start(), qPrintable(output.errorString()));
         // Two seconds at one loud level: a pause that lost or repeated what the
         // server held (about 3,500 samples) would be heard.
@@ -110,7 +110,7 @@ private Q_SLOTS:
     void theVolumeScalesWhatIsHeard()
     {
         monitor.readAllStandardOutput();
-        QtPcmOutput output(24000);
+        ServerPcmOutput output(24000);
         output.setVolume(0.25f);
         QVERIFY2(output.start(), qPrintable(output.errorString()));
         output.schedule(QByteArray(24000, '\x10')); // half a second at 4112
@@ -132,7 +132,7 @@ private Q_SLOTS:
     void recordingFromTheSourceGivesAValidMp3()
     {
         // The source records the sink's monitor: play a tone while recording.
-        QtPcmOutput output(24000);
+        ServerPcmOutput output(24000);
         QVERIFY(output.start());
         output.schedule(tone(3.0, 24000, 660));
         output.play();

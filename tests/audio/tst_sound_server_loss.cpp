@@ -2,7 +2,7 @@
 // audio plays and comes back later: nothing aborts, not even at exit, and
 // the output plays again once the server is back.
 #include "audio/ConversationAudioPlayer.h"
-#include "platform/audio/QtPcmOutput.h"
+#include "platform/audio/ServerPcmOutput.h"
 
 #include <QProcess>
 #include <QSocketNotifier>
@@ -66,7 +66,7 @@ private Q_SLOTS:
 
     void outputSurvivesTheServerGoingAwayAndPlaysOnceItIsBack()
     {
-        QtPcmOutput output(24000);
+        ServerPcmOutput output(24000);
         QVERIFY2(output.start(), qPrintable(output.errorString()));
         output.schedule(QByteArray(24000 * 2 * 5, '\x10'));
         output.play();
@@ -101,7 +101,7 @@ private Q_SLOTS:
     {
         if (!runServerCommand({"--check"}))
             QVERIFY(startServer());
-        auto output = std::make_unique<QtPcmOutput>(24000);
+        auto output = std::make_unique<ServerPcmOutput>(24000);
         QTRY_VERIFY_WITH_TIMEOUT(output->start(), 15000);
         output->schedule(QByteArray(24000 * 2, '\x10'));
         output->play();

@@ -2,10 +2,10 @@
 
 #include "ConversationStoreFixture.h"
 #include "FakePcmInput.h"
-#include "kit/AppFeatureActivity.h"
+#include "common/AppFeatureActivity.h"
 #include "audio/VoiceInputRecorder.h"
 #include "conversation_ui/ConversationAccountGate.h"
-#include "foundation/AppNotificationCenter.h"
+#include "foundation/NotificationCenter.h"
 
 #include <functional>
 
@@ -47,7 +47,7 @@ public:
 // feature activity, a recorder on a fed input and the notification centre.
 struct ConversationWindowFixture : ConversationStoreFixture {
     FakeAccountGate gate;
-    quorril::AppNotificationCenter center;
+    quorril::NotificationCenter center;
     quorril::AppFeatureActivity activity{clock, center};
     FakePcmInput *input = nullptr;
 

@@ -1,5 +1,5 @@
 #include "ConversationWindowFixture.h"
-#include "kit/AppNotificationNames.h"
+#include "common/NotificationNames.h"
 #include "l10n/L10n.h"
 #include "characters/PetCharacterPlugin.h"
 #include "conversation_ui/FullConversationViewModel.h"
@@ -171,15 +171,15 @@ private Q_SLOTS:
         finishReply();
 
         QStringList posted;
-        for (const char *name : {AppNotificationNames::quorrilRequestDailyFortune, AppNotificationNames::quorrilRequestFortuneTelling})
+        for (const char *name : {NotificationNames::quorrilRequestDailyFortune, NotificationNames::quorrilRequestFortuneTelling})
             f->center.addObserver(QString::fromLatin1(name), this,
-                                  [&posted, name](const AppNotification &) { posted.append(QString::fromLatin1(name)); });
+                                  [&posted, name](const Notification &) { posted.append(QString::fromLatin1(name)); });
         // The form chips only post; the first prompt chip sends, and the
         // later ones find the reply running.
         for (const PetConversationQuickAction &action :
              PetCharacter(PetCharacter::corwinThale).plugin().conversationQuickActions())
             vm->performQuickAction(action.id);
-        QCOMPARE(posted, (QStringList{AppNotificationNames::quorrilRequestDailyFortune, AppNotificationNames::quorrilRequestFortuneTelling}));
+        QCOMPARE(posted, (QStringList{NotificationNames::quorrilRequestDailyFortune, NotificationNames::quorrilRequestFortuneTelling}));
         QCOMPARE(f->chat->requests.size(), 2);
         QCOMPARE(f->chat->requests[1].text, L10n::text(L10nKey::dailyAlmanacPrompt, AppLanguage::english));
         finishReply();

@@ -5,7 +5,7 @@
 #include "AppFeatureDoubles.h"
 #include "ChatEndpoint.h"
 #include "SignedInConversation.h"
-#include "kit/AppNotificationNames.h"
+#include "common/NotificationNames.h"
 #include "app/FortuneFormWindowAdapter.h"
 #include "fortune/DailyFortuneForm.h"
 #include "fortune/FortuneFormWindow.h"
@@ -102,7 +102,7 @@ class TestFortuneSubmission : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<SignedInConversation> m_engine;
     std::unique_ptr<FortuneFactory> m_factory;
-    AppNotificationCenter m_center;
+    NotificationCenter m_center;
     std::unique_ptr<AppFeatureActivity> m_activity;
     std::unique_ptr<AppUpdateManager> m_updates;
     std::unique_ptr<AppDelegate> m_delegate;
@@ -161,7 +161,7 @@ private Q_SLOTS:
         QVERIFY(advanceUntil([&] { return m_questions.size() == 1 && !m_engine->store->isReplying(); }));
         QVERIFY(m_engine->store->isInteractionLocked()); // the picture is still being made
 
-        m_center.post(QString::fromLatin1(AppNotificationNames::quorrilRequestDailyFortune));
+        m_center.post(QString::fromLatin1(NotificationNames::quorrilRequestDailyFortune));
         QVERIFY(m_factory->daily->window()->isVisible());
         auto *form = static_cast<DailyFortuneForm *>(m_factory->daily->form());
         form->chooseGender(QStringLiteral("female"));
@@ -190,7 +190,7 @@ private Q_SLOTS:
     void tellingPromptInChinese()
     {
         Preferences::standard().setString(QStringLiteral("quorril.language"), QStringLiteral("chinese"));
-        m_center.post(QString::fromLatin1(AppNotificationNames::quorrilRequestFortuneTelling));
+        m_center.post(QString::fromLatin1(NotificationNames::quorrilRequestFortuneTelling));
         auto *form = static_cast<FortuneTellingForm *>(m_factory->telling->form());
         form->chooseGender(QStringLiteral("male"));
         form->choosePeriod(QStringLiteral("thisYear"));

@@ -3,7 +3,7 @@
 // future day and the order of hiding and handing on at submission.
 // With HUSHWEND_SCREENSHOT_DIR set, it also saves pictures of both forms.
 #include "TestSupport.h"
-#include "kit/AppFeatureActivity.h"
+#include "common/AppFeatureActivity.h"
 #include "conversation/ConversationActivityState.h"
 #include "fortune/DailyFortuneWindowController.h"
 #include "fortune/FortuneTellingWindowController.h"

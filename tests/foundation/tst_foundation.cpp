@@ -1,4 +1,4 @@
-#include "foundation/AppNotificationCenter.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/BackgroundTask.h"
 #include "foundation/FoundationLog.h"
 #include "foundation/CancellationToken.h"
@@ -39,13 +39,13 @@ class TestFoundation : public QObject {
 private Q_SLOTS:
     void notificationsReachObserversInRegistrationOrder()
     {
-        AppNotificationCenter center;
+        NotificationCenter center;
         QStringList calls;
         auto context = std::make_unique<QObject>();
-        center.addObserver("n", nullptr, [&](const AppNotification &n) { calls << "a:" + n.userInfo.value("k").toString(); });
-        center.addObserver("n", context.get(), [&](const AppNotification &) { calls << "b"; });
-        const auto token = center.addObserver("n", nullptr, [&](const AppNotification &) { calls << "c"; });
-        center.addObserver("other", nullptr, [&](const AppNotification &) { calls << "x"; });
+        center.addObserver("n", nullptr, [&](const Notification &n) { calls << "a:" + n.userInfo.value("k").toString(); });
+        center.addObserver("n", context.get(), [&](const Notification &) { calls << "b"; });
+        const auto token = center.addObserver("n", nullptr, [&](const Notification &) { calls << "c"; });
+        center.addObserver("other", nullptr, [&](const Notification &) { calls << "x"; });
 
         center.post("n", {}, {{"k", 1}});
         QCOMPARE(calls, QStringList({"a:1", "b", "c"}));

@@ -9,7 +9,7 @@
 #include "audio/ConversationAudioPlayer.h"
 #include "audio/SharedOpusDecoder.h"
 #include "conversation/TextChatWebSocketClient.h"
-#include "foundation/AppNotificationCenter.h"
+#include "foundation/NotificationCenter.h"
 #include "conversation/MeditationActivityState.h"
 #include "meditation/MeditationStore.h"
 
@@ -73,7 +73,7 @@ public:
         store->setDeviceIMEI(QString::fromLatin1(local::Account::corwinThaleIMEI));
         playbackPosts = 0;
         center.addObserver(QStringLiteral("quorril.meditationWillBeginPlayback"), store.get(),
-                           [this](const quorril::AppNotification &) { ++playbackPosts; });
+                           [this](const quorril::Notification &) { ++playbackPosts; });
     }
 
     // Lets the requests of an earlier test wind down (their waits run on the
@@ -154,7 +154,7 @@ public:
     SignedInAccount account;
     std::unique_ptr<quorril::AuthenticationManager> manager;
     std::unique_ptr<AccountIdentity> identity;
-    quorril::AppNotificationCenter center;
+    quorril::NotificationCenter center;
     quorril::MeditationActivityState activity;
     std::shared_ptr<quorril::TextChatWebSocketClient> chatClient;
     std::shared_ptr<quorril::ConversationAudioPlayer> player;

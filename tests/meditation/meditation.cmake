@@ -7,7 +7,7 @@ hushwend_add_test(tst_meditation_view_state
   LIBS quorril_meditation hushwend_conversationfakes)
 hushwend_add_test(tst_meditation_window WINDOW TIMEOUT 300
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_meditation_window.cpp
-  LIBS quorril_meditation quorril_meditationplugin quorril_kitplugin quorril_uiplugin quorril_l10nplugin hushwend_localservice)
+  LIBS quorril_meditation quorril_meditationplugin quorril_commonplugin quorril_uiplugin quorril_l10nplugin hushwend_localservice)
 hushwend_add_test(tst_meditation_frames WINDOW
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_meditation_frames.cpp
-  LIBS quorril_meditation quorril_meditationplugin quorril_kitplugin quorril_uiplugin quorril_l10nplugin hushwend_localservice)
+  LIBS quorril_meditation quorril_meditationplugin quorril_commonplugin quorril_uiplugin quorril_l10nplugin hushwend_localservice)

@@ -5,7 +5,7 @@
 // has to share one clock: at most 24 frames a second per window.
 #include "MeditationServiceFixture.h"
 #include "foundation/Preferences.h"
-#include "kit/AppFeatureActivity.h"
+#include "common/AppFeatureActivity.h"
 #include "meditation/MeditationAuraItem.h"
 #include "meditation/MeditationViewState.h"
 #include "meditation/MeditationWindowController.h"
@@ -18,7 +18,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Quorril_MeditationPlugin)
-Q_IMPORT_QML_PLUGIN(Quorril_AppKitPlugin)
+Q_IMPORT_QML_PLUGIN(Quorril_CommonPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_L10nPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_UiPlugin)
 

@@ -3,7 +3,7 @@
 #include "MeditationDoubles.h"
 #include "ScriptedTextChatClient.h"
 #include "AwaitResult.h"
-#include "foundation/AppNotificationCenter.h"
+#include "foundation/NotificationCenter.h"
 #include "ManualClock.h"
 #include "conversation/MeditationActivityState.h"
 #include "meditation/MeditationStore.h"
@@ -44,7 +44,7 @@ class TestMeditationViewState : public QObject {
 
     struct World {
         ManualClock clock;
-        AppNotificationCenter center;
+        NotificationCenter center;
         MeditationActivityState activity;
         FakeMeditationAccount account;
         std::shared_ptr<ScriptedTextChatClient> client = std::make_shared<ScriptedTextChatClient>();

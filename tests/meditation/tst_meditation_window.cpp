@@ -1,7 +1,7 @@
 // The meditation panel under a real X server: placement, the sign-in gate
 // and the meditation lock, closing and hiding, and the view it hosts.
 #include "MeditationServiceFixture.h"
-#include "kit/AppFeatureActivity.h"
+#include "common/AppFeatureActivity.h"
 #include "foundation/Preferences.h"
 #include "meditation/MeditationThemeSidebarState.h"
 #include "meditation/MeditationViewState.h"
@@ -16,7 +16,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Quorril_MeditationPlugin)
-Q_IMPORT_QML_PLUGIN(Quorril_AppKitPlugin)
+Q_IMPORT_QML_PLUGIN(Quorril_CommonPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_L10nPlugin)
 Q_IMPORT_QML_PLUGIN(Quorril_UiPlugin)
 

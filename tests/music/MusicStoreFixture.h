@@ -4,9 +4,9 @@
 #include "FakePcmOutput.h"
 #include "MusicMedia.h"
 #include "SignedInAccount.h"
-#include "foundation/AppNotificationCenter.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Preferences.h"
-#include "kit/AppFeatureActivity.h"
+#include "common/AppFeatureActivity.h"
 #include "music/MusicPlayerStore.h"
 
 #include <QPointer>
@@ -72,7 +72,7 @@ struct MusicStoreFixture {
     quorril::Preferences defaults{QString()};
     quorril::MusicPlayerStore::Options options;
     QList<QPointer<FakePcmOutput>> outputs;
-    quorril::AppNotificationCenter center;
+    quorril::NotificationCenter center;
     quorril::AppFeatureActivity activity{account.clock, center};
     std::unique_ptr<quorril::MusicPlayerStore> store;
 };

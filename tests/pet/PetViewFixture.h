@@ -1,8 +1,8 @@
 #pragma once
 
-#include "kit/AppFeatureActivity.h"
-#include "kit/AppNotificationNames.h"
-#include "foundation/AppNotificationCenter.h"
+#include "common/AppFeatureActivity.h"
+#include "common/NotificationNames.h"
+#include "foundation/NotificationCenter.h"
 #include "ManualClock.h"
 #include "foundation/Preferences.h"
 #include "pet/PetAppearancePreferences.h"
@@ -26,7 +26,7 @@ struct PetViewFixture {
     QTemporaryDir configHome;
     quorril::ManualClock clock;
     quorril::Preferences preferences{QString()};
-    quorril::AppNotificationCenter center;
+    quorril::NotificationCenter center;
     quorril::AppFeatureActivity activity{clock, center};
     quorril::DailyAlmanacReminderDeliveryCenter deliveries;
     quorril::PetAppearancePreferences appearance{preferences};
@@ -61,12 +61,12 @@ struct PetViewFixture {
                                                                         QStringLiteral("/usr/bin/hushwend"));
         preferences.setString(QStringLiteral("quorril.language"), QStringLiteral("english"));
         for (const char *name :
-             {quorril::AppNotificationNames::quorrilRequestConversation, quorril::AppNotificationNames::quorrilRequestMeditation,
-              quorril::AppNotificationNames::quorrilRequestMusicPlayer,
-              quorril::AppNotificationNames::quorrilRequestDailyAlmanacReminder,
-              quorril::AppNotificationNames::quorrilRequestAppUpdate}) {
+             {quorril::NotificationNames::quorrilRequestConversation, quorril::NotificationNames::quorrilRequestMeditation,
+              quorril::NotificationNames::quorrilRequestMusicPlayer,
+              quorril::NotificationNames::quorrilRequestDailyAlmanacReminder,
+              quorril::NotificationNames::quorrilRequestAppUpdate}) {
             center.addObserver(QString::fromLatin1(name), nullptr,
-                               [this](const quorril::AppNotification &note) { posted << note.name; });
+                               [this](const quorril::Notification &note) { posted << note.name; });
         }
         quorril::PetViewEnvironment env;
         env.clock = &clock;

@@ -1,7 +1,7 @@
 // Opaque-pixel hit testing, press routing, click counting and the drag
 // threshold of the pet panel, plus the input region built from them.
 #include "FakeScreenList.h"
-#include "foundation/AppNotificationCenter.h"
+#include "foundation/NotificationCenter.h"
 #include "ManualClock.h"
 #include "pet/DraggableHostingView.h"
 #include "pet/PetAlphaMask.h"
@@ -66,8 +66,8 @@ private Q_SLOTS:
         for (const char *name : {"quorril.primaryClick", "quorril.dismissInteractionCard",
                                  "quorril.performInteractionCardAction", "quorril.dismissReminderBubble",
                                  "quorril.openReminderImage"}) {
-            AppNotificationCenter::defaultCenter().addObserver(QLatin1String(name), this,
-                                                               [this](const AppNotification &n) {
+            NotificationCenter::defaultCenter().addObserver(QLatin1String(name), this,
+                                                               [this](const Notification &n) {
                                                                    m_posted.names.append(n.name);
                                                                    m_posted.infos.append(n.userInfo);
                                                                });

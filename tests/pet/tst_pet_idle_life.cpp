@@ -5,7 +5,7 @@
 using namespace quorril;
 using namespace std::chrono_literals;
 using hushwend::test::PetViewFixture;
-namespace Names = AppNotificationNames;
+namespace Names = NotificationNames;
 
 class TestPetIdleLife : public QObject {
     Q_OBJECT

@@ -6,7 +6,7 @@
 using namespace quorril;
 using namespace std::chrono_literals;
 using hushwend::test::PetViewFixture;
-namespace Names = AppNotificationNames;
+namespace Names = NotificationNames;
 
 class TestPetToastState : public QObject {
     Q_OBJECT

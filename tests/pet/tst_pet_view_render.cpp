@@ -1,5 +1,5 @@
-#include "kit/AppNotificationNames.h"
-#include "foundation/AppNotificationCenter.h"
+#include "common/NotificationNames.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Preferences.h"
 #include "pet/PetAppearancePreferences.h"
 #include "pet/PetHitTestState.h"

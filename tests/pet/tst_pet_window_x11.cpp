@@ -4,7 +4,7 @@
 // The pointer is driven with xdotool; receiving windows assert the clicks.
 #include "FakeScreenList.h"
 #include "XdoTool.h"
-#include "foundation/AppNotificationCenter.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Clock.h"
 #include "foundation/Preferences.h"
 #include "pet/PetAppearancePreferences.h"
@@ -90,10 +90,10 @@ private Q_SLOTS:
         m_backdrop.setGeometry(screen.adjusted(0, 0, 0, -60)); // the bottom strip is bare root window
         m_backdrop.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m_backdrop));
-        AppNotificationCenter::defaultCenter().addObserver(QStringLiteral("quorril.primaryClick"), this,
-                                                           [this](const AppNotification &) { ++m_primaryClicks; });
-        AppNotificationCenter::defaultCenter().addObserver(QStringLiteral("quorril.dismissInteractionCard"), this,
-                                                           [this](const AppNotification &) { ++m_dismissals; });
+        NotificationCenter::defaultCenter().addObserver(QStringLiteral("quorril.primaryClick"), this,
+                                                           [this](const Notification &) { ++m_primaryClicks; });
+        NotificationCenter::defaultCenter().addObserver(QStringLiteral("quorril.dismissInteractionCard"), this,
+                                                           [this](const Notification &) { ++m_dismissals; });
     }
 
     void init()
@@ -118,7 +118,7 @@ private Q_SLOTS:
         QTest::qWait(400);
         QCOMPARE(m_backdrop.presses.size(), 1);
         // The pet view answers a single click with its card: close it again.
-        AppNotificationCenter::defaultCenter().post(QStringLiteral("quorril.dismissInteractionCard"));
+        NotificationCenter::defaultCenter().post(QStringLiteral("quorril.dismissInteractionCard"));
         pet->hitTestState()->setInteractionCardVisible(false);
         m_dismissals = 0;
 

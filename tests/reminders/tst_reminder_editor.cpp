@@ -1,7 +1,7 @@
 // The reminder editor's state: add paths, messages, rows and their texts.
 #include "ReminderTestSupport.h"
-#include "kit/AppNotificationNames.h"
-#include "foundation/AppNotificationCenter.h"
+#include "common/NotificationNames.h"
+#include "foundation/NotificationCenter.h"
 #include "ManualClock.h"
 #include "foundation/Preferences.h"
 #include "reminders/DailyAlmanacReminderDeliveryCenter.h"
@@ -24,7 +24,7 @@ class TestReminderEditor : public QObject {
     std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<ManualClock> m_clock;
     std::unique_ptr<DailyAlmanacReminderStore> m_store;
-    std::unique_ptr<AppNotificationCenter> m_notifications;
+    std::unique_ptr<NotificationCenter> m_notifications;
     std::unique_ptr<DailyAlmanacReminderDeliveryCenter> m_deliveries;
     QList<std::function<void(const ReminderFortuneProfile &)>> m_collected;
 
@@ -53,7 +53,7 @@ private Q_SLOTS:
                                                QStringLiteral("/nonexistent"), QStringLiteral("8615"),
                                                ReminderCalendar(zone)},
             *m_clock);
-        m_notifications = std::make_unique<AppNotificationCenter>();
+        m_notifications = std::make_unique<NotificationCenter>();
         m_deliveries = std::make_unique<DailyAlmanacReminderDeliveryCenter>();
         m_collected.clear();
     }
@@ -202,8 +202,8 @@ private Q_SLOTS:
         const QUuid id = m_store->reminders().first().id;
         QVERIFY(!editor->rows()->rows().first().hasSavedContent);
         int posted = 0;
-        m_notifications->addObserver(QString::fromLatin1(AppNotificationNames::quorrilDailyAlmanacReminderDue),
-                                     this, [&](const AppNotification &) { ++posted; });
+        m_notifications->addObserver(QString::fromLatin1(NotificationNames::quorrilDailyAlmanacReminderDue),
+                                     this, [&](const Notification &) { ++posted; });
         editor->presentSavedReminder(DailyAlmanacReminder::idText(id));
         QCOMPARE(posted, 0);
 

@@ -1,10 +1,10 @@
 // The scheduler's timing with a manual clock and a fetcher answered by the test.
 #include "FakeReminderFetcher.h"
 #include "ReminderTestSupport.h"
-#include "kit/AppNotificationNames.h"
+#include "common/NotificationNames.h"
 #include "l10n/L10n.h"
 #include "characters/PetCharacterPlugin.h"
-#include "foundation/AppNotificationCenter.h"
+#include "foundation/NotificationCenter.h"
 #include "ManualClock.h"
 #include "foundation/Preferences.h"
 #include "reminders/DailyAlmanacReminderDeliveryCenter.h"
@@ -32,7 +32,7 @@ class TestReminderScheduler : public QObject {
     std::unique_ptr<DailyAlmanacReminderStore> m_almanac;
     std::unique_ptr<DailyAlmanacReminderStore> m_fortune;
     std::shared_ptr<FakeReminderFetcher> m_fetcher;
-    std::unique_ptr<AppNotificationCenter> m_notifications;
+    std::unique_ptr<NotificationCenter> m_notifications;
     std::unique_ptr<DailyAlmanacReminderDeliveryCenter> m_deliveries;
     std::unique_ptr<DailyAlmanacReminderScheduler> m_scheduler;
     QList<DailyAlmanacReminderDelivery> m_posted;
@@ -59,9 +59,9 @@ class TestReminderScheduler : public QObject {
         m_fortune = makeStore(DailyAlmanacReminderStore::fortuneStorageKey);
         m_fetcher = std::make_shared<FakeReminderFetcher>();
         m_deliveries = std::make_unique<DailyAlmanacReminderDeliveryCenter>();
-        m_notifications = std::make_unique<AppNotificationCenter>();
-        m_notifications->addObserver(QString::fromLatin1(AppNotificationNames::quorrilDailyAlmanacReminderDue),
-                                     m_notifications.get(), [this](const AppNotification &note) {
+        m_notifications = std::make_unique<NotificationCenter>();
+        m_notifications->addObserver(QString::fromLatin1(NotificationNames::quorrilDailyAlmanacReminderDue),
+                                     m_notifications.get(), [this](const Notification &note) {
                                          m_posted.append(note.object.value<DailyAlmanacReminderDelivery>());
                                          m_postedAt.append(m_clock->now());
                                      });

@@ -3,10 +3,10 @@
 #include "ChatEndpoint.h"
 #include "ReminderTestSupport.h"
 #include "SignedInAccount.h"
-#include "kit/AppNotificationNames.h"
+#include "common/NotificationNames.h"
 #include "audio/SharedOpusDecoder.h"
 #include "conversation/TextChatWebSocketClient.h"
-#include "foundation/AppNotificationCenter.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Preferences.h"
 #include "reminders/DailyAlmanacReminderDeliveryCenter.h"
 #include "reminders/DailyAlmanacReminderScheduler.h"
@@ -51,7 +51,7 @@ class TestReminderService : public QObject {
     std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<DailyAlmanacReminderStore> m_almanac;
     std::unique_ptr<DailyAlmanacReminderStore> m_fortune;
-    std::unique_ptr<AppNotificationCenter> m_notifications;
+    std::unique_ptr<NotificationCenter> m_notifications;
     std::unique_ptr<DailyAlmanacReminderDeliveryCenter> m_deliveries;
     std::unique_ptr<DailyAlmanacReminderScheduler> m_scheduler;
     int m_clients = 0;
@@ -87,7 +87,7 @@ class TestReminderService : public QObject {
             makeClient, *m_identity, *m_manager, ZavuriImagePollingConfiguration{}, AppReminderSocketIdleChecker::shared(),
             clock());
         m_deliveries = std::make_unique<DailyAlmanacReminderDeliveryCenter>();
-        m_notifications = std::make_unique<AppNotificationCenter>();
+        m_notifications = std::make_unique<NotificationCenter>();
         m_scheduler = std::make_unique<DailyAlmanacReminderScheduler>(
             *m_almanac, m_fortune.get(), fetcher,
             DailyAlmanacReminderScheduler::Environment{m_notifications.get(), m_deliveries.get(),

@@ -3,8 +3,8 @@
 // HUSHWEND_SCREENSHOT_DIR set it leaves screenshots of every state there.
 #include "ReminderTestSupport.h"
 #include "TestSupport.h"
-#include "kit/AppFeatureActivity.h"
-#include "foundation/AppNotificationCenter.h"
+#include "common/AppFeatureActivity.h"
+#include "foundation/NotificationCenter.h"
 #include "ManualClock.h"
 #include "foundation/Preferences.h"
 #include "reminders/DailyAlmanacReminderDeliveryCenter.h"
@@ -57,7 +57,7 @@ class TestReminderWindow : public QObject {
     QTemporaryDir m_home;
     std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<ManualClock> m_clock;
-    std::unique_ptr<AppNotificationCenter> m_notifications;
+    std::unique_ptr<NotificationCenter> m_notifications;
     std::unique_ptr<AppFeatureActivity> m_activity;
     std::unique_ptr<DailyAlmanacReminderDeliveryCenter> m_deliveries;
     std::unique_ptr<DailyAlmanacReminderStore> m_almanac;
@@ -107,7 +107,7 @@ private Q_SLOTS:
         m_preferences = std::make_unique<Preferences>(QString());
         setLanguage("english");
         m_clock = std::make_unique<ManualClock>(QDateTime(QDate(2026, 12, 14), QTime(9, 12), zone));
-        m_notifications = std::make_unique<AppNotificationCenter>();
+        m_notifications = std::make_unique<NotificationCenter>();
         m_activity = std::make_unique<AppFeatureActivity>(*m_clock, *m_notifications);
         m_deliveries = std::make_unique<DailyAlmanacReminderDeliveryCenter>();
         m_almanac = makeStore(DailyAlmanacReminderStore::almanacStorageKey);

@@ -5,9 +5,9 @@
 #include "ContentRoutes.h"
 #include "SignedInAccount.h"
 #include "TestSupport.h"
-#include "kit/AppNotificationNames.h"
+#include "common/NotificationNames.h"
 #include "l10n/L10nKey.h"
-#include "foundation/AppNotificationCenter.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Preferences.h"
 
 #include <QDir>
@@ -40,7 +40,7 @@ class TestAuthenticationManager : public QObject {
     QTemporaryDir m_home;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<SignedInAccount> m_account;
-    std::unique_ptr<AppNotificationCenter> m_center;
+    std::unique_ptr<NotificationCenter> m_center;
     int m_signOuts = 0;
 
     std::unique_ptr<AuthenticationManager> makeManager()
@@ -93,9 +93,9 @@ private Q_SLOTS:
         m_dir = std::make_unique<QTemporaryDir>();
         m_account = std::make_unique<SignedInAccount>(m_dir->path());
         QVERIFY(m_account->start());
-        m_center = std::make_unique<AppNotificationCenter>();
+        m_center = std::make_unique<NotificationCenter>();
         m_signOuts = 0;
-        m_center->addObserver(AppNotificationNames::quorrilDidSignOut, nullptr, [this](const AppNotification &) { ++m_signOuts; });
+        m_center->addObserver(NotificationNames::quorrilDidSignOut, nullptr, [this](const Notification &) { ++m_signOuts; });
         Preferences::standard().remove(kSelected);
     }
 

@@ -6,7 +6,7 @@
 #include "AwaitResult.h"
 #include "SignedInAccount.h"
 #include "TestSupport.h"
-#include "kit/AppFeatureActivity.h"
+#include "common/AppFeatureActivity.h"
 #include "l10n/L10n.h"
 #include "foundation/Preferences.h"
 #include "service/AppAPIError.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "kit/AppFeatureActivity.h"
+#include "common/AppFeatureActivity.h"
 #include "app/AppDelegate.h"
 #include "app/AppFeatureFactory.h"
-#include "foundation/AppNotificationCenter.h"
+#include "foundation/NotificationCenter.h"
 #include "ManualClock.h"
 #include "foundation/Preferences.h"
 #include "update/AppUpdateChecking.h"
@@ -253,7 +253,7 @@ struct DelegateFixture {
 
     Journal journal;
     quorril::ManualClock clock;
-    quorril::AppNotificationCenter center;
+    quorril::NotificationCenter center;
     quorril::Preferences preferences;
     quorril::AppFeatureActivity activity;
     FeatureFactoryDouble factory;

@@ -1,6 +1,6 @@
 #include "LogCapture.h"
 #include "TestSupport.h"
-#include "kit/ConversationImageDownloader.h"
+#include "common/RemoteImageDownloader.h"
 #include "ui/ConversationRemoteImageCache.h"
 #include "ui/ConversationRemoteImageLoader.h"
 #include "ManualClock.h"
@@ -238,10 +238,10 @@ private Q_SLOTS:
     void downloadsAreBoundedInSize()
     {
         route(QStringLiteral("huge.png"), Reply{200, pngBytes(Qt::red)});
-        ConversationImageDownloader downloader;
+        RemoteImageDownloader downloader;
         downloader.setByteLimit(16);
         bool done = false;
-        ConversationImageDownloader::Result result;
+        RemoteImageDownloader::Result result;
         downloader.fetch(imageUrl(QStringLiteral("huge.png")), this, [&](const auto &r) {
             result = r;
             done = true;

@@ -23,7 +23,7 @@ private Q_SLOTS:
         QFETCH(QColor, color);
         QFETCH(double, opacity);
         QFETCH(double, alpha);
-        const QColor result = VantelleThemeObject().withOpacity(color, opacity);
+        const QColor result = VantelleConversationThemeObject().withOpacity(color, opacity);
         QVERIFY(std::abs(result.alphaF() - alpha) < 0.005);
         QCOMPARE(result.rgb() & 0xffffff, color.rgb() & 0xffffff);
     }

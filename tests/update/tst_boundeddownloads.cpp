@@ -5,7 +5,7 @@
 #include "FloodServer.h"
 #include "TestSupport.h"
 #include "UpdatePackageFixture.h"
-#include "kit/ConversationImageDownloader.h"
+#include "common/RemoteImageDownloader.h"
 #include "ManualClock.h"
 #include "ScriptedHttpServer.h"
 #include "service/AppAPIClient.h"
@@ -148,8 +148,8 @@ private Q_SLOTS:
     void endlessImage()
     {
         FloodServer server(-1);
-        ConversationImageDownloader downloader;
-        std::optional<ConversationImageDownloader::Result> result;
+        RemoteImageDownloader downloader;
+        std::optional<RemoteImageDownloader::Result> result;
         downloader.fetch(server.url("/image.png"), this, [&result](const auto &done) { result = done; });
         QTRY_VERIFY_WITH_TIMEOUT(result, 60000);
         QVERIFY(!result->ok);

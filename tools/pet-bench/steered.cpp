@@ -22,12 +22,12 @@
 #include "app/ReminderFeatureAdapters.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
-#include "foundation/AppNotificationCenter.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Clock.h"
 #include "foundation/MemoryRelease.h"
 #include "foundation/Preferences.h"
-#include "kit/AppFeatureActivity.h"
-#include "kit/AppNotificationNames.h"
+#include "common/AppFeatureActivity.h"
+#include "common/NotificationNames.h"
 #include "meditation/MeditationStore.h"
 #include "meditation/MeditationThemeListModel.h"
 #include "meditation/MeditationThemeSidebarState.h"
@@ -221,7 +221,7 @@ private:
 
     bool perform(const QString &command)
     {
-        namespace Names = AppNotificationNames;
+        namespace Names = NotificationNames;
         static const QHash<QString, const char *> requests{
             {QStringLiteral("open conversation"), Names::quorrilRequestConversation},
             {QStringLiteral("open meditation"), Names::quorrilRequestMeditation},
@@ -229,7 +229,7 @@ private:
             {QStringLiteral("open reminders"), Names::quorrilRequestDailyAlmanacReminder},
         };
         if (const auto request = requests.constFind(command); request != requests.constEnd()) {
-            AppNotificationCenter::defaultCenter().post(QString::fromLatin1(*request));
+            NotificationCenter::defaultCenter().post(QString::fromLatin1(*request));
             if (command == QLatin1String("open meditation"))
                 reportThemesWhenListed();
             return true;

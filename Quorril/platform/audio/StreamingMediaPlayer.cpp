@@ -1,6 +1,6 @@
 #include "StreamingMediaPlayer.h"
 
-#include "QtPcmOutput.h"
+#include "ServerPcmOutput.h"
 #include "platform/PlatformLog.h"
 #include "platform/ondemand/LibMpg123.h"
 
@@ -19,7 +19,7 @@ StreamingMediaPlayer::StreamingMediaPlayer(MediaResourceLoading &loader, OutputF
     : QObject(parent), m_loader(loader), m_outputFactory(std::move(outputFactory)), m_mpg123(LibMpg123::functions())
 {
     if (!m_outputFactory)
-        m_outputFactory = [](int rate) { return std::make_unique<QtPcmOutput>(rate); };
+        m_outputFactory = [](int rate) { return std::make_unique<ServerPcmOutput>(rate); };
     int error = MPG123_OK;
     m_decoder = m_mpg123 ? m_mpg123->mpg123_new(nullptr, &error) : nullptr;
     if (m_decoder) {

@@ -1,22 +1,22 @@
-#include "AppNotificationCenter.h"
+#include "NotificationCenter.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
 namespace quorril {
 
-AppNotificationCenter::AppNotificationCenter(QObject *parent)
+NotificationCenter::NotificationCenter(QObject *parent)
     : QObject(parent)
 {
 }
 
-AppNotificationCenter &AppNotificationCenter::defaultCenter()
+NotificationCenter &NotificationCenter::defaultCenter()
 {
-    static AppNotificationCenter *center = new AppNotificationCenter;
+    static NotificationCenter *center = new NotificationCenter;
     return *center;
 }
 
-AppNotificationCenter::Token AppNotificationCenter::addObserver(const QString &name, QObject *context,
+NotificationCenter::Token NotificationCenter::addObserver(const QString &name, QObject *context,
                                                                 Observer observer)
 {
     const Token token = m_nextToken++;
@@ -24,14 +24,14 @@ AppNotificationCenter::Token AppNotificationCenter::addObserver(const QString &n
     return token;
 }
 
-void AppNotificationCenter::removeObserver(Token token)
+void NotificationCenter::removeObserver(Token token)
 {
     m_entries.removeIf([token](const Entry &e) { return e.token == token; });
 }
 
-void AppNotificationCenter::post(const QString &name, const QVariant &object, const QVariantMap &userInfo)
+void NotificationCenter::post(const QString &name, const QVariant &object, const QVariantMap &userInfo)
 {
-    const AppNotification notification{name, object, userInfo};
+    const Notification notification{name, object, userInfo};
     // Observers may add or remove observers while we deliver: deliver to the
     // ones registered now, skipping any removed meanwhile.
     QList<Token> targets;
@@ -52,7 +52,7 @@ void AppNotificationCenter::post(const QString &name, const QVariant &object, co
     }
 }
 
-void AppNotificationCenter::postAsync(const QString &name, const QVariant &object, const QVariantMap &userInfo)
+void NotificationCenter::postAsync(const QString &name, const QVariant &object, const QVariantMap &userInfo)
 {
     QMetaObject::invokeMethod(
         this, [this, name, object, userInfo] { post(name, object, userInfo); }, Qt::QueuedConnection);

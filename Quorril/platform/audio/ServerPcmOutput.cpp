@@ -1,22 +1,22 @@
-#include "QtPcmOutput.h"
+#include "ServerPcmOutput.h"
 
 #include "AudioDeviceBackend.h"
 #include "PcmQueueDevice.h"
 
 namespace quorril {
 
-QtPcmOutput::QtPcmOutput(int sampleRate, QObject *parent)
+ServerPcmOutput::ServerPcmOutput(int sampleRate, QObject *parent)
     : PcmOutput(parent), m_sampleRate(sampleRate), m_queue(std::make_unique<PcmQueueDevice>())
 {
     m_queue->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
-QtPcmOutput::~QtPcmOutput()
+ServerPcmOutput::~ServerPcmOutput()
 {
     closeSink();
 }
 
-bool QtPcmOutput::openSink()
+bool ServerPcmOutput::openSink()
 {
     AudioDeviceBackend *backend = AudioDeviceBackend::shared();
     if (!backend) {
@@ -30,13 +30,13 @@ bool QtPcmOutput::openSink()
     return true;
 }
 
-void QtPcmOutput::closeSink()
+void ServerPcmOutput::closeSink()
 {
     m_stream.reset();
     m_closedForPause = false;
 }
 
-void QtPcmOutput::closeForPause()
+void ServerPcmOutput::closeForPause()
 {
     if (!m_stream)
         return;
@@ -46,7 +46,7 @@ void QtPcmOutput::closeForPause()
     m_closedForPause = true;
 }
 
-bool QtPcmOutput::start()
+bool ServerPcmOutput::start()
 {
     if (isRunning())
         return true;
@@ -54,24 +54,24 @@ bool QtPcmOutput::start()
     return openSink();
 }
 
-void QtPcmOutput::stop()
+void ServerPcmOutput::stop()
 {
     closeSink();
     m_queue->clear();
 }
 
-bool QtPcmOutput::isRunning() const
+bool ServerPcmOutput::isRunning() const
 {
     // Paused, the device is closed but counts as running: play() opens it again.
     return m_closedForPause || (m_stream && !m_stream->isStopped());
 }
 
-void QtPcmOutput::schedule(const QByteArray &pcm)
+void ServerPcmOutput::schedule(const QByteArray &pcm)
 {
     m_queue->append(pcm.size() % 2 ? pcm.left(pcm.size() - 1) : pcm);
 }
 
-void QtPcmOutput::play()
+void ServerPcmOutput::play()
 {
     m_queue->setPlaying(true);
     if (m_closedForPause) {
@@ -80,13 +80,13 @@ void QtPcmOutput::play()
     }
 }
 
-void QtPcmOutput::pause()
+void ServerPcmOutput::pause()
 {
     m_queue->setPlaying(false);
     closeForPause();
 }
 
-void QtPcmOutput::reset()
+void ServerPcmOutput::reset()
 {
     m_queue->clear();
     if (m_stream && !m_stream->isStopped()) {
@@ -96,17 +96,17 @@ void QtPcmOutput::reset()
     }
 }
 
-bool QtPcmOutput::isPlaying() const
+bool ServerPcmOutput::isPlaying() const
 {
     return m_queue->playing();
 }
 
-qint64 QtPcmOutput::queuedBytes() const
+qint64 ServerPcmOutput::queuedBytes() const
 {
     return m_queue->queuedBytes();
 }
 
-std::optional<qint64> QtPcmOutput::sampleTime() const
+std::optional<qint64> ServerPcmOutput::sampleTime() const
 {
     if (m_closedForPause)
         return m_queue->framesHandedOut();
@@ -118,7 +118,7 @@ std::optional<qint64> QtPcmOutput::sampleTime() const
     return std::max<qint64>(0, handedOut - held);
 }
 
-void QtPcmOutput::setVolume(float volume)
+void ServerPcmOutput::setVolume(float volume)
 {
     m_volume = volume;
     if (m_stream)

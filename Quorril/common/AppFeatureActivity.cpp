@@ -1,14 +1,14 @@
 #include "AppFeatureActivity.h"
 
-#include "AppNotificationNames.h"
-#include "foundation/AppNotificationCenter.h"
+#include "NotificationNames.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Clock.h"
 
 #include <QQmlEngine>
 
 namespace quorril {
 
-AppFeatureActivity::AppFeatureActivity(Clock &clock, AppNotificationCenter &center, QObject *parent)
+AppFeatureActivity::AppFeatureActivity(Clock &clock, NotificationCenter &center, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
     , m_center(center)
@@ -18,7 +18,7 @@ AppFeatureActivity::AppFeatureActivity(Clock &clock, AppNotificationCenter &cent
 
 AppFeatureActivity &AppFeatureActivity::shared()
 {
-    static auto *activity = new AppFeatureActivity(Clock::system(), AppNotificationCenter::defaultCenter());
+    static auto *activity = new AppFeatureActivity(Clock::system(), NotificationCenter::defaultCenter());
     return *activity;
 }
 
@@ -43,7 +43,7 @@ void AppFeatureActivity::set(Feature feature, bool active)
         Q_EMIT activeFeaturesChanged();
 
     if (wasEmpty && !m_activeFeatures.isEmpty())
-        m_center.postAsync(QString::fromLatin1(AppNotificationNames::quorrilFeatureDidBecomeActive));
+        m_center.postAsync(QString::fromLatin1(NotificationNames::quorrilFeatureDidBecomeActive));
     else if (!wasEmpty && m_activeFeatures.isEmpty())
         m_lastAllFeaturesClosedAt = m_clock.now();
 }

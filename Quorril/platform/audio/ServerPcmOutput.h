@@ -17,11 +17,11 @@ class PcmQueueDevice;
 // 300 ms), so the queue lives here and the output pulls from
 // it, getting silence when the queue is empty or stopped. Pausing closes the
 // stream and takes back what the server held unplayed; playing opens it again.
-class QtPcmOutput final : public PcmOutput {
+class ServerPcmOutput final : public PcmOutput {
     Q_OBJECT
 public:
-    explicit QtPcmOutput(int sampleRate = 24000, QObject *parent = nullptr);
-    ~QtPcmOutput() override;
+    explicit ServerPcmOutput(int sampleRate = 24000, QObject *parent = nullptr);
+    ~ServerPcmOutput() override;
 
     int sampleRate() const override { return m_sampleRate; }
     bool start() override;

@@ -1,7 +1,7 @@
-#include "kit/AppFeatureActivity.h"
-#include "kit/AppNotificationNames.h"
-#include "kit/IMEIScopedStorage.h"
-#include "foundation/AppNotificationCenter.h"
+#include "common/AppFeatureActivity.h"
+#include "common/NotificationNames.h"
+#include "common/IMEIScopedStorage.h"
+#include "foundation/NotificationCenter.h"
 #include "ManualClock.h"
 
 #include "TestSupport.h"
@@ -12,7 +12,7 @@ using namespace quorril;
 using namespace std::chrono_literals;
 using Feature = AppFeatureActivity::Feature;
 
-class TestAppKit : public QObject {
+class TestCommon : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void fileComponent_data()
@@ -43,11 +43,11 @@ private Q_SLOTS:
     void firstActiveFeaturePostsOnceAfterSetReturns()
     {
         ManualClock clock;
-        AppNotificationCenter center;
+        NotificationCenter center;
         AppFeatureActivity activity(clock, center);
         int posts = 0;
-        center.addObserver(QString::fromLatin1(AppNotificationNames::quorrilFeatureDidBecomeActive), nullptr,
-                           [&](const AppNotification &) { ++posts; });
+        center.addObserver(QString::fromLatin1(NotificationNames::quorrilFeatureDidBecomeActive), nullptr,
+                           [&](const Notification &) { ++posts; });
 
         activity.set(Feature::conversation, true);
         QCOMPARE(posts, 0); // queued, not synchronous
@@ -68,7 +68,7 @@ private Q_SLOTS:
     void lastClosedSurfaceStampsTheTime()
     {
         ManualClock clock;
-        AppNotificationCenter center;
+        NotificationCenter center;
         AppFeatureActivity activity(clock, center);
         const QDateTime created = clock.now();
         QCOMPARE(activity.lastAllFeaturesClosedAt(), created);
@@ -90,7 +90,7 @@ private Q_SLOTS:
     void meditationInactiveReleasesTheLock()
     {
         ManualClock clock;
-        AppNotificationCenter center;
+        NotificationCenter center;
         AppFeatureActivity activity(clock, center);
         activity.setMeditationUsageLocked(true);
         activity.set(Feature::musicPlayer, false);
@@ -108,5 +108,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppKit)
-#include "tst_appkit.moc"
+QTEST_GUILESS_MAIN(TestCommon)
+#include "tst_common.moc"

@@ -1,8 +1,8 @@
 #pragma once
 
-// The program-wide notification names, posted on AppNotificationCenter::defaultCenter()
+// The program-wide notification names, posted on NotificationCenter::defaultCenter()
 // from the main thread. Each text is "quorril." followed by the member name.
-namespace quorril::AppNotificationNames {
+namespace quorril::NotificationNames {
 
 // userInfo "clickCount": the mouse-up's click count.
 inline constexpr char quorrilPrimaryClick[] = "quorril.primaryClick";
@@ -27,4 +27,4 @@ inline constexpr char quorrilFeatureDidBecomeActive[] = "quorril.featureDidBecom
 inline constexpr char clickCountKey[] = "clickCount";
 inline constexpr char interactionCardActionIDKey[] = "interactionCardActionID";
 
-} // namespace quorril::AppNotificationNames
+} // namespace quorril::NotificationNames

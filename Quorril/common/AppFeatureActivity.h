@@ -10,7 +10,7 @@ class QJSEngine;
 
 namespace quorril {
 
-class AppNotificationCenter;
+class NotificationCenter;
 class Clock;
 
 // Which feature surfaces are open, and the meditation lock that covers the
@@ -37,7 +37,7 @@ public:
     };
     Q_ENUM(Feature)
 
-    AppFeatureActivity(Clock &clock, AppNotificationCenter &center, QObject *parent = nullptr);
+    AppFeatureActivity(Clock &clock, NotificationCenter &center, QObject *parent = nullptr);
 
     static AppFeatureActivity &shared();
     static AppFeatureActivity *create(QQmlEngine *, QJSEngine *);
@@ -58,7 +58,7 @@ Q_SIGNALS:
 
 private:
     Clock &m_clock;
-    AppNotificationCenter &m_center;
+    NotificationCenter &m_center;
     bool m_isMeditationUsageLocked = false;
     QSet<Feature> m_activeFeatures;
     QDateTime m_lastAllFeaturesClosedAt;

@@ -15,11 +15,11 @@ class PcmCaptureDevice;
 // through AudioDeviceBackend. The server writes into our own device, which
 // hands each piece on at once; push mode's readyRead proved unreliable at
 // start-up here.
-class QtPcmInput final : public PcmInput {
+class ServerPcmInput final : public PcmInput {
     Q_OBJECT
 public:
-    explicit QtPcmInput(QObject *parent = nullptr);
-    ~QtPcmInput() override;
+    explicit ServerPcmInput(QObject *parent = nullptr);
+    ~ServerPcmInput() override;
 
     bool start() override;
     void stop() override;

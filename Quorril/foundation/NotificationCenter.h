@@ -10,7 +10,7 @@
 
 namespace quorril {
 
-struct AppNotification {
+struct Notification {
     QString name;
     QVariant object;
     QVariantMap userInfo;
@@ -20,14 +20,14 @@ struct AppNotification {
 // synchronously, in registration order; postAsync() queues the post on the
 // main thread so observers run after the caller has returned. An observer
 // registered with a context is dropped once the context is destroyed.
-class AppNotificationCenter : public QObject {
+class NotificationCenter : public QObject {
     Q_OBJECT
 public:
-    using Observer = std::function<void(const AppNotification &)>;
+    using Observer = std::function<void(const Notification &)>;
     using Token = quint64;
 
-    explicit AppNotificationCenter(QObject *parent = nullptr);
-    static AppNotificationCenter &defaultCenter();
+    explicit NotificationCenter(QObject *parent = nullptr);
+    static NotificationCenter &defaultCenter();
 
     Token addObserver(const QString &name, QObject *context, Observer observer);
     void removeObserver(Token token);

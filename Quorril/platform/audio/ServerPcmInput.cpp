@@ -1,4 +1,4 @@
-#include "QtPcmInput.h"
+#include "ServerPcmInput.h"
 
 #include "AudioDeviceBackend.h"
 #include "PcmCaptureDevice.h"
@@ -23,16 +23,16 @@ double pcmAveragePowerDb(const QByteArray &pcm)
     return rms > 0 ? std::max(-160.0, 20 * std::log10(rms)) : -160;
 }
 
-QtPcmInput::QtPcmInput(QObject *parent) : PcmInput(parent)
+ServerPcmInput::ServerPcmInput(QObject *parent) : PcmInput(parent)
 {
 }
 
-QtPcmInput::~QtPcmInput()
+ServerPcmInput::~ServerPcmInput()
 {
     stop();
 }
 
-bool QtPcmInput::start()
+bool ServerPcmInput::start()
 {
     if (m_stream)
         return true;
@@ -41,7 +41,7 @@ bool QtPcmInput::start()
         return false;
     m_device = std::make_unique<PcmCaptureDevice>();
     m_device->open(QIODevice::WriteOnly);
-    connect(m_device.get(), &PcmCaptureDevice::written, this, &QtPcmInput::receive);
+    connect(m_device.get(), &PcmCaptureDevice::written, this, &ServerPcmInput::receive);
     QString error;
     const auto failedWhileRecording = [this] {
         stop();
@@ -56,7 +56,7 @@ bool QtPcmInput::start()
     return true;
 }
 
-void QtPcmInput::stop()
+void ServerPcmInput::stop()
 {
     if (!m_stream)
         return;
@@ -66,7 +66,7 @@ void QtPcmInput::stop()
     m_powerDb = -160;
 }
 
-void QtPcmInput::receive(const QByteArray &pcm)
+void ServerPcmInput::receive(const QByteArray &pcm)
 {
     if (pcm.isEmpty())
         return;

@@ -14,7 +14,7 @@ namespace quorril {
 // command. It has its own network access manager, so no cookie, token or
 // credential of the service ever goes along; only http(s) and file URLs are
 // accepted, and every download is bounded in size and time.
-class ConversationImageDownloader : public QObject {
+class RemoteImageDownloader : public QObject {
     Q_OBJECT
 public:
     struct Result {
@@ -28,8 +28,8 @@ public:
     static constexpr qint64 defaultByteLimit = 25 * 1024 * 1024;
     static constexpr int defaultTimeoutMs = 30'000;
 
-    explicit ConversationImageDownloader(QObject *parent = nullptr);
-    static ConversationImageDownloader &shared();
+    explicit RemoteImageDownloader(QObject *parent = nullptr);
+    static RemoteImageDownloader &shared();
 
     static bool isSupported(const QUrl &url);
 

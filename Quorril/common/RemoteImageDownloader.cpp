@@ -1,4 +1,4 @@
-#include "ConversationImageDownloader.h"
+#include "RemoteImageDownloader.h"
 
 #include "foundation/BoundedReplyReader.h"
 
@@ -11,7 +11,7 @@
 
 namespace quorril {
 
-ConversationImageDownloader::ConversationImageDownloader(QObject *parent)
+RemoteImageDownloader::RemoteImageDownloader(QObject *parent)
     : QObject(parent)
     , m_network(new QNetworkAccessManager(this))
 {
@@ -19,13 +19,13 @@ ConversationImageDownloader::ConversationImageDownloader(QObject *parent)
     m_network->setCookieJar(nullptr);
 }
 
-ConversationImageDownloader &ConversationImageDownloader::shared()
+RemoteImageDownloader &RemoteImageDownloader::shared()
 {
-    static auto *downloader = new ConversationImageDownloader;
+    static auto *downloader = new RemoteImageDownloader;
     return *downloader;
 }
 
-bool ConversationImageDownloader::isSupported(const QUrl &url)
+bool RemoteImageDownloader::isSupported(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
     if (url.isLocalFile())
@@ -33,7 +33,7 @@ bool ConversationImageDownloader::isSupported(const QUrl &url)
     return url.isValid() && !url.host().isEmpty() && (scheme == u"http" || scheme == u"https");
 }
 
-QNetworkReply *ConversationImageDownloader::fetch(const QUrl &url, QObject *context, Completion completion)
+QNetworkReply *RemoteImageDownloader::fetch(const QUrl &url, QObject *context, Completion completion)
 {
     if (url.isLocalFile()) {
         Result result;
