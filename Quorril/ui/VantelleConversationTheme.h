@@ -41,8 +41,10 @@ struct VantelleTextInputColors {
 };
 VantelleTextInputColors vantelleTextInputColors();
 
-// The palette, type scale, spacing steps and radii for QML:
-// `VantelleConversationTheme.bronze`, `VantelleConversationTheme.bodySize`, `VantelleConversationTheme.cardActionFill(pressed)`, ...
+// The palette, type scale, spacing steps and radii for QML under the
+// namespace's own name (`VantelleConversationTheme.bronze`, `.bodySize`,
+// `.cardActionFill(pressed)`, ...); the class's name differs only because C++
+// cannot give a class and a namespace one name.
 class VantelleConversationThemeObject : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(VantelleConversationTheme)
