@@ -17,6 +17,7 @@ class Clock;
 // conversation and the music while a meditation runs. The first surface to
 // open posts quorril.featureDidBecomeActive after the caller has returned;
 // the last one to close stamps lastAllFeaturesClosedAt.
+// Every feature window records itself here; the pet and the shell read it.
 class AppFeatureActivity : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -10,10 +10,10 @@ class QNetworkReply;
 
 namespace quorril {
 
-// Fetches image bytes for the remote image view and the preview's save
-// command. It has its own network access manager, so no cookie, token or
-// credential of the service ever goes along; only http(s) and file URLs are
-// accepted, and every download is bounded in size and time.
+// Fetches image bytes for the remote image view, the preview's save command
+// and the reminders' pictures. It has its own network access manager, so no
+// cookie, token or credential of the service ever goes along; only http(s)
+// and file URLs are accepted, and every download is bounded in size and time.
 class RemoteImageDownloader : public QObject {
     Q_OBJECT
 public:

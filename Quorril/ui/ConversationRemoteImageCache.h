@@ -8,6 +8,7 @@ namespace quorril {
 
 // The process-wide memory cache of decoded remote images, keyed by URL and
 // bounded by the bytes of the decoded pixels (least recently used go first).
+// One for every loader, whichever window it draws in.
 class ConversationRemoteImageCache {
 public:
     static constexpr qsizetype defaultByteLimit = 96 * 1024 * 1024;

@@ -7,10 +7,9 @@
 
 namespace quorril {
 
-
-
 // Paints a loader's image fitted (or filled) into the item, keeping its
 // aspect ratio. Repaints only when the loader's image changes.
+// Drawn by the remote image view, and by the pet's reminder bubble directly.
 class ConversationRemoteImageItem : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT

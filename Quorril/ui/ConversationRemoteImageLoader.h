@@ -16,6 +16,7 @@ class Clock;
 // once, otherwise by reading or downloading it, with three tries in all
 // (pauses of 0.4 s and 0.8 s). A result for a URL the loader no longer shows
 // is dropped and not cached.
+// Shared by the conversation's images, the image preview and the pet's reminder bubble.
 class ConversationRemoteImageLoader : public QObject {
     Q_OBJECT
     QML_ELEMENT

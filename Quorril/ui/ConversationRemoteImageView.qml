@@ -2,6 +2,7 @@ import QtQuick
 import Quorril.Ui
 
 // One image by URL with its own loading and failure displays.
+// Shared by the conversation's image attachments and the image preview.
 Item {
     id: root
     required property url url

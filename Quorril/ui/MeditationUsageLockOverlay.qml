@@ -6,6 +6,7 @@ import Quorril.L10n
 // program: dims the host and swallows every click and scroll over it, with a
 // card that says why. The host shows it while AppFeatureActivity's
 // isMeditationUsageLocked is true and disables its own content meanwhile.
+// Shared by the conversation and music windows, so it lives in the kit.
 Item {
     id: overlay
     // The host's language, as its raw value ("english" or "chinese").
