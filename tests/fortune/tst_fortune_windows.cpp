@@ -273,7 +273,13 @@ private Q_SLOTS:
         auto window = dailyWindow();
         showAndWait(*window);
         QVERIFY(QTest::qWaitForWindowActive(window->window()));
-        QMetaObject::invokeMethod(item(*window, "dateInput"), "forceActiveFocus");
+        QQuickItem *input = item(*window, "dateInput");
+        QMetaObject::invokeMethod(input, "forceActiveFocus");
+        QMetaObject::invokeMethod(input, "selectAll");
+        for (const char *c = "1990-01-15"; *c; ++c)
+            QTest::keyClick(window->window(), *c);
+        QTest::keyClick(window->window(), Qt::Key_Return);
+        QCOMPARE(window->form()->birthMonth(), 1);
         QTest::keyClick(window->window(), Qt::Key_Down);
         QQuickItem *grid = item(*window, "monthGrid");
         QVERIFY(grid);
@@ -312,7 +318,7 @@ private Q_SLOTS:
                 picked = cell;
         QVERIFY(picked);
         QTest::mouseClick(window->window(), Qt::LeftButton, {}, centreOf(picked));
-        QTRY_COMPARE(item(*window, "dateInput")->property("text").toString(), QStringLiteral("1989-10-14"));
+        QTRY_COMPARE(input->property("text").toString(), QStringLiteral("1989-10-14"));
         QCOMPARE(window->form()->birthMonth(), 10);
         QTRY_VERIFY(!grid->isVisible());
         window->close();

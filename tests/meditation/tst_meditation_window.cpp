@@ -200,12 +200,17 @@ private Q_SLOTS:
         QCOMPARE(next->property("text").toString(), m_controller->viewState()->nextButtonTitle());
         QCOMPARE(primary->size(), next->size());
         QCOMPARE(primary->height(), 48.0);
-        for (const auto &[button, fill, border] : {std::tuple{primary, 1.0, 0.0}, std::tuple{next, 0.07, 0.8}}) {
+        // The fill while enabled and while disabled, and the border.
+        for (const auto &[button, fill, disabledFill, border] :
+             {std::tuple{primary, 1.0, 0.48, 0.0}, std::tuple{next, 0.07, 0.035, 0.8}}) {
             auto *plate = button->findChild<QQuickItem *>(QStringLiteral("plate"));
             QVERIFY(plate);
-            QCOMPARE(qRound(plate->property("color").value<QColor>().alphaF() * 100), qRound(fill * 100));
+            const qreal expected = button->isEnabled() ? fill : disabledFill;
+            QVERIFY(qAbs(plate->property("color").value<QColor>().alphaF() - expected) < 0.005);
             QCOMPARE(plate->property("border").value<QObject *>()->property("width").toReal(), border);
+            QCOMPARE(button->opacity(), button->isEnabled() ? 1.0 : 0.46);
         }
+        QVERIFY(primary->isEnabled() && !next->isEnabled()); // no theme is playing yet
     }
 
     // Hovering the theme line names the whole theme, also when it is not cut.
