@@ -132,6 +132,7 @@ Item {
                 month: popup.shownMonth - 1
                 locale: Qt.locale(Texts.chinese ? "zh_CN" : "en_US") // qmllint disable type
                 delegate: Button {
+                    objectName: "calendarDay"
                     required property int year
                     required property int month
                     required property int day

@@ -154,8 +154,8 @@ Item {
             anchors.margins: 22
             spacing: VantelleConversationTheme.spacingXL
 
-            Button {
-                variant: Button.Primary
+            MeditationButtonStyle {
+                isPrimary: true
                 width: (parent.width - parent.spacing) / 2
                 height: 48
                 leftPadding: 12
@@ -167,8 +167,8 @@ Item {
                 enabled: column.viewState.isPrimaryEnabled
                 onClicked: column.viewState.performPrimary()
             }
-            Button {
-                variant: Button.Outlined
+            MeditationButtonStyle {
+                isPrimary: false
                 width: (parent.width - parent.spacing) / 2
                 height: 48
                 leftPadding: 12

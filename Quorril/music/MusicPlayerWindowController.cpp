@@ -4,6 +4,7 @@
 #include "MusicPlayerViewModel.h"
 #include "common/AppFeatureActivity.h"
 #include "foundation/Preferences.h"
+#include "platform/x11/X11Window.h"
 #include "service/AuthenticationManager.h"
 #include "ui/WindowPlacement.h"
 
@@ -34,6 +35,7 @@ MusicPlayerWindowController::MusicPlayerWindowController(Dependencies dependenci
           panel.setResizeMode(QQuickView::SizeRootObjectToView);
           WindowPlacement::fixSize(panel, QSize(panelWidth, panelHeight));
           panel.installEventFilter(this);
+          X11Window::prepareStickyWindow(&panel);
       })
 {
 }

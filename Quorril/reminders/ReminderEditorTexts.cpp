@@ -18,8 +18,11 @@ QLocale displayLocale(AppLanguage language)
 QString timeText(int minuteOfDay, AppLanguage language)
 {
     const QTime time(minuteOfDay / 60, minuteOfDay % 60);
-    return displayLocale(language).toString(
-        time, language == AppLanguage::chinese ? QStringLiteral("APhh:mm") : QStringLiteral("hh:mm AP"));
+    // Two-digit hours and minutes; the AM/PM marker only where the locale's
+    // own time pattern has one (en_US does, zh_Hans_CN counts to 23).
+    const QLocale locale = displayLocale(language);
+    const bool twelveHour = locale.timeFormat(QLocale::ShortFormat).contains(QLatin1Char('a'), Qt::CaseInsensitive);
+    return locale.toString(time, twelveHour ? QStringLiteral("hh:mm AP") : QStringLiteral("HH:mm"));
 }
 
 QString weekdayName(int weekday, AppLanguage language)

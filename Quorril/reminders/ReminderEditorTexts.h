@@ -9,7 +9,7 @@
 
 namespace quorril::ReminderEditorTexts {
 
-// A time of day in the interface language's locale ("08:30 AM", "上午08:30").
+// A time of day in the interface language's locale ("08:30 AM", "20:30").
 QString timeText(int minuteOfDay, AppLanguage language);
 // "Every Day", the sorted weekday names, a once reminder's date, or "Once".
 QString scheduleText(const DailyAlmanacReminder &reminder, AppLanguage language, const QTimeZone &zone);

@@ -11,6 +11,7 @@
 #include "foundation/Preferences.h"
 
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QQuickView>
 #include <QTemporaryDir>
@@ -102,6 +103,8 @@ private Q_SLOTS:
         m_prompt.clear();
         m_imei = QStringLiteral("8600");
         ConversationActivityState::shared().setReplying(false);
+        // The console carries only what the program means to say.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     }
 
     void sizesAndActivity()
@@ -251,6 +254,73 @@ private Q_SLOTS:
         typeDate("1985-07-02");
         QCOMPARE(window->form()->birthMonth(), 7);
         QCOMPARE(input->property("text").toString(), QStringLiteral("1985-07-02"));
+        window->close();
+    }
+
+    // The calendar opens on the field's month, from the locale's first day of
+    // the week with some days of the month before, follows the month shown
+    // and takes a picked day.
+    void pickingFromTheCalendar_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "english";
+        QTest::newRow("Chinese") << "chinese";
+    }
+    void pickingFromTheCalendar()
+    {
+        QFETCH(QString, language);
+        Preferences::standard().setString("quorril.language", language);
+        auto window = dailyWindow();
+        showAndWait(*window);
+        QVERIFY(QTest::qWaitForWindowActive(window->window()));
+        QQuickItem *input = item(*window, "dateInput");
+        QMetaObject::invokeMethod(input, "forceActiveFocus");
+        QMetaObject::invokeMethod(input, "selectAll");
+        for (const char *c = "1990-01-15"; *c; ++c)
+            QTest::keyClick(window->window(), *c);
+        QTest::keyClick(window->window(), Qt::Key_Return);
+        QCOMPARE(window->form()->birthMonth(), 1);
+        QTest::keyClick(window->window(), Qt::Key_Down);
+        QQuickItem *grid = item(*window, "monthGrid");
+        QVERIFY(grid);
+        QTRY_VERIFY(grid->isVisible() && grid->height() > 0);
+        auto cells = [&] {
+            QList<QQuickItem *> found;
+            collectNamed(grid, QStringLiteral("calendarDay"), found);
+            return found;
+        };
+        auto dateOf = [](QQuickItem *cell) {
+            return QDate(cell->property("year").toInt(), cell->property("month").toInt() + 1, cell->property("day").toInt());
+        };
+        QCOMPARE(cells().size(), 42);
+        // 1 January 1990 was a Monday; both locales start their weeks on Sunday.
+        QCOMPARE(dateOf(cells().first()), QDate(1989, 12, 31));
+        QCOMPARE(dateOf(cells().last()), QDate(1990, 2, 10));
+        QCOMPARE(cells().first()->size(), QSizeF((grid->width() - 36) / 7, (grid->height() - 30) / 6));
+
+        // A month that starts the week still opens with the week before.
+        QList<QQuickItem *> steps;
+        collectNamed(window->window()->contentItem(), QString(), steps);
+        QQuickItem *back = nullptr;
+        for (QQuickItem *step : steps)
+            if (step->property("text").toString() == QStringLiteral("‹"))
+                back = step;
+        QVERIFY(back);
+        for (int i = 0; i < 3; ++i) // back to October 1989, which began on a Sunday
+            QTest::mouseClick(window->window(), Qt::LeftButton, {}, centreOf(back));
+        QCOMPARE(item(*window, "shownMonth")->property("text").toString(), QStringLiteral("1989-10"));
+        QCOMPARE(dateOf(cells().first()), QDate(1989, 9, 24));
+        QCOMPARE(dateOf(cells().at(7)), QDate(1989, 10, 1));
+
+        QQuickItem *picked = nullptr;
+        for (QQuickItem *cell : cells())
+            if (dateOf(cell) == QDate(1989, 10, 14))
+                picked = cell;
+        QVERIFY(picked);
+        QTest::mouseClick(window->window(), Qt::LeftButton, {}, centreOf(picked));
+        QTRY_COMPARE(input->property("text").toString(), QStringLiteral("1989-10-14"));
+        QCOMPARE(window->form()->birthMonth(), 10);
+        QTRY_VERIFY(!grid->isVisible());
         window->close();
     }
 

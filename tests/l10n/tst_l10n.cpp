@@ -131,6 +131,21 @@ private Q_SLOTS:
         }
     }
 
+    // The program runs on Linux: no text may speak of another system's machine.
+    void noTextNamesAnotherSystem()
+    {
+        const QRegularExpression other(QStringLiteral("\\bMac\\b|macOS|Mac\\s*上"));
+        for (int i = 0; i < int(l10nKeyCount); ++i) {
+            const auto key = L10nKey(i);
+            for (const AppLanguage language : {AppLanguage::english, AppLanguage::chinese})
+                QVERIFY2(!L10n::text(key, language).contains(other), qPrintable(rawValue(key)));
+        }
+        QCOMPARE(L10n::text(L10nKey::authLocalStorageError, AppLanguage::english),
+                 QStringLiteral("Sign-in details could not be saved on this computer."));
+        QCOMPARE(L10n::text(L10nKey::authLocalStorageError, AppLanguage::chinese),
+                 QStringLiteral("无法在这台电脑上保存登录信息。"));
+    }
+
     // A caller fills a format without knowing the language, so both texts of a
     // key must have the same placeholders in the same order.
     void placeholdersMatchAcrossLanguages()

@@ -183,6 +183,36 @@ private Q_SLOTS:
         QVERIFY((panel().geometry().center() - centre).manhattanLength() < 4);
     }
 
+    // The control bar holds one pair of meditation buttons: the filled primary
+    // one and the outlined next one, as the kit draws them.
+    void theControlBarHoldsTheMeditationButtonPair()
+    {
+        m_controller->show(PetCharacter::corwinThale);
+        QVERIFY(QTest::qWaitForWindowExposed(&panel()));
+        QQuickItem *primary = nullptr;
+        QQuickItem *next = nullptr;
+        for (QQuickItem *item : panel().rootObject()->findChildren<QQuickItem *>()) {
+            if (QByteArray(item->metaObject()->className()).startsWith("MeditationButtonStyle"))
+                (item->property("isPrimary").toBool() ? primary : next) = item;
+        }
+        QVERIFY(primary && next);
+        QCOMPARE(primary->property("text").toString(), m_controller->viewState()->primaryButtonTitle());
+        QCOMPARE(next->property("text").toString(), m_controller->viewState()->nextButtonTitle());
+        QCOMPARE(primary->size(), next->size());
+        QCOMPARE(primary->height(), 48.0);
+        // The fill while enabled and while disabled, and the border.
+        for (const auto &[button, fill, disabledFill, border] :
+             {std::tuple{primary, 1.0, 0.48, 0.0}, std::tuple{next, 0.07, 0.035, 0.8}}) {
+            auto *plate = button->findChild<QQuickItem *>(QStringLiteral("plate"));
+            QVERIFY(plate);
+            const qreal expected = button->isEnabled() ? fill : disabledFill;
+            QVERIFY(qAbs(plate->property("color").value<QColor>().alphaF() - expected) < 0.005);
+            QCOMPARE(plate->property("border").value<QObject *>()->property("width").toReal(), border);
+            QCOMPARE(button->opacity(), button->isEnabled() ? 1.0 : 0.46);
+        }
+        QVERIFY(primary->isEnabled() && !next->isEnabled()); // no theme is playing yet
+    }
+
     // Hovering the theme line names the whole theme, also when it is not cut.
     void hoveringTheThemeNamesIt()
     {

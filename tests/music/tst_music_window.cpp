@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QRegularExpression>
@@ -115,6 +116,25 @@ private Q_SLOTS:
         c.show(MusicStoreFixture::character);
         QVERIFY(QTest::qWaitForWindowExposed(c.panel()));
         QVERIFY((c.panel()->geometry().center() - screen.center()).manhattanLength() < 40);
+    }
+
+    // Like the meditation window, the music window follows the user to every desktop.
+    void joinsEveryDesktop()
+    {
+        MusicPlayerWindowController &c = makeController();
+        c.show(MusicStoreFixture::character);
+        QVERIFY(QTest::qWaitForWindowExposed(c.panel()));
+        auto property = [&](const char *name) {
+            QProcess xprop;
+            xprop.start(QStringLiteral("xprop"), {"-id", QString::number(c.panel()->winId()), name});
+            return xprop.waitForFinished(5000) && xprop.exitCode() == 0 ? xprop.readAllStandardOutput() : QByteArray();
+        };
+        const QByteArray states = property("_NET_WM_STATE");
+        if (states.isEmpty())
+            QSKIP("xprop is not available");
+        QVERIFY2(states.contains("_NET_WM_STATE_STICKY"), states.constData());
+        const QByteArray desktop = property("_NET_WM_DESKTOP");
+        QVERIFY2(desktop.trimmed().endsWith("= 4294967295"), desktop.constData());
     }
 
     void lockOverlayCoversThePanel()

@@ -80,14 +80,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("english");
         QTest::addColumn<QString>("chinese");
         QTest::newRow("every day") << weeklyReminder(510, DailyAlmanacReminder::allWeekdays()) << "08:30 AM|Every Day"
-                                   << "上午08:30|每天";
+                                   << "08:30|每天";
         QTest::newRow("sorted days") << weeklyReminder(21 * 60 + 5, {6, 2, 4}) << "09:05 PM|Mon, Wed, Fri"
-                                     << "下午09:05|周一、周三、周五";
+                                     << "21:05|周一、周三、周五";
         QTest::newRow("once with a date") << onceReminder(localTime(zone, "2026-12-13 07:00"), 420)
-                                          << "07:00 AM|Dec 13, 2026" << "上午07:00|2026年12月13日";
+                                          << "07:00 AM|Dec 13, 2026" << "07:00|2026年12月13日";
         DailyAlmanacReminder undated = onceReminder(QDateTime(), 0);
         undated.scheduledDate.reset();
-        QTest::newRow("once without a date") << undated << "12:00 AM|Once" << "上午12:00|一次";
+        QTest::newRow("once without a date") << undated << "12:00 AM|Once" << "00:00|一次";
     }
     void rowTexts()
     {
