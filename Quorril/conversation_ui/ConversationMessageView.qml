@@ -138,7 +138,7 @@ Item {
                         blur: 3.5; offsetY: 1.5
                         color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, 0.1)
                     }
-                    ConversationBubble {
+                    ConversationBubbleShape {
                         anchors.fill: parent
                         isUser: row.isUser
                         fillColor: row.isUser ? VantelleConversationTheme.bronze : VantelleConversationTheme.warmSurface
@@ -169,30 +169,10 @@ Item {
                             visible: active
                             anchors.bottom: parent.bottom; anchors.bottomMargin: 5
                             width: 18; height: 10
-                            sourceComponent: Row {
-                                id: dotRow
+                            sourceComponent: StreamingReplyIndicator {
                                 // Qt 6.4's checker does not let a component see the ids of its file.
                                 readonly property ConversationMessageView message: row // qmllint disable unqualified
-                                spacing: 3
-                                property int phase: 0
-                                Accessible.role: Accessible.Indicator
-                                Accessible.name: Texts.text("chatReceivingMore", message.viewModel.language)
-                                Timer {
-                                    running: dotRow.FramePacing.running; repeat: true; interval: 320
-                                    onTriggered: dotRow.phase = (dotRow.phase + 1) % 3
-                                }
-                                Repeater {
-                                    model: 3
-                                    Rectangle {
-                                        required property int index
-                                        // Qt 6.4's checker does not let a component see the ids of its file.
-                                        readonly property int phase: dotRow.phase // qmllint disable unqualified
-                                        anchors.verticalCenter: parent.verticalCenter
-                                        width: 4; height: 4; radius: width / 2
-                                        color: VantelleConversationTheme.bronze
-                                        opacity: index === phase ? 1 : 0.28
-                                    }
-                                }
+                                accessibilityText: Texts.text("chatReceivingMore", message.viewModel.language)
                             }
                         }
                     }

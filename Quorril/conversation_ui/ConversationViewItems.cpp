@@ -11,14 +11,14 @@
 
 namespace quorril {
 
-ConversationBubbleItem::ConversationBubbleItem(QQuickItem *parent)
+ConversationBubbleShapeItem::ConversationBubbleShapeItem(QQuickItem *parent)
     : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
-    connect(this, &ConversationBubbleItem::appearanceChanged, this, [this] { update(); });
+    connect(this, &ConversationBubbleShapeItem::appearanceChanged, this, [this] { update(); });
 }
 
-void ConversationBubbleItem::setUser(bool user)
+void ConversationBubbleShapeItem::setUser(bool user)
 {
     if (user == m_isUser)
         return;
@@ -26,7 +26,7 @@ void ConversationBubbleItem::setUser(bool user)
     Q_EMIT appearanceChanged();
 }
 
-void ConversationBubbleItem::setFillColor(const QColor &color)
+void ConversationBubbleShapeItem::setFillColor(const QColor &color)
 {
     if (color == m_fill)
         return;
@@ -34,7 +34,7 @@ void ConversationBubbleItem::setFillColor(const QColor &color)
     Q_EMIT appearanceChanged();
 }
 
-void ConversationBubbleItem::setStrokeColor(const QColor &color)
+void ConversationBubbleShapeItem::setStrokeColor(const QColor &color)
 {
     if (color == m_stroke)
         return;
@@ -42,7 +42,7 @@ void ConversationBubbleItem::setStrokeColor(const QColor &color)
     Q_EMIT appearanceChanged();
 }
 
-void ConversationBubbleItem::setStrokeWidth(double width)
+void ConversationBubbleShapeItem::setStrokeWidth(double width)
 {
     if (width == m_strokeWidth)
         return;
@@ -50,7 +50,7 @@ void ConversationBubbleItem::setStrokeWidth(double width)
     Q_EMIT appearanceChanged();
 }
 
-void ConversationBubbleItem::paint(QPainter *painter)
+void ConversationBubbleShapeItem::paint(QPainter *painter)
 {
     const auto role = m_isUser ? ConversationMessage::Role::user : ConversationMessage::Role::zenMaster;
     const double inset = m_strokeWidth / 2;

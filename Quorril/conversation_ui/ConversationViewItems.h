@@ -11,15 +11,15 @@ namespace quorril {
 
 // The speech bubble of a message row: its outline with the tail on the
 // speaker's side, filled and optionally stroked.
-class ConversationBubbleItem : public QQuickPaintedItem {
+class ConversationBubbleShapeItem : public QQuickPaintedItem {
     Q_OBJECT
-    QML_NAMED_ELEMENT(ConversationBubble)
+    QML_NAMED_ELEMENT(ConversationBubbleShape)
     Q_PROPERTY(bool isUser READ isUser WRITE setUser NOTIFY appearanceChanged)
     Q_PROPERTY(QColor fillColor READ fillColor WRITE setFillColor NOTIFY appearanceChanged)
     Q_PROPERTY(QColor strokeColor READ strokeColor WRITE setStrokeColor NOTIFY appearanceChanged)
     Q_PROPERTY(double strokeWidth READ strokeWidth WRITE setStrokeWidth NOTIFY appearanceChanged)
 public:
-    explicit ConversationBubbleItem(QQuickItem *parent = nullptr);
+    explicit ConversationBubbleShapeItem(QQuickItem *parent = nullptr);
 
     bool isUser() const { return m_isUser; }
     void setUser(bool user);

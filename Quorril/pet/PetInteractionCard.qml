@@ -133,8 +133,7 @@ Item {
                 Repeater {
                     id: cells
                     model: card.pet.actions.cardActions
-                    Button {
-                        variant: Button.Action
+                    VantelleCardActionButtonStyle {
                         // Two to a row: a long label may take the whole plate before it shrinks.
                         horizontalPadding: 0
                         required property petActionButton modelData

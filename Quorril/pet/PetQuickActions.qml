@@ -50,8 +50,7 @@ Item {
             spacing: VantelleConversationTheme.spacingXS
             Repeater {
                 model: strip.pet.actions.hoverActions
-                Button {
-                    variant: Button.Action
+                VantelleCardActionButtonStyle {
                     required property petActionButton modelData
                     text: modelData.title
                     symbol: modelData.systemImage

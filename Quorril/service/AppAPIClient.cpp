@@ -1,9 +1,9 @@
 #include "AppAPIClient.h"
 
+#include "AppAPIConfiguration.h"
 #include "ServiceLog.h"
 #include "foundation/BoundedReplyReader.h"
 #include "foundation/JsonCoding.h"
-#include "foundation/ServiceEndpoints.h"
 #include "foundation/SignalWait.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -38,7 +38,7 @@ bool isTransportFailure(QNetworkReply::NetworkError error)
 AppAPIClient::AppAPIClient(TokenProvider tokenProvider, QUrl baseUrl, QObject *parent)
     : QObject(parent)
     , m_tokenProvider(std::move(tokenProvider))
-    , m_baseUrl(baseUrl.isEmpty() ? ServiceEndpoints::restBaseUrl() : std::move(baseUrl))
+    , m_baseUrl(baseUrl.isEmpty() ? AppAPIConfiguration::baseURL() : std::move(baseUrl))
     , m_network(new QNetworkAccessManager(this))
 {
     m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);

@@ -32,7 +32,7 @@ public:
     using TokenProvider = std::function<std::optional<QString>()>;
     using QueryItems = QList<QPair<QString, QString>>;
 
-    // `baseUrl` ends in /app-api; by default the configured service address.
+    // `baseUrl` ends in /app-api; by default AppAPIConfiguration::baseURL().
     explicit AppAPIClient(TokenProvider tokenProvider, QUrl baseUrl = {}, QObject *parent = nullptr);
     ~AppAPIClient() override;
 

@@ -114,7 +114,7 @@ Rectangle {
                 onAccepted: root.viewModel.requestCode(false)
             }
 
-            Button {
+            LoginPrimaryButtonStyle {
                 objectName: "primaryButton"
                 width: parent.width
                 height: 44

@@ -7,7 +7,7 @@
 #include "foundation/BackgroundTask.h"
 #include "foundation/Clock.h"
 #include "foundation/Preferences.h"
-#include "foundation/ServiceEndpoints.h"
+#include "service/AppAPIConfiguration.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
@@ -62,7 +62,7 @@ AppUpdateManager::~AppUpdateManager()
 AppUpdateManager &AppUpdateManager::shared()
 {
     static auto *manager = new AppUpdateManager(
-        std::make_unique<AppUpdateAPIClient>(ServiceEndpoints::restBaseUrl()),
+        std::make_unique<AppUpdateAPIClient>(AppAPIConfiguration::baseURL()),
         std::make_unique<AppUpdateInstaller>(AppUpdateInstaller::Configuration{}, Clock::system()),
         Preferences::standard(), Clock::system());
     return *manager;

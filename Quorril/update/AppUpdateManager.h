@@ -43,7 +43,7 @@ public:
                      QObject *parent = nullptr);
     ~AppUpdateManager() override;
 
-    // Checks against ServiceEndpoints::restBaseUrl() and installs the folder the
+    // Checks against AppAPIConfiguration::baseURL() and installs the folder the
     // program runs from, with the standard preferences and the system clock.
     static AppUpdateManager &shared();
 
