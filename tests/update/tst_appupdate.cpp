@@ -284,6 +284,9 @@ private Q_SLOTS:
         manager.startPeriodicChecks();
         manager.startPeriodicChecks();
         clock.advance(6h - 1s);
+        // A check that had started would be under way now, its request not yet out.
+        QCOMPARE(manager.phase(), AppUpdateManager::Phase::idle);
+        QTest::qWait(50);
         QCOMPARE(m_service.receivedRequests(versionPath).size(), 0);
         m_service.state().insert("version", release("3.0"));
         clock.advance(1s);
