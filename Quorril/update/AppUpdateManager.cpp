@@ -145,6 +145,10 @@ QCoro::Task<bool> AppUpdateManager::recoverPendingUpdate()
 
 void AppUpdateManager::prepareAvailableUpdate()
 {
+    // While the installer starts, or once it has, the phase stays installing:
+    // the shell lets the program quit only in that phase.
+    if (m_phase == Phase::installing)
+        return;
     if (m_preparedUpdate) {
         setPhase(Phase::readyToRestart);
         if (onPresentationRequired)

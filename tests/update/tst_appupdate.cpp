@@ -12,6 +12,7 @@
 #include "UpdatePackageFixture.h"
 #include "UpdateRoutes.h"
 
+#include <QCoro/QCoroSignal>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTcpServer>
@@ -72,7 +73,40 @@ struct UpdateFixture {
     int terminations = 0;
 };
 
+// Downloads and verifies at once; starting the installer waits until the test lets it go.
+class InstallerStart : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void released();
+};
+
+class HeldInstaller final : public AppUpdateInstalling {
+public:
+    QCoro::Task<DownloadedAppUpdate> download(AppUpdateInfo, AppUpdateDownloadProgress) override
+    {
+        co_return DownloadedAppUpdate{"/w/update.zip", "/w"};
+    }
+    QCoro::Task<std::optional<RecoveredAppUpdate>> recoverPendingUpdate(std::optional<QString>) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<PreparedAppUpdate> prepare(DownloadedAppUpdate, QString) override
+    {
+        co_return PreparedAppUpdate{"/w/expanded/Hushwend", "/w"};
+    }
+    QCoro::Task<void> launchInstaller(PreparedAppUpdate) override
+    {
+        co_await qCoro(&start, &InstallerStart::released);
+    }
+    InstallerStart start;
+};
+
+// What reaches the manager while an update is being installed.
+enum class InstallTimeRequest { updateAction, confirmation, versionCheck, checkAnsweredLate, periodicCheck, recovery };
+
 } // namespace
+
+Q_DECLARE_METATYPE(InstallTimeRequest)
 
 class TestAppUpdate : public QObject {
     Q_OBJECT
@@ -284,6 +318,9 @@ private Q_SLOTS:
         manager.startPeriodicChecks();
         manager.startPeriodicChecks();
         clock.advance(6h - 1s);
+        // A check that had started would be under way now, its request not yet out.
+        QCOMPARE(manager.phase(), AppUpdateManager::Phase::idle);
+        QTest::qWait(50);
         QCOMPARE(m_service.receivedRequests(versionPath).size(), 0);
         m_service.state().insert("version", release("3.0"));
         clock.advance(1s);
@@ -470,6 +507,86 @@ private Q_SLOTS:
         QTRY_COMPARE(f.presentations, 1);
         QCOMPARE(manager->phase(), AppUpdateManager::Phase::readyToRestart);
         QCOMPARE(manager->availableUpdate()->version, "2.0");
+    }
+
+    // Once the installer is being started, nothing but its own failure moves the
+    // phase away from installing, and the program is asked to quit in that phase.
+    void onlyTheInstallersFailureEndsTheInstallation_data()
+    {
+        QTest::addColumn<InstallTimeRequest>("request");
+        QTest::addColumn<bool>("launched"); // arrives after the installer started, or while it starts
+        const QList<std::pair<const char *, InstallTimeRequest>> requests{
+            {"update action", InstallTimeRequest::updateAction},
+            {"confirmation", InstallTimeRequest::confirmation},
+            {"version check", InstallTimeRequest::versionCheck},
+            {"check answered late", InstallTimeRequest::checkAnsweredLate},
+            {"periodic check", InstallTimeRequest::periodicCheck},
+            {"recovery", InstallTimeRequest::recovery},
+        };
+        for (const bool launched : {false, true}) {
+            for (const auto &[name, request] : requests)
+                QTest::addRow("%s, installer %s", name, launched ? "started" : "starting") << request << launched;
+        }
+    }
+
+    void onlyTheInstallersFailureEndsTheInstallation()
+    {
+        using Phase = AppUpdateManager::Phase;
+        QFETCH(InstallTimeRequest, request);
+        QFETCH(bool, launched);
+        ScriptedHttpServer versions;
+        QVERIFY(versions.listen());
+        versions.setResponse("/app-api/config/getVersion",
+                             {200, RestReply::success(release("3.0", true)).body(), true, std::nullopt, 0});
+        Preferences preferences({});
+        ManualClock clock;
+        const AppUpdateInfo saved = *AppUpdateInfo::fromJson(release("2.0", true));
+        preferences.setData(AppUpdateManager::pendingForcedUpdateKey, saved.toJsonData());
+        auto installer = std::make_unique<HeldInstaller>();
+        InstallerStart &start = installer->start;
+        AppUpdateManager manager(std::make_unique<AppUpdateAPIClient>(versions.url("/app-api")), std::move(installer),
+                                 preferences, clock);
+        int presentations = 0;
+        QList<Phase> phasesAtTermination;
+        manager.onPresentationRequired = [&] { ++presentations; };
+        manager.onTerminationRequested = [&] { phasesAtTermination.append(manager.phase()); };
+        manager.startPeriodicChecks();
+
+        std::optional<QCoro::Task<std::optional<AppUpdateInfo>>> lateCheck;
+        if (request == InstallTimeRequest::checkAnsweredLate) {
+            lateCheck = manager.checkForUpdates();
+            QTRY_COMPARE(versions.requestCount(), 1);
+        }
+        manager.prepareAvailableUpdate();
+        QTRY_COMPARE(presentations, 1);
+        manager.confirmRestartOrRetry();
+        QCOMPARE(manager.phase(), Phase::installing);
+        if (launched) {
+            Q_EMIT start.released();
+            QTRY_COMPARE(phasesAtTermination.size(), 1);
+        }
+
+        switch (request) {
+        case InstallTimeRequest::updateAction: manager.prepareAvailableUpdate(); break;
+        case InstallTimeRequest::confirmation: manager.confirmRestartOrRetry(); break;
+        case InstallTimeRequest::versionCheck: QCOMPARE(await(manager.checkForUpdates())->version, "2.0"); break;
+        case InstallTimeRequest::checkAnsweredLate:
+            versions.releaseAll();
+            QCOMPARE(await(std::move(*lateCheck))->version, "2.0");
+            break;
+        case InstallTimeRequest::periodicCheck: clock.advance(6h); break;
+        case InstallTimeRequest::recovery: QVERIFY(await(manager.recoverPendingUpdate())); break;
+        }
+        QCOMPARE(manager.phase(), Phase::installing);
+        QCOMPARE(presentations, 1);
+        QCOMPARE(manager.availableVersion(), "2.0");
+        QCOMPARE(versions.requestCount(), request == InstallTimeRequest::checkAnsweredLate ? 1 : 0);
+
+        if (!launched)
+            Q_EMIT start.released();
+        QTRY_COMPARE(phasesAtTermination.size(), 1);
+        QCOMPARE(phasesAtTermination, QList<Phase>{Phase::installing});
+        QCOMPARE(manager.phase(), Phase::installing);
     }
 
     void confirmedUpdateReplacesTheProgramAndRelaunchesIt()
