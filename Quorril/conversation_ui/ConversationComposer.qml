@@ -115,7 +115,7 @@ Rectangle {
                         width: 34; height: 34
                         enabled: !composer.store.isInteractionLocked
                         symbol: "mic"
-                        symbolSize: 17
+                        symbolSize: 16
                         toolTip: Texts.text("voiceInput", composer.viewModel.language)
                         onClicked: composer.viewModel.switchToVoiceInput()
                     }
@@ -173,7 +173,7 @@ Rectangle {
                         variant: Button.SoftDisc
                         anchors.verticalCenter: parent.verticalCenter
                         width: 28; height: 28
-                        symbol: "keyboard"; symbolSize: 13
+                        symbol: "keyboard"; symbolSize: 11
                         toolTip: Texts.text("textInput", panel.owner.viewModel.language)
                         onClicked: panel.owner.viewModel.backToText()
                     }
@@ -196,7 +196,7 @@ Rectangle {
                         readonly property bool recording: panel.owner.viewModel.voiceRecorderState === FullConversationViewModel.Recording
                         readonly property bool ready: panel.owner.viewModel.voiceRecorderState === FullConversationViewModel.Ready
                         symbol: recording ? "stop.fill" : ready ? "trash" : "mic.fill"
-                        symbolSize: recording ? 10 : 12
+                        symbolSize: recording || ready ? 10 : 11
                         highlighted: !ready
                         toolTip: Texts.text(recording ? "voiceStopRecording" : ready ? "voiceCancelRecording" : "voiceStartRecording",
                                             panel.owner.viewModel.language)

@@ -28,14 +28,20 @@ Item {
     }
 
     Rectangle {
+        visible: !orb.sutra
         anchors.centerIn: parent
-        width: orb.sutra ? 70 : 58
+        width: 58
         height: width
         radius: width / 2
-        gradient: Gradient {
-            GradientStop { position: 0; color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, orb.sutra ? 0.12 : 0.08) }
-            GradientStop { position: 1; color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, orb.sutra ? 0.045 : 0.08) }
-        }
+        color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, 0.08)
+    }
+    // The sutra disc fades from its top-left to its bottom-right.
+    DiagonalGradientCard {
+        visible: orb.sutra
+        anchors.fill: parent
+        radius: width / 2
+        startColor: VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, 0.12)
+        endColor: VantelleConversationTheme.withOpacity(VantelleConversationTheme.bronze, 0.045)
     }
     Rectangle {
         anchors.centerIn: parent

@@ -12,9 +12,6 @@ Item {
 
     width: plate.width
     height: plate.height + 8
-    // Everything is drawn inside: clipping lets pointer delivery skip the
-    // buttons while the pointer moves over the figure.
-    clip: true
     visible: opacity > 0
     opacity: shown ? 1 : 0
     Behavior on opacity { NumberAnimation { duration: strip.shown ? 180 : 220; easing.type: Easing.OutQuad } }
@@ -29,18 +26,22 @@ Item {
     onYChanged: report()
     onWidthChanged: report()
 
-    Rectangle {
+    // The shadow spreads beyond the strip, so the strip does not clip.
+    CardShadow {
         anchors.fill: plate
-        anchors.topMargin: 7; anchors.bottomMargin: -7
-        radius: 16
-        color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.shadow, 0.5)
-        opacity: 0.5
+        radius: plate.radius
+        blur: 14
+        offsetY: 7
+        color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.shadow, 0.72)
     }
     Rectangle {
         id: plate
         width: row.implicitWidth + 12
         height: row.implicitHeight + 12
         radius: 16
+        // The buttons lie inside: clipping lets pointer delivery skip them
+        // while the pointer moves over the figure.
+        clip: true
         color: VantelleConversationTheme.white
         border.color: VantelleConversationTheme.warmBorder
         border.width: 0.8

@@ -18,9 +18,9 @@ Item {
     CardShadow {
         anchors.fill: capsule
         radius: height / 2
-        blur: 3
+        blur: 8
         offsetY: 4
-        color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.black, 0.08)
+        color: VantelleConversationTheme.withOpacity(VantelleConversationTheme.black, 0.16)
     }
     Rectangle {
         id: capsule

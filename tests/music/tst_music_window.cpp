@@ -46,6 +46,14 @@ class TestMusicWindow : public QObject {
     {
         return controller->panel()->rootObject()->findChild<QQuickItem *>(QString::fromLatin1(name));
     }
+    // The orb of the sutra section, the one the panel shows.
+    QQuickItem *sutraOrb() const
+    {
+        for (QQuickItem *candidate : controller->panel()->rootObject()->findChildren<QQuickItem *>())
+            if (candidate->property("sutra").toBool() && candidate->isVisible())
+                return candidate;
+        return nullptr;
+    }
     void setLanguage(const QString &language)
     {
         f->defaults.setString(QString::fromLatin1(AppLanguage::preferenceKey), language);
@@ -204,6 +212,18 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(c.panel()));
         QTRY_COMPARE(c.store().sutraCategories().size(), 4);
         snapshot("sutra-ready-" + language);
+        // The orb's disc runs from its top-left to its bottom-right: the
+        // corners across the other diagonal are alike (the card below is a
+        // shade lighter at the top), the top-left is deeper than the top-right.
+        QQuickItem *orb = sutraOrb();
+        QVERIFY(orb);
+        const QImage shot = c.panel()->grabWindow();
+        const QPointF centre = orb->mapToScene(QPointF(orb->width() / 2, orb->height() / 2));
+        const auto blueAt = [&](double dx, double dy) { return shot.pixelColor((centre + QPointF(dx, dy)).toPoint()).blue(); };
+        const int topLeft = blueAt(-17, -17), topRight = blueAt(17, -17);
+        const int bottomLeft = blueAt(-17, 17), bottomRight = blueAt(17, 17);
+        QVERIFY2(topRight - topLeft >= 3 && bottomRight - topLeft >= 4 && qAbs(topRight - bottomLeft) <= 3,
+                 qPrintable(QStringLiteral("%1 %2 / %3 %4").arg(topLeft).arg(topRight).arg(bottomLeft).arg(bottomRight)));
         QTest::mouseClick(c.panel(), Qt::LeftButton, {}, item("playButton")->mapToScene(QPointF(24, 24)).toPoint());
         QTRY_COMPARE(f->media().openDownloads(), 1);
         f->media().releaseSeconds(30.5);

@@ -117,6 +117,36 @@ private Q_SLOTS:
         pet()->actions()->handleHoverEnded();
     }
 
+    // The strip's shadow is soft and nothing clips it to the plate: it spreads
+    // past the plate's sides, fading outwards, and lies deepest below it.
+    void hoverStripShadowSpreadsPastThePlate_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("english") << "english";
+        QTest::newRow("chinese") << "chinese";
+    }
+    void hoverStripShadowSpreadsPastThePlate()
+    {
+        QFETCH(QString, language);
+        Preferences::standard().setString(QStringLiteral("quorril.selectedCharacter"), QStringLiteral("corwinThale"));
+        pet()->setCharacterScale(1.0);
+        pet()->selectLanguage(language);
+        pet()->actions()->handleHover(250, 700);
+        const QImage image = shoot(QStringLiteral("hover-strip-") + language);
+        const QRectF plate = m_state.quickActionsFrame();
+        QVERIFY(!plate.isNull());
+        const int backdrop = m_view->color().blue();
+        const auto shade = [&](double x, double y) { return backdrop - image.pixelColor(QPointF(x, y).toPoint()).blue(); };
+        const double row = plate.bottom() - 8;
+        const QString seen = QStringLiteral("left %1 %2, right %3, below %4")
+                                 .arg(shade(plate.left() - 4, row)).arg(shade(plate.left() - 12, row))
+                                 .arg(shade(plate.right() + 4, row)).arg(shade(plate.center().x(), plate.bottom() + 2));
+        QVERIFY2(shade(plate.left() - 4, row) > 2 && shade(plate.right() + 4, row) > 2, qPrintable(seen));
+        QVERIFY2(shade(plate.left() - 4, row) > shade(plate.left() - 12, row), qPrintable(seen));
+        QVERIFY2(shade(plate.center().x(), plate.bottom() + 2) > shade(plate.left() - 4, row) + 4, qPrintable(seen));
+        pet()->actions()->handleHoverEnded();
+    }
+
     void cardInBothLanguagesReportsItsButtons_data()
     {
         QTest::addColumn<QString>("language");
