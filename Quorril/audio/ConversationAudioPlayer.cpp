@@ -239,8 +239,25 @@ void ConversationAudioPlayer::updateMemoryProgress()
     m_lastObservedSampleTime = s;
 }
 
+bool ConversationAudioPlayer::reopenDroppedOutput()
+{
+    if (m_filePlayer)
+        return m_filePlayer->play();
+    if (!m_output->start())
+        return false;
+    m_output->play();
+    return m_output->isRunning();
+}
+
 void ConversationAudioPlayer::updateProgress()
 {
+    // Playing, yet the output stopped by itself: the sound server dropped the
+    // stream (it went away or restarted). It opens again as resuming does, on
+    // the server that is there now; without one the player stops.
+    if (m_isPlaying && !m_output->isRunning() && !reopenDroppedOutput()) {
+        stop();
+        return;
+    }
     if (m_filePlayer) {
         publish(m_progress, m_filePlayer->currentTime());
         if (!m_filePlayer->isPlaying() && m_progress >= std::max(m_duration - 0.05, 0.0))

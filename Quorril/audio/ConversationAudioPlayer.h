@@ -72,6 +72,8 @@ private:
     // Keeps the output's queue topped up to scheduleAheadBytes from the loaded speech.
     void scheduleAhead();
     void startProgressTimer();
+    // Opens the output again after the sound server dropped it; false when it does not open.
+    bool reopenDroppedOutput();
     void updateProgress();
     void updateMemoryProgress();
     void finishPlayback();

@@ -18,7 +18,7 @@ PCMStreamingAudioPlayer::PCMStreamingAudioPlayer(float outputVolume, std::unique
       m_streamID(QUuid::createUuid()),
       m_progressTimer((clock ? clock : &Clock::system())->createTimer(this))
 {
-    connect(m_progressTimer, &ClockTimer::timeout, this, &PCMStreamingAudioPlayer::updateProgress);
+    connect(m_progressTimer, &ClockTimer::timeout, this, &PCMStreamingAudioPlayer::progressTick);
     m_output->setVolume(outputVolume);
 }
 
@@ -167,6 +167,21 @@ void PCMStreamingAudioPlayer::schedulePendingData(bool flushAll)
 void PCMStreamingAudioPlayer::startProgressTimer()
 {
     m_progressTimer->start(100ms);
+}
+
+void PCMStreamingAudioPlayer::progressTick()
+{
+    // Playing, yet the output stopped by itself: the sound server dropped the
+    // stream. It opens again as resuming does, or the playback fails.
+    if (m_isPlaying && !m_output->isRunning()) {
+        if (m_output->start())
+            m_output->play();
+        if (!m_output->isRunning()) {
+            fail(AudioStreamError(AudioStreamError::Kind::outputFailed, m_output->errorString()));
+            return;
+        }
+    }
+    updateProgress();
 }
 
 void PCMStreamingAudioPlayer::updateProgress()

@@ -74,6 +74,7 @@ private:
     // Holds the download while a minute is buffered ahead, lets it go on below half that.
     void regulateDownload();
     void startProgressTimer();
+    void progressTick();
     void updateProgress();
     void finishPlayback();
     void fail(const AudioStreamError &error);

@@ -32,6 +32,7 @@ MeditationStore::MeditationStore(std::shared_ptr<TextChatServing> textChatClient
     m_playerChangeTimer.setSingleShot(true);
     connect(&m_playerChangeTimer, &QTimer::timeout, this, [this] {
         m_sincePlayerChange.start();
+        failIfPlayerStopped();
         Q_EMIT changed();
     });
 }
@@ -54,6 +55,18 @@ void MeditationStore::announcePlayerChange()
     constexpr qint64 interval = 250;
     const qint64 since = m_sincePlayerChange.isValid() ? m_sincePlayerChange.elapsed() : interval;
     m_playerChangeTimer.start(int(std::clamp<qint64>(interval - since, 0, interval)));
+}
+
+// Only the store stops its player, and it leaves `playable` when it does; a
+// player found idle (not even completed) while the meditation plays stopped
+// by itself, because its output could not be opened again.
+void MeditationStore::failIfPlayerStopped()
+{
+    if (m_phase.kind != PhaseKind::playable || !m_hasStartedPlayback || m_audioPlayer->isPlaying()
+        || m_audioPlayer->isPaused() || m_audioPlayer->duration() > 0)
+        return;
+    qCWarning(lcMeditation) << "meditation playback stopped by itself";
+    setPhase(Phase::failed(L10nKey::meditationPlaybackFailed));
 }
 
 std::optional<MeditationGuidance> MeditationStore::selectedGuidance() const

@@ -178,6 +178,7 @@ private:
     void setReceivingResponse(bool value);
     void postWillBeginPlayback();
     void announcePlayerChange();
+    void failIfPlayerStopped();
 
     std::shared_ptr<TextChatServing> m_textChatClient;
     TextChatIdentityProviding *m_identityProvider;

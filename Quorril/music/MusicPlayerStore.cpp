@@ -193,8 +193,10 @@ QCoro::Task<> MusicPlayerStore::togglePlayback(PetCharacter character)
             if (canNavigateSelectedType())
                 co_await loadTrack(character, selected, SutraNavigation::next);
         } else {
+            // A player whose output does not open has failed, and says so, by now.
             player->play();
-            setPhase(Phase::playing);
+            if (player->status() != StreamingMediaPlayer::Status::failed)
+                setPhase(Phase::playing);
         }
         co_return;
     }
@@ -332,11 +334,19 @@ void MusicPlayerStore::checkPlaybackCompletion(QPointer<StreamingMediaPlayer> pl
     // Catches a track that stalls at its end without announcing it.
     if (!player || !m_track || m_track->player.get() != player || m_phase != Phase::playing)
         return;
-    if (!m_track->resource->isDownloadFinished() || player->isPlaying())
+    if (player->isPlaying())
         return;
-    const double time = player->currentTime(), duration = player->duration();
-    if (std::isfinite(time) && std::isfinite(duration) && duration > 0 && time >= duration - 0.5)
-        advanceAfterPlaybackEnd(player);
+    if (m_track->resource->isDownloadFinished()) {
+        const double time = player->currentTime(), duration = player->duration();
+        if (std::isfinite(time) && std::isfinite(duration) && duration > 0 && time >= duration - 0.5) {
+            advanceAfterPlaybackEnd(player);
+            return;
+        }
+    }
+    // Neither playing nor at its end: the sound server dropped the output.
+    // Playing opens it again; when it does not open, the player fails.
+    if (!player->hasEnded())
+        player->play();
 }
 
 void MusicPlayerStore::advanceAfterPlaybackEnd(StreamingMediaPlayer *player)

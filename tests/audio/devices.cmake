@@ -6,5 +6,7 @@ hushwend_add_test(tst_audio_devices SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_audio_
 set_tests_properties(tst_audio_devices PROPERTIES LABELS audio RUN_SERIAL TRUE)
 # Starts and stops a sound server of its own; skips without pulseaudio.
 hushwend_add_test(tst_sound_server_loss SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_sound_server_loss.cpp
-                  LIBS quorril_audio TIMEOUT 300)
+                  ${CMAKE_CURRENT_LIST_DIR}/../meditation/MeditationDoubles.h
+                  LIBS quorril_audio quorril_meditation hushwend_conversationfakes TIMEOUT 300)
+target_include_directories(tst_sound_server_loss PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../meditation)
 set_tests_properties(tst_sound_server_loss PROPERTIES LABELS audio)

@@ -244,6 +244,53 @@ private Q_SLOTS:
         QCOMPARE(clock->activeTimerCount(), 0);
     }
 
+    // The output stops by itself while speech plays (the sound server dropped
+    // the stream): the next tick opens it again and the speech plays on from
+    // where it was, or the player stops when no output opens.
+    void droppedOutputOpensAgainOrStopsThePlayer_data()
+    {
+        QTest::addColumn<bool>("file");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("memory, opens again") << false << true;
+        QTest::newRow("memory, no output") << false << false;
+        QTest::newRow("file, opens again") << true << true;
+        QTest::newRow("file, no output") << true << false;
+    }
+    void droppedOutputOpensAgainOrStopsThePlayer()
+    {
+        QFETCH(bool, file);
+        QFETCH(bool, opens);
+        const QByteArray pcm = speech(2.0);
+        const QUuid id = QUuid::createUuid();
+        QTemporaryDir dir;
+        if (file) {
+            QFile wav(dir.filePath("speech.wav"));
+            QVERIFY(wav.open(QIODevice::WriteOnly));
+            wav.write(WavEncoder::encode(pcm, 24000, 1, 16));
+            wav.close();
+            player->toggleFile(id, QUrl::fromLocalFile(wav.fileName()));
+        } else {
+            player->toggleMemory(id, held(pcm), true);
+        }
+        play(0.5);
+        QCOMPARE(player->progress(), 0.5);
+
+        output->failStart = !opens;
+        output->stopByItself();
+        clock->advance(100ms);
+        if (opens) {
+            QVERIFY(player->isPlaying());
+            QVERIFY(output->isRunning() && output->isPlaying());
+            play(0.5);
+            QCOMPARE(player->progress(), 1.0);
+            QCOMPARE(output->rendered, pcm.left(48000));
+        } else {
+            QVERIFY(!player->isPlaying() && !player->isPaused());
+            QVERIFY(player->messageID().isNull());
+            QCOMPARE(clock->activeTimerCount(), 0);
+        }
+    }
+
     void seekPositionsAreClampedAndRoundedToWholeSamples_data()
     {
         QTest::addColumn<double>("seconds");

@@ -1,7 +1,13 @@
 // Playback against a sound server of the test's own that goes away while
 // audio plays and comes back later: nothing aborts, not even at exit, and
 // the output plays again once the server is back.
+#include "ManualClock.h"
+#include "MeditationDoubles.h"
+#include "ScriptedTextChatClient.h"
 #include "audio/ConversationAudioPlayer.h"
+#include "conversation/MeditationActivityState.h"
+#include "foundation/NotificationCenter.h"
+#include "meditation/MeditationStore.h"
 #include "platform/audio/ServerPcmOutput.h"
 
 #include <QProcess>
@@ -50,6 +56,16 @@ bool stopServer()
     QTest::qWait(200);
     return !runServerCommand({"--check"});
 }
+
+// Moves `clock` on in the player's ticks until `done`, giving the sound server
+// real time to play between them.
+bool advanceUntil(quorril::ManualClock &clock, const std::function<bool()> &done)
+{
+    return QTest::qWaitFor([&] {
+        clock.advance(std::chrono::milliseconds(100));
+        return done();
+    }, 15000);
+}
 } // namespace
 
 class TestSoundServerLoss : public QObject {
@@ -92,6 +108,58 @@ private Q_SLOTS:
         output.play();
         QTRY_VERIFY(output.sampleTime().value_or(0) > 2400);
         QVERIFY(stopServer()); // gone again while playing, as the program quits
+    }
+
+    // A meditation playing when the server goes: the stream it had is dropped,
+    // and the next tick opens it again on the server that came back, or shows
+    // the playback failure when no server is there.
+    void meditationPlaysOnOrFailsWhenTheServerGoes_data()
+    {
+        QTest::addColumn<bool>("serverComesBack");
+        QTest::newRow("server restarted") << true;
+        QTest::newRow("server gone") << false;
+    }
+    void meditationPlaysOnOrFailsWhenTheServerGoes()
+    {
+        QFETCH(bool, serverComesBack);
+        if (!runServerCommand({"--check"}))
+            QVERIFY(startServer());
+        ManualClock clock;
+        NotificationCenter center;
+        MeditationActivityState activity;
+        hushwend::test::FakeMeditationAccount account;
+        auto client = std::make_shared<hushwend::test::ScriptedTextChatClient>();
+        auto player = std::make_shared<ConversationAudioPlayer>(nullptr, &clock);
+        MeditationStore store(client, &account, player, &account, {&clock, &center, &activity});
+        store.setDeviceIMEI(QStringLiteral("imei-1"));
+        store.performPrimaryAction(AppLanguage::english, L10nKey::cultivationRequestCommand,
+                                   L10nKey::cultivationThemeRequestCommandFormat);
+        QTRY_COMPARE(client->requests.size(), 1);
+        client->deliver({TextChatSocketEvent::pcm(QByteArray(45 * 48000, '\x10'))});
+        QCOMPARE(store.phaseKind(), MeditationStore::PhaseKind::playable);
+        QVERIFY(advanceUntil(clock, [&] { return player->progress() > 0.5; }));
+
+        // A stream of the test's own on the same connection shows when the
+        // server's going has been seen.
+        ServerPcmOutput probe(24000);
+        QVERIFY(probe.start());
+        probe.play();
+        QVERIFY(stopServer());
+        QTRY_VERIFY_WITH_TIMEOUT(!probe.isRunning(), 5000);
+        const double stalledAt = player->progress();
+        if (serverComesBack) {
+            QVERIFY(startServer());
+            QVERIFY2(advanceUntil(clock, [&] { return player->progress() > stalledAt + 0.5; }),
+                     qPrintable(QStringLiteral("the clock stayed at %1 s").arg(player->progress())));
+            QVERIFY(player->isPlaying());
+            QCOMPARE(store.phaseKind(), MeditationStore::PhaseKind::playable);
+        } else {
+            clock.advance(std::chrono::milliseconds(100));
+            QVERIFY(!player->isPlaying());
+            QTRY_COMPARE(store.phaseKind(), MeditationStore::PhaseKind::failed);
+            QCOMPARE(store.phase(), MeditationStore::Phase::failed(L10nKey::meditationPlaybackFailed));
+            QVERIFY(startServer());
+        }
     }
 
     // Closed inside an owner's destructor, as the program quits, a stream

@@ -10,6 +10,7 @@
 #include "meditation/MeditationThemeSidebarState.h"
 #include "meditation/MeditationViewState.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace quorril;
@@ -211,6 +212,26 @@ private Q_SLOTS:
         // Signed out, the next button always leads to the sign-in gate.
         w.view->setAuthenticated(false);
         QVERIFY(v.isNextEnabled());
+    }
+
+    // A player that stops by itself while the meditation plays (its output
+    // could not be opened again) shows the playback failure; one that plays
+    // to its end shows the end.
+    void playerStoppedByItselfShowsThePlaybackFailure()
+    {
+        World w(PetCharacter::corwinThale);
+        arrange(w, Setup::playing);
+        w.player->stop();
+        QTRY_COMPARE(w.view->statusText(), QStringLiteral("Audio playback could not begin. Please try again."));
+        QCOMPARE(w.store->phase(), MeditationStore::Phase::failed(L10nKey::meditationPlaybackFailed));
+        QCOMPARE(w.view->primaryButtonTitle(), QStringLiteral("Try Again"));
+
+        World done(PetCharacter::corwinThale);
+        arrange(done, Setup::playing);
+        QSignalSpy looked(done.store.get(), &MeditationStore::changed);
+        done.player->complete();
+        QTRY_VERIFY(!looked.isEmpty());
+        QCOMPARE(done.store->phaseKind(), MeditationStore::PhaseKind::playable);
     }
 
     void bufferCounterAndPlaybackTime_data()

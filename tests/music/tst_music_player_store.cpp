@@ -166,6 +166,63 @@ private Q_SLOTS:
         QTRY_VERIFY(f->advanceUntil([&] { return store.phase() == Phase::playing; }, 5));
     }
 
+    // The sound server drops the output mid-track: the track plays on on the
+    // output opened again, or fails when none opens.
+    void outputDroppedMidTrackOpensAgainOrFails_data()
+    {
+        QTest::addColumn<bool>("recitation");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("streamed track, opens again") << false << true;
+        QTest::newRow("streamed track, no output") << false << false;
+        QTest::newRow("recitation, opens again") << true << true;
+        QTest::newRow("recitation, no output") << true << false;
+    }
+    void outputDroppedMidTrackOpensAgainOrFails()
+    {
+        QFETCH(bool, recitation);
+        QFETCH(bool, opens);
+        if (recitation) {
+            f->options.restorableTypes = {MusicPlaybackType::healing, MusicPlaybackType::sutraRecitation};
+            f->defaults.setString(QStringLiteral("quorril.musicPlayer.selectedType.imei.") + MusicStoreFixture::imei(),
+                                  "sutraRecitation");
+        }
+        MusicPlayerStore &store = f->makeStore();
+        hushwend::test::LogCapture log("hushwend.music");
+        startPlaying(store);
+        hushwend::test::FakePcmOutput *output = f->lastOutput();
+        output->renderSeconds(2);
+        QVERIFY(f->advanceUntil([&] { return store.selectedTypePlaybackProgress() > 0; }, 5));
+
+        const int starts = output->startCount;
+        output->failStart = !opens;
+        output->stopByItself();
+        QVERIFY(f->advanceUntil([&] { return output->startCount > starts; }, 5));
+        if (opens) {
+            QCOMPARE(store.phase(), Phase::playing);
+            QVERIFY(output->isRunning() && output->isPlaying());
+            const double before = store.selectedTypePlaybackProgress();
+            output->renderSeconds(2);
+            QVERIFY(f->advanceUntil([&] { return store.selectedTypePlaybackProgress() > before; }, 5));
+        } else {
+            QTRY_COMPARE(store.phase(), Phase::failed);
+            QVERIFY2(log.text().contains("error=outputFailed"), qPrintable(log.text()));
+        }
+    }
+
+    // Play after a pause when no output opens: the track fails rather than
+    // showing as playing.
+    void resumeWithoutAnOutputFails()
+    {
+        MusicPlayerStore &store = f->makeStore();
+        startPlaying(store);
+        store.togglePlayback(f->character);
+        QCOMPARE(store.phase(), Phase::paused);
+        f->lastOutput()->stopByItself();
+        f->lastOutput()->failStart = true;
+        store.togglePlayback(f->character);
+        QCOMPARE(store.phase(), Phase::failed);
+    }
+
     void nextSkipsAndCloseStops()
     {
         MusicPlayerStore &store = f->makeStore();
