@@ -16,6 +16,7 @@
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Quorril_ConversationUiPlugin)
@@ -111,13 +112,16 @@ class TestConversationView : public QObject {
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QGuiApplication::sendEvent(c->window(), &event);
     }
-    // A long history, shown at its end.
+    // A long history, shown at its end. The list lays the new rows out in its
+    // next polish; until then it still shows the rows from before, which fit
+    // it, and reads as being at its end.
     void showLongHistory()
     {
         f->store->requestHistoryIfAuthenticated(true);
         f->account.answerPage(historyPage(1, 20, 20));
         QTRY_VERIFY_WITH_TIMEOUT(!f->store->isLoadingHistory(), 5000);
-        QTRY_VERIFY(messageList()->property("atYEnd").toBool());
+        QQuickItem *list = messageList();
+        QTRY_VERIFY(!QQuickTest::qIsPolishScheduled(list) && list->property("atYEnd").toBool());
     }
 
     QWindow *guidanceSheet() const
@@ -243,7 +247,8 @@ private Q_SLOTS:
         QCOMPARE(list->property("contentY").toReal(), end - 48 * 3);
         c->hideAll();
         c->showConversation(std::nullopt);
-        QTest::qWait(100);
+        QVERIFY(QTest::qWaitForWindowExposed(c->window()));
+        QVERIFY(QQuickTest::qWaitForPolish(list));
         QCOMPARE(list->property("contentY").toReal(), end - 48 * 3);
 
         wheel(list, 0, -(48 * 3 - 20)); // a touchpad: to 20 points above the end

@@ -12,5 +12,5 @@ hushwend_add_test(tst_conversation_window_controller
 hushwend_add_test(tst_conversation_view
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_conversation_view.cpp
   LIBS quorril_conversation_ui hushwend_conversationfakes quorril_conversation_uiplugin quorril_conversationplugin quorril_uiplugin
-       quorril_l10nplugin
+       quorril_l10nplugin Qt6::QuickTest
   WINDOW)
