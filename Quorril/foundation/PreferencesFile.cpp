@@ -145,8 +145,7 @@ std::optional<PreferencesFile::Contents> splitTopLevel(QByteArrayView text)
                 const QJsonArray name = QJsonDocument::fromJson("[" + key.toByteArray() + "]").array();
                 if (name.size() != 1 || !name.first().isString())
                     return std::nullopt;
-                contents.largeData.insert(name.first().toString(),
-                                          QByteArray::fromRawData(data->data(), data->size()));
+                contents.largeData.insert(name.first().toString(), data->toByteArray());
             } else {
                 if (small.size() > 1)
                     small.append(',');
@@ -178,32 +177,22 @@ PreferencesFile::~PreferencesFile() = default;
 
 std::optional<PreferencesFile::Contents> PreferencesFile::read(const QString &path)
 {
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly))
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    // Mapped, not read: the large values are never copied, and the pages the
-    // scan passes over are the page cache's own.
-    const qint64 size = file->size();
-    const uchar *mapped = size > 0 ? file->map(0, size, QFileDevice::MapPrivateOption) : nullptr;
-    QByteArray read;
-    if (!mapped) {
-        read = file->readAll();
-        file.reset();
-    }
-    const QByteArrayView text = mapped ? QByteArrayView(reinterpret_cast<const char *>(mapped), size) : read;
+    // Read, never mapped: other programs may truncate or rewrite the file in
+    // place at any time, and a mapping would then fault or change under us.
+    const QByteArray text = file.readAll();
+    file.close();
     std::optional<Contents> contents = splitTopLevel(text);
     if (!contents) {
         // Whatever the scan could not follow, the JSON parser decides.
         QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(text.toByteArray(), &error);
+        const QJsonDocument document = QJsonDocument::fromJson(text, &error);
         if (error.error != QJsonParseError::NoError || !document.isObject())
             return std::nullopt;
         contents = Contents{document.object(), {}};
     }
-    if (mapped && !contents->largeData.isEmpty())
-        m_mapped = std::move(file);
-    else
-        m_mapped.reset();
     return contents;
 }
 
