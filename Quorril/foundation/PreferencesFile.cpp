@@ -4,6 +4,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <sys/mman.h>
+
+#include <algorithm>
+
 namespace quorril {
 
 namespace {
@@ -145,7 +149,8 @@ std::optional<PreferencesFile::Contents> splitTopLevel(QByteArrayView text)
                 const QJsonArray name = QJsonDocument::fromJson("[" + key.toByteArray() + "]").array();
                 if (name.size() != 1 || !name.first().isString())
                     return std::nullopt;
-                contents.largeData.insert(name.first().toString(), data->toByteArray());
+                contents.largeData.insert(name.first().toString(),
+                                          QByteArray::fromRawData(data->data(), data->size()));
             } else {
                 if (small.size() > 1)
                     small.append(',');
@@ -170,6 +175,29 @@ std::optional<PreferencesFile::Contents> splitTopLevel(QByteArrayView text)
     return contents;
 }
 
+// The whole file. A large one lands in fresh memory, whose first touch costs
+// a page fault per 4 KiB page (a third of a second for the stored reminders of
+// a busy user); huge pages, where the system offers them, make that one per
+// 2 MiB.
+QByteArray readWhole(QFile &file)
+{
+    const qint64 size = file.size();
+    if (size < PreferencesFile::kLargeValueBytes)
+        return file.readAll();
+    QByteArray text(size, Qt::Uninitialized);
+    constexpr quintptr hugePage = 2 * 1024 * 1024;
+    const quintptr begin = (quintptr(text.data()) + hugePage - 1) & ~(hugePage - 1);
+    const quintptr end = (quintptr(text.data()) + quintptr(size)) & ~(hugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+    const qint64 got = file.read(text.data(), size);
+    text.truncate(std::max<qint64>(got, 0));
+    // Grown since its size was taken: the rest as well.
+    if (got == size)
+        text.append(file.readAll());
+    return text;
+}
+
 } // namespace
 
 PreferencesFile::PreferencesFile() = default;
@@ -182,7 +210,7 @@ std::optional<PreferencesFile::Contents> PreferencesFile::read(const QString &pa
         return std::nullopt;
     // Read, never mapped: other programs may truncate or rewrite the file in
     // place at any time, and a mapping would then fault or change under us.
-    const QByteArray text = file.readAll();
+    QByteArray text = readWhole(file);
     file.close();
     std::optional<Contents> contents = splitTopLevel(text);
     if (!contents) {
@@ -193,6 +221,11 @@ std::optional<PreferencesFile::Contents> PreferencesFile::read(const QString &pa
             return std::nullopt;
         contents = Contents{document.object(), {}};
     }
+    // The large values are views of the text read; it is kept while they may be.
+    if (!contents->largeData.isEmpty())
+        m_text = std::move(text);
+    else
+        m_text.clear();
     return contents;
 }
 

@@ -30,11 +30,16 @@ public:
     PreferencesFile &operator=(const PreferencesFile &) = delete;
 
     // The file's values; none when it cannot be read or is no JSON object.
-    // They are copies: the file may change or go at once.
+    // The large data values refer to this object's copy of the file's text
+    // (never to the file, which another program may change at any time),
+    // valid until it is destroyed or reads another file.
     std::optional<Contents> read(const QString &path);
 
     // The text of `contents`, in pieces whose large ones are not copied.
     static QList<QByteArray> text(const Contents &contents);
+
+private:
+    QByteArray m_text;
 };
 
 } // namespace quorril
