@@ -4,6 +4,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <sys/mman.h>
+
+#include <algorithm>
+
 namespace quorril {
 
 namespace {
@@ -171,6 +175,29 @@ std::optional<PreferencesFile::Contents> splitTopLevel(QByteArrayView text)
     return contents;
 }
 
+// The whole file. A large one lands in fresh memory, whose first touch costs
+// a page fault per 4 KiB page (a third of a second for the stored reminders of
+// a busy user); huge pages, where the system offers them, make that one per
+// 2 MiB.
+QByteArray readWhole(QFile &file)
+{
+    const qint64 size = file.size();
+    if (size < PreferencesFile::kLargeValueBytes)
+        return file.readAll();
+    QByteArray text(size, Qt::Uninitialized);
+    constexpr quintptr hugePage = 2 * 1024 * 1024;
+    const quintptr begin = (quintptr(text.data()) + hugePage - 1) & ~(hugePage - 1);
+    const quintptr end = (quintptr(text.data()) + quintptr(size)) & ~(hugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+    const qint64 got = file.read(text.data(), size);
+    text.truncate(std::max<qint64>(got, 0));
+    // Grown since its size was taken: the rest as well.
+    if (got == size)
+        text.append(file.readAll());
+    return text;
+}
+
 } // namespace
 
 PreferencesFile::PreferencesFile() = default;
@@ -178,32 +205,27 @@ PreferencesFile::~PreferencesFile() = default;
 
 std::optional<PreferencesFile::Contents> PreferencesFile::read(const QString &path)
 {
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly))
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    // Mapped, not read: the large values are never copied, and the pages the
-    // scan passes over are the page cache's own.
-    const qint64 size = file->size();
-    const uchar *mapped = size > 0 ? file->map(0, size, QFileDevice::MapPrivateOption) : nullptr;
-    QByteArray read;
-    if (!mapped) {
-        read = file->readAll();
-        file.reset();
-    }
-    const QByteArrayView text = mapped ? QByteArrayView(reinterpret_cast<const char *>(mapped), size) : read;
+    // Read, never mapped: other programs may truncate or rewrite the file in
+    // place at any time, and a mapping would then fault or change under us.
+    QByteArray text = readWhole(file);
+    file.close();
     std::optional<Contents> contents = splitTopLevel(text);
     if (!contents) {
         // Whatever the scan could not follow, the JSON parser decides.
         QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(text.toByteArray(), &error);
+        const QJsonDocument document = QJsonDocument::fromJson(text, &error);
         if (error.error != QJsonParseError::NoError || !document.isObject())
             return std::nullopt;
         contents = Contents{document.object(), {}};
     }
-    if (mapped && !contents->largeData.isEmpty())
-        m_mapped = std::move(file);
+    // The large values are views of the text read; it is kept while they may be.
+    if (!contents->largeData.isEmpty())
+        m_text = std::move(text);
     else
-        m_mapped.reset();
+        m_text.clear();
     return contents;
 }
 

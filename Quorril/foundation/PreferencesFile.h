@@ -5,18 +5,15 @@
 #include <QJsonObject>
 #include <QString>
 
-#include <memory>
 #include <optional>
-
-class QFile;
 
 namespace quorril {
 
 // The preferences file's text. Data values ({"$data": base64}) of at least
-// kLargeValueBytes are not parsed: their base64 text stays in the file's
-// mapping, read only when asked for and copied as it is when the file is
+// kLargeValueBytes are not parsed: their base64 text is kept as it is,
+// decoded only when asked for and written back as it is when the file is
 // written again. A file of large stored lists then costs its first window
-// no copy of them, and a write of another value no conversion of them.
+// no decoding of them, and a write of another value no conversion of them.
 class PreferencesFile {
 public:
     static constexpr qsizetype kLargeValueBytes = 64 * 1024;
@@ -33,15 +30,16 @@ public:
     PreferencesFile &operator=(const PreferencesFile &) = delete;
 
     // The file's values; none when it cannot be read or is no JSON object.
-    // The large data values refer to this object's mapping of the file,
-    // which stays valid until it is destroyed or reads another file.
+    // The large data values refer to this object's copy of the file's text
+    // (never to the file, which another program may change at any time),
+    // valid until it is destroyed or reads another file.
     std::optional<Contents> read(const QString &path);
 
     // The text of `contents`, in pieces whose large ones are not copied.
     static QList<QByteArray> text(const Contents &contents);
 
 private:
-    std::unique_ptr<QFile> m_mapped;
+    QByteArray m_text;
 };
 
 } // namespace quorril

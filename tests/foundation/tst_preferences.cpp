@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using quorril::Preferences;
 
 class TestPreferences : public QObject {
@@ -92,6 +94,57 @@ private Q_SLOTS:
         }
         QVERIFY(!Preferences(path).contains("copy"));
         QCOMPARE(Preferences(path).dataValue("list.two"), std::optional<QByteArray>(other));
+    }
+
+    // Another program may truncate or rewrite the file in place while the
+    // values read from it are still being decoded, before the first save: the
+    // values stay the ones read, and saves go on working.
+    void fileChangedInPlaceAfterReadingKeepsValuesAndSaves_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("truncated") << "truncate";
+        QTest::newRow("truncated halfway") << "halve";
+        QTest::newRow("rewritten with other values") << "rewrite";
+    }
+    void fileChangedInPlaceAfterReadingKeepsValuesAndSaves()
+    {
+        QFETCH(QString, change);
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/preferences.json";
+        QByteArray big(300 * 1024, '\0');
+        for (qsizetype i = 0; i < big.size(); ++i)
+            big[i] = char(i * 7 % 251);
+        {
+            Preferences prefs(path);
+            prefs.setData("list", big);
+            prefs.setString("s", "v");
+        }
+        Preferences prefs(path);
+        // As a worker takes it to decode.
+        const QByteArray base64 = prefs.dataValueAsBase64("list").value_or(QByteArray());
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const QByteArray text = file.readAll();
+        if (change == "truncate") {
+            QVERIFY(file.resize(0));
+        } else if (change == "halve") {
+            QVERIFY(file.resize(text.size() / 2));
+        } else {
+            QByteArray other = big;
+            std::reverse(other.begin(), other.end());
+            QVERIFY(file.seek(0));
+            QCOMPARE(file.write(QByteArray(text).replace(big.toBase64(), other.toBase64())), text.size());
+        }
+        file.close();
+
+        prefs.setString("s", "w");
+        QVERIFY2(prefs.flush(), qPrintable(prefs.lastWriteError()));
+        QCOMPARE(QByteArray::fromBase64(base64), big);
+        QCOMPARE(prefs.dataValue("list"), std::optional<QByteArray>(big));
+        Preferences reloaded(path);
+        QCOMPARE(reloaded.dataValue("list"), std::optional<QByteArray>(big));
+        QCOMPARE(reloaded.string("s"), QString("w"));
     }
 
     void emitsOnEverySetAndRemove()
