@@ -32,6 +32,14 @@ class TestMusicPlayerStore : public QObject {
         QVERIFY(f->advanceUntil([&] { return store.phase() == Phase::playing; }));
     }
 
+    // The store to be made restores the sutra recitation as its type.
+    void restoreRecitation()
+    {
+        f->options.restorableTypes = {MusicPlaybackType::healing, MusicPlaybackType::sutraRecitation};
+        f->defaults.setString(QStringLiteral("quorril.musicPlayer.selectedType.imei.") + MusicStoreFixture::imei(),
+                              "sutraRecitation");
+    }
+
     // Renders the current track to its end, running the store's checks meanwhile.
     void playToTheEnd(int requestsBefore)
     {
@@ -143,11 +151,8 @@ private Q_SLOTS:
     void loadThatDoesNotBufferInTimeFailsAndPlayRetries()
     {
         QFETCH(bool, recitation);
-        if (recitation) {
-            f->options.restorableTypes = {MusicPlaybackType::healing, MusicPlaybackType::sutraRecitation};
-            f->defaults.setString(QStringLiteral("quorril.musicPlayer.selectedType.imei.") + MusicStoreFixture::imei(),
-                                  "sutraRecitation");
-        }
+        if (recitation)
+            restoreRecitation();
         MusicPlayerStore &store = f->makeStore();
         hushwend::test::LogCapture log("hushwend.music");
         store.togglePlayback(f->character);
@@ -181,11 +186,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, recitation);
         QFETCH(bool, opens);
-        if (recitation) {
-            f->options.restorableTypes = {MusicPlaybackType::healing, MusicPlaybackType::sutraRecitation};
-            f->defaults.setString(QStringLiteral("quorril.musicPlayer.selectedType.imei.") + MusicStoreFixture::imei(),
-                                  "sutraRecitation");
-        }
+        if (recitation)
+            restoreRecitation();
         MusicPlayerStore &store = f->makeStore();
         hushwend::test::LogCapture log("hushwend.music");
         startPlaying(store);
