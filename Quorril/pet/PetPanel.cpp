@@ -107,6 +107,22 @@ void PetPanel::applyInputRegion()
 
 bool PetPanel::event(QEvent *event)
 {
+    // Qt Quick hands a mouse event to its items even when the window's own
+    // mouse handler accepted it. The hosting view's presses are therefore
+    // taken here, before it: else a button under one acts a second time.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        if (routeToHostingView(static_cast<QMouseEvent *>(event))) {
+            event->accept();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
     // A native window made again (after destroy()) starts with the default shape.
     if (event->type() == QEvent::PlatformSurface
         && static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType()
@@ -119,47 +135,30 @@ bool PetPanel::event(QEvent *event)
     return QQuickView::event(event);
 }
 
-void PetPanel::mousePressEvent(QMouseEvent *event)
+bool PetPanel::routeToHostingView(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && m_hostingView
-        && m_hostingView->mouseDown(event->position(), event->globalPosition(), event->timestamp())) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (event->button() != Qt::LeftButton || !m_hostingView
+            || !m_hostingView->mouseDown(event->position(), event->globalPosition(), event->timestamp()))
+            return false;
         m_pressTracked = true;
-        event->accept();
-        return;
-    }
-    QQuickView::mousePressEvent(event);
-}
-
-void PetPanel::mouseMoveEvent(QMouseEvent *event)
-{
-    if (m_pressTracked && m_hostingView) {
-        m_hostingView->mouseDragged(event->globalPosition());
-        event->accept();
-        return;
-    }
-    QQuickView::mouseMoveEvent(event);
-}
-
-void PetPanel::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (m_pressTracked && event->button() == Qt::LeftButton) {
+        return true;
+    case QEvent::MouseMove:
+        if (m_pressTracked && m_hostingView)
+            m_hostingView->mouseDragged(event->globalPosition());
+        return m_pressTracked;
+    case QEvent::MouseButtonRelease:
+        if (!m_pressTracked || event->button() != Qt::LeftButton)
+            return false;
         m_pressTracked = false;
         if (m_hostingView)
             m_hostingView->mouseUp(event->globalPosition());
-        event->accept();
-        return;
+        return true;
+    default:
+        // Click counting is the hosting view's; the second press already came.
+        return m_pressTracked;
     }
-    QQuickView::mouseReleaseEvent(event);
-}
-
-void PetPanel::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    // Click counting is the hosting view's; the second press already came.
-    if (m_pressTracked) {
-        event->accept();
-        return;
-    }
-    QQuickView::mouseDoubleClickEvent(event);
 }
 
 } // namespace quorril

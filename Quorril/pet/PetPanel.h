@@ -49,15 +49,13 @@ Q_SIGNALS:
     void moved();
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void applyInputRegion();
+    // Whether the hosting view takes the event; the view's items then never see it.
+    bool routeToHostingView(QMouseEvent *event);
 
     const ScreenList &m_screens;
     ScaleSource m_characterScale;

@@ -16,11 +16,13 @@
 #include "platform/x11/PointerSource.h"
 #include "platform/x11/ScreenAdapter.h"
 #include "platform/x11/X11Window.h"
+#include "reminders/DailyAlmanacReminderDeliveryCenter.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
+#include <QQuickItem>
 #include <QRasterWindow>
 #include <QScreen>
 #include <QTest>
@@ -34,6 +36,28 @@ namespace {
 const QPointF onCharacter(252, 836 - 44 - 60);
 const QPointF transparentSpot(120, 200);
 const QString key = QStringLiteral("quorril.windowPosition.v1.imei.WIN");
+
+// Counts the events of one type that reach an object, before it handles them.
+class EventCounter final : public QObject {
+public:
+    EventCounter(QObject *watched, QEvent::Type type)
+        : m_type(type)
+    {
+        watched->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            ++count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+};
 
 // A plain window under the pet that records where it was pressed.
 class Backdrop final : public QRasterWindow {
@@ -74,6 +98,13 @@ class TestPetWindowX11 : public QObject {
     void click(QPointF global)
     {
         QVERIFY(xdotool(QStringLiteral("mousemove ") + xdoPoint(global) + QStringLiteral(" click 1")));
+    }
+    template <typename Predicate>
+    static QQuickItem *findItem(QQuickView *view, Predicate matches)
+    {
+        const QList<QQuickItem *> items = view->rootObject()->findChildren<QQuickItem *>();
+        const auto found = std::find_if(items.begin(), items.end(), matches);
+        return found == items.end() ? nullptr : *found;
     }
 
 private Q_SLOTS:
@@ -158,6 +189,43 @@ private Q_SLOTS:
         QTRY_VERIFY(pet->panel()->inputRegion().contains(
             pet->hitTestState()->quickActionsFrame().center().toPoint()));
         QVERIFY(xdotool(QStringLiteral("mousemove 800 400")));
+    }
+
+    // With two reminders due, one click on the bubble's close button closes
+    // the one shown, and the next takes its place.
+    void closingTheBubbleShowsTheNextReminder()
+    {
+        auto pet = makeController();
+        QVERIFY(QTest::qWaitForWindowExposed(pet->panel()));
+        DailyAlmanacReminderDeliveryCenter &deliveries = DailyAlmanacReminderDeliveryCenter::shared();
+        const QDateTime due = QDateTime::currentDateTimeUtc();
+        const DailyAlmanacReminderDelivery first{QUuid::createUuid(), due, QStringLiteral("Quiet study today."), {},
+                                                 PetReminderContentKind::dailyAlmanac};
+        const DailyAlmanacReminderDelivery second{QUuid::createUuid(), due, QStringLiteral("A walk after noon."),
+                                                  {}, PetReminderContentKind::dailyFortune};
+        deliveries.enqueue(first);
+        deliveries.enqueue(second);
+
+        // The bubble at rest, its close button where the panel routes presses.
+        QQuickItem *bubble = nullptr;
+        QTRY_VERIFY(bubble = findItem(pet->panel(), [](QQuickItem *item) {
+                        return QByteArray(item->metaObject()->className()).startsWith("PetReminderBubble");
+                    }));
+        QTRY_COMPARE(bubble->opacity(), 1.0);
+        QQuickItem *closeButton = findItem(pet->panel(), [](QQuickItem *item) {
+            return item->property("symbol").toString() == QLatin1String("xmark") && item->isVisible();
+        });
+        QVERIFY(closeButton);
+        const QRectF closeFrame = closeButton->mapRectToScene(closeButton->boundingRect());
+        QTRY_COMPARE(pet->hitTestState()->reminderCloseButtonFrame(), closeFrame);
+
+        EventCounter releases(pet->panel(), QEvent::MouseButtonRelease);
+        click(pet->panel()->frame().topLeft() + closeFrame.center());
+        QTRY_COMPARE(releases.count, 1); // the whole click has been handled
+        QCOMPARE(deliveries.queue().deliveries.size(), 1);
+        QCOMPARE(deliveries.current()->text, second.text);
+        QVERIFY(pet->hitTestState()->isReminderBubbleVisible());
+        deliveries.setQueue({});
     }
 
     void dragMovesSavesAndRestores()
