@@ -41,6 +41,16 @@ function(hushwend_add_test name)
   endif()
 endfunction()
 
+# hushwend_add_window_manager_test(<name> <window test program> <test function>...)
+#   Runs the named functions of a WINDOW test program once more, on an X server
+#   of their own under a real window manager (tests/support/with-window-manager),
+#   for what only a window manager decides. The suite's shared display has none.
+function(hushwend_add_window_manager_test name program)
+  add_test(NAME ${name}
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/support/with-window-manager $<TARGET_FILE:${program}> ${ARGN})
+  set_tests_properties(${name} PROPERTIES LABELS window ENVIRONMENT "QT_QPA_PLATFORM=xcb" TIMEOUT 120)
+endfunction()
+
 # Unity builds. Every source of ours reads 100k-160k lines of Qt and standard
 # library headers, many times its own length, and GCC spends much of a
 # compile on them. A library's sources are therefore compiled in batches,

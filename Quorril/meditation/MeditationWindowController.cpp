@@ -37,7 +37,7 @@ MeditationWindowController::MeditationWindowController(MeditationStore &store, A
         panel.setResizeMode(QQuickView::SizeViewToRootObject);
         WindowPlacement::fixSize(panel, QSize(panelWidth, panelHeight));
         panel.installEventFilter(this);
-        X11Window::prepareStickyWindow(&panel);
+        X11Window::keepOnEveryDesktop(&panel);
     })
 {
 }

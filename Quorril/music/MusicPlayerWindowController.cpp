@@ -35,7 +35,7 @@ MusicPlayerWindowController::MusicPlayerWindowController(Dependencies dependenci
           panel.setResizeMode(QQuickView::SizeRootObjectToView);
           WindowPlacement::fixSize(panel, QSize(panelWidth, panelHeight));
           panel.installEventFilter(this);
-          X11Window::prepareStickyWindow(&panel);
+          X11Window::keepOnEveryDesktop(&panel);
       })
 {
 }

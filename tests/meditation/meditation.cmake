@@ -11,3 +11,4 @@ hushwend_add_test(tst_meditation_window WINDOW TIMEOUT 300
 hushwend_add_test(tst_meditation_frames WINDOW
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_meditation_frames.cpp
   LIBS quorril_meditation quorril_meditationplugin quorril_commonplugin quorril_uiplugin quorril_l10nplugin hushwend_localservice)
+hushwend_add_window_manager_test(tst_meditation_window_desktops tst_meditation_window joinsEveryDesktop)

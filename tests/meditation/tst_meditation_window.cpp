@@ -1,6 +1,7 @@
 // The meditation panel under a real X server: placement, the sign-in gate
 // and the meditation lock, closing and hiding, and the view it hosts.
 #include "MeditationServiceFixture.h"
+#include "WindowManagerProbe.h"
 #include "common/AppFeatureActivity.h"
 #include "foundation/Preferences.h"
 #include "meditation/MeditationThemeSidebarState.h"
@@ -181,6 +182,37 @@ private Q_SLOTS:
         QVERIFY(!m_activity->isActive(Feature::meditation));
         m_controller->show(PetCharacter::corwinThale);
         QVERIFY((panel().geometry().center() - centre).manhattanLength() < 4);
+    }
+
+    // The window follows the user to every desktop each time it is shown:
+    // after the close button and after hide() the window manager has let go
+    // of it and forgotten its desktops. Runs under one as
+    // tst_meditation_window_desktops.
+    void joinsEveryDesktop()
+    {
+        if (!WindowManager::isRunning())
+            QSKIP("needs a window manager: tst_meditation_window_desktops");
+        m_controller->show(PetCharacter::corwinThale);
+        QVERIFY(QTest::qWaitForWindowExposed(&panel()));
+        WindowManager::verifyOnEveryDesktop(&panel());
+        if (QTest::currentTestFailed())
+            return;
+        WindowManager::closeWithItsButton(&panel());
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!m_activity->isActive(Feature::meditation));
+
+        m_controller->show(PetCharacter::corwinThale);
+        QVERIFY(QTest::qWaitForWindowExposed(&panel()));
+        WindowManager::verifyOnEveryDesktop(&panel());
+        if (QTest::currentTestFailed())
+            return;
+        m_controller->hide();
+        QTRY_VERIFY(!WindowManager::isManaged(&panel()));
+
+        m_controller->show(PetCharacter::corwinThale);
+        QVERIFY(QTest::qWaitForWindowExposed(&panel()));
+        WindowManager::verifyOnEveryDesktop(&panel());
     }
 
     // The control bar holds one pair of meditation buttons: the filled primary

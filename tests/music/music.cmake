@@ -16,3 +16,4 @@ hushwend_add_test(tst_music_window SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_music_w
                   ${CMAKE_CURRENT_LIST_DIR}/MusicStoreFixture.h
                   LIBS quorril_music hushwend_localservice quorril_musicplugin quorril_uiplugin quorril_l10nplugin
                   WINDOW)
+hushwend_add_window_manager_test(tst_music_window_desktops tst_music_window joinsEveryDesktop)

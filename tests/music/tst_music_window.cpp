@@ -1,11 +1,11 @@
 #include "MusicStoreFixture.h"
+#include "WindowManagerProbe.h"
 
 #include "music/MusicPlayerViewModel.h"
 #include "music/MusicPlayerWindowController.h"
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QRegularExpression>
@@ -17,6 +17,7 @@ Q_IMPORT_QML_PLUGIN(Quorril_L10nPlugin)
 
 using namespace quorril;
 using hushwend::test::MusicStoreFixture;
+namespace WindowManager = hushwend::test::WindowManager;
 using Phase = MusicPlayerStore::Phase;
 
 // The music panel under a real X server: placement, closing, the lock
@@ -126,23 +127,27 @@ private Q_SLOTS:
         QVERIFY((c.panel()->geometry().center() - screen.center()).manhattanLength() < 40);
     }
 
-    // Like the meditation window, the music window follows the user to every desktop.
+    // Like the meditation window, the music window follows the user to every
+    // desktop, also when it is shown again after closing: a window manager
+    // forgets the desktops of a window it has let go of. Runs under one as
+    // tst_music_window_desktops.
     void joinsEveryDesktop()
     {
+        if (!WindowManager::isRunning())
+            QSKIP("needs a window manager: tst_music_window_desktops");
         MusicPlayerWindowController &c = makeController();
-        c.show(MusicStoreFixture::character);
-        QVERIFY(QTest::qWaitForWindowExposed(c.panel()));
-        auto property = [&](const char *name) {
-            QProcess xprop;
-            xprop.start(QStringLiteral("xprop"), {"-id", QString::number(c.panel()->winId()), name});
-            return xprop.waitForFinished(5000) && xprop.exitCode() == 0 ? xprop.readAllStandardOutput() : QByteArray();
-        };
-        const QByteArray states = property("_NET_WM_STATE");
-        if (states.isEmpty())
-            QSKIP("xprop is not available");
-        QVERIFY2(states.contains("_NET_WM_STATE_STICKY"), states.constData());
-        const QByteArray desktop = property("_NET_WM_DESKTOP");
-        QVERIFY2(desktop.trimmed().endsWith("= 4294967295"), desktop.constData());
+        for (const char *round : {"first show", "shown again after closing"}) {
+            qInfo() << round;
+            c.show(MusicStoreFixture::character);
+            QVERIFY(QTest::qWaitForWindowExposed(c.panel()));
+            WindowManager::verifyOnEveryDesktop(c.panel());
+            if (QTest::currentTestFailed())
+                return;
+            WindowManager::closeWithItsButton(c.panel());
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(!f->activity.isActive(AppFeatureActivity::Feature::musicPlayer));
+        }
     }
 
     void lockOverlayCoversThePanel()

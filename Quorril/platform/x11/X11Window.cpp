@@ -1,11 +1,13 @@
 #include "X11Window.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHash>
 #include <QWindow>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <optional>
@@ -87,18 +89,98 @@ bool prepareFloatingPanel(QWindow *window)
     return true;
 }
 
-bool prepareStickyWindow(QWindow *window)
+namespace {
+
+constexpr uint32_t everyDesktop = 0xFFFFFFFF;
+
+// The hints a window manager reads when it takes on a window (EWMH).
+void setEveryDesktopHints(xcb_connection_t *c, xcb_window_t id)
+{
+    const auto [state, desktop, sticky] =
+        atoms(c, std::array{"_NET_WM_STATE", "_NET_WM_DESKTOP", "_NET_WM_STATE_STICKY"});
+    // Kept with whatever else the window carries: Qt merges its own states into these when it maps.
+    xcb_get_property_reply_t *reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0, 64), nullptr);
+    std::vector<xcb_atom_t> states;
+    if (reply && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+        const auto *values = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+        states.assign(values, values + xcb_get_property_value_length(reply) / sizeof(xcb_atom_t));
+    }
+    free(reply);
+    if (std::find(states.begin(), states.end(), sticky) == states.end())
+        states.push_back(sticky);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, uint32_t(states.size()),
+                        states.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, desktop, XCB_ATOM_CARDINAL, 32, 1, &everyDesktop);
+    xcb_flush(c);
+}
+
+void sendToWindowManager(xcb_connection_t *c, xcb_window_t id, xcb_atom_t type, const std::array<uint32_t, 5> &data)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = id;
+    message.type = type;
+    std::copy(data.begin(), data.end(), message.data.data32);
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_send_event(c, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&message));
+}
+
+// A mapped window's desktops are the window manager's: it is asked, as a
+// normal application (source indication 1).
+void askForEveryDesktop(xcb_connection_t *c, xcb_window_t id)
+{
+    const auto [state, desktop, sticky] =
+        atoms(c, std::array{"_NET_WM_STATE", "_NET_WM_DESKTOP", "_NET_WM_STATE_STICKY"});
+    constexpr uint32_t add = 1, normalApplication = 1;
+    sendToWindowManager(c, id, desktop, {everyDesktop, normalApplication, 0, 0, 0});
+    sendToWindowManager(c, id, state, {add, sticky, 0, normalApplication, 0});
+    xcb_flush(c);
+}
+
+// Puts a window on every desktop at each show: the hints go on in the show
+// event (before Qt maps the window), the request once it is exposed.
+class EveryDesktopKeeper final : public QObject {
+public:
+    explicit EveryDesktopKeeper(QWindow *window)
+        : QObject(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *window = static_cast<QWindow *>(watched);
+        xcb_connection_t *c = connection();
+        if (!c)
+            return false;
+        if (event->type() == QEvent::Show) {
+            setEveryDesktopHints(c, xcb_window_t(window->winId()));
+            m_mapping = true;
+        } else if (event->type() == QEvent::Expose && m_mapping && window->isExposed()) {
+            m_mapping = false;
+            askForEveryDesktop(c, xcb_window_t(window->winId()));
+        }
+        return false;
+    }
+
+private:
+    bool m_mapping = false;
+};
+
+} // namespace
+
+bool keepOnEveryDesktop(QWindow *window)
 {
     xcb_connection_t *c = connection();
     if (!c || !window)
         return false;
-    const xcb_window_t id = xcb_window_t(window->winId());
-    const auto [state, desktop, sticky] =
-        atoms(c, std::array{"_NET_WM_STATE", "_NET_WM_DESKTOP", "_NET_WM_STATE_STICKY"});
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, 1, &sticky);
-    const uint32_t allDesktops = 0xFFFFFFFF;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, desktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
-    xcb_flush(c);
+    setEveryDesktopHints(c, xcb_window_t(window->winId()));
+    new EveryDesktopKeeper(window);
     return true;
 }
 

@@ -21,8 +21,10 @@ xcb_connection_t *connection();
 bool prepareFloatingPanel(QWindow *window);
 
 // On every desktop, at the normal level and in the taskbar, as a feature
-// window that follows the user; call it before the first show().
-bool prepareStickyWindow(QWindow *window);
+// window that follows the user, each time it is shown: a window manager
+// forgets the desktops of a window that was closed or hidden. Sets the hints
+// before every map and asks the window manager once the window is mapped.
+bool keepOnEveryDesktop(QWindow *window);
 
 // Only `region` (window coordinates, logical pixels) receives the pointer;
 // everything else falls through to the windows below. Uses the shape
