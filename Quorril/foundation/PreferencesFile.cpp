@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -47,16 +48,20 @@ public:
         ++m_at;
         return true;
     }
-    // Past a string whose opening quote is at the position.
+    // Past a string whose opening quote is at the position; a raw control
+    // character in it ends the scan (see holdsRawControlCharacter).
     bool skipString()
     {
         if (current() != '"')
             return false;
         for (++m_at; m_at < m_text.size(); ++m_at) {
-            if (m_text[m_at] == '\\')
-                ++m_at;
-            else if (m_text[m_at] == '"')
+            char c = m_text[m_at];
+            if (c == '\\' && ++m_at < m_text.size())
+                c = m_text[m_at];
+            else if (c == '"')
                 return ++m_at, true;
+            if (uchar(c) < 0x20)
+                return false;
         }
         return false;
     }
@@ -119,6 +124,26 @@ std::optional<QByteArrayView> largeDataText(QByteArrayView value)
     if (!tail.atEnd())
         return std::nullopt;
     return value.sliced(start, end - start);
+}
+
+// Whether any string of `text` holds a raw control character. That is no JSON,
+// though the JSON parser takes it, and a read torn by another program's
+// truncation leaves NULs there.
+bool holdsRawControlCharacter(QByteArrayView text)
+{
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const uchar c = uchar(text[i]);
+        if (!inString) {
+            inString = c == '"';
+            continue;
+        }
+        const uchar escaped = c == '\\' && i + 1 < text.size() ? uchar(text[++i]) : c;
+        if (escaped < 0x20)
+            return true;
+        inString = c != '"';
+    }
+    return false;
 }
 
 std::optional<PreferencesFile::Contents> splitTopLevel(QByteArrayView text)
@@ -210,11 +235,24 @@ std::optional<PreferencesFile::Contents> PreferencesFile::read(const QString &pa
         return std::nullopt;
     // Read, never mapped: other programs may truncate or rewrite the file in
     // place at any time, and a mapping would then fault or change under us.
-    QByteArray text = readWhole(file);
+    // A read during such a change may mix versions, or hold the zeros a
+    // truncation leaves in the page cache up to the old length: the file
+    // must still have the size read, else it is read again.
+    QByteArray text;
+    for (int attempt = 1;; ++attempt) {
+        text = readWhole(file);
+        struct stat status {};
+        if (::fstat(file.handle(), &status) == 0 && status.st_size == text.size())
+            break;
+        if (attempt == 3 || !file.seek(0))
+            return std::nullopt;
+    }
     file.close();
     std::optional<Contents> contents = splitTopLevel(text);
     if (!contents) {
         // Whatever the scan could not follow, the JSON parser decides.
+        if (holdsRawControlCharacter(text))
+            return std::nullopt;
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(text, &error);
         if (error.error != QJsonParseError::NoError || !document.isObject())

@@ -179,6 +179,60 @@ private Q_SLOTS:
         QCOMPARE(Preferences(path).string("k"), QString("v"));
     }
 
+    // A read torn by another program's truncation can hold NULs inside a
+    // string (from the page cache) and still parse: such a file is no JSON,
+    // is kept aside like any unreadable one, and its value is never saved
+    // again. Escaped control characters are ordinary text.
+    void rawControlCharactersInStringsAreKeptAside_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("refused");
+        const QByteArray base64 = QByteArray(200 * 1024, 'x').toBase64();
+        const QByteArray nuls(4096, '\0');
+        QTest::newRow("NULs in a large data value")
+            << QByteArray("{\"list\": {\"$data\": \"" + base64.left(90000) + nuls + base64.mid(90000)
+                          + "\"}, \"s\": \"v\"}")
+            << true;
+        QTest::newRow("NULs in a text") << QByteArray("{\"list\": \"ab" + nuls + "cd\", \"s\": \"v\"}") << true;
+        QTest::newRow("NUL after a backslash")
+            << QByteArray(QByteArray("{\"list\": \"ab\\") + '\0' + "cd\", \"s\": \"v\"}") << true;
+        QTest::newRow("control character in a nested key")
+            << QByteArray("{\"list\": [{\"a\x01\": 1}], \"s\": \"v\"}") << true;
+        QTest::newRow("NUL written as an escape") << QByteArray("{\"list\": \"ab\\u0000cd\", \"s\": \"v\"}") << false;
+    }
+    void rawControlCharactersInStringsAreKeptAside()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, refused);
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/preferences.json";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(text), text.size());
+        file.close();
+
+        {
+            Preferences prefs(path);
+            QCOMPARE(prefs.contains("list"), !refused);
+            QCOMPARE(prefs.quarantinedPath().isEmpty(), !refused);
+            if (refused) {
+                QFile kept(prefs.quarantinedPath());
+                QVERIFY(kept.open(QIODevice::ReadOnly));
+                QCOMPARE(kept.readAll(), text);
+            } else {
+                QCOMPARE(prefs.string("list"), QString::fromUtf8("ab\0cd", 5));
+            }
+            prefs.setString("k", "v");
+            QVERIFY(prefs.flush());
+        }
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray written = saved.readAll();
+        QCOMPARE(written.contains("\"list\""), !refused);
+        QVERIFY(!written.contains('\0'));
+        QCOMPARE(Preferences(path).string("k"), QString("v"));
+    }
+
     // A full disk, say: the value stays in memory, every later change and
     // flush tries again, and the start of each run of failures is signalled once.
     void failedWriteIsReportedAndKeepsValueInMemory()

@@ -78,6 +78,7 @@ RestReply withToken(LocalService &service, const RestRequest &request, const std
 // the service codes 2211, 2212, 2241 and 2244 with scriptReply().
 void registerAccountRoutes(LocalService &service)
 {
+    service.keepState({kAccounts, kTokens});
     service.addRoute("POST", "/user/sendCodeByEmail", [&service](const RestRequest &request) {
         const QString email = request.query.queryItemValue(QStringLiteral("email"), QUrl::FullyDecoded);
         if (!plausibleEmail(email))
@@ -103,6 +104,7 @@ void registerAccountRoutes(LocalService &service)
         setStateValue(service, kAccounts, email, true);
         const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
         setStateValue(service, kTokens, token, email);
+        service.saveState();
         return RestReply::success(QJsonObject{{"token", token}, {"register", registered}});
     });
 

@@ -14,7 +14,9 @@ namespace hushwend::local {
 namespace {
 constexpr int kCannedHistoryLength = 23;
 
-// Canned theme names: a few real ones, then numbered ones when a test asks for more.
+// Canned theme names: a few real ones, then numbered ones when a test asks for
+// more. A theme has the same identifier in both languages, as the program
+// keeps its selection across a change of language.
 QJsonArray meditationThemes(LocalService &service, int type)
 {
     static const QStringList english{"Breath of the Mountain", "Letting Go of Worry", "Evening Stillness",
@@ -25,7 +27,7 @@ QJsonArray meditationThemes(LocalService &service, int type)
     QJsonArray themes;
     for (int i = 0; i < count; ++i) {
         const QString name = i < names.size() ? names.at(i) : QStringLiteral("Theme %1").arg(i + 1);
-        themes.append(QJsonObject{{"id", type * 1000 + i + 1}, {"core_mechanism", name}, {"duration", 300 + 60 * (i % 5)}});
+        themes.append(QJsonObject{{"id", i + 1}, {"core_mechanism", name}, {"duration", 300 + 60 * (i % 5)}});
     }
     return themes;
 }

@@ -2,11 +2,16 @@
 
 #include "ChatEndpoint.h"
 
+#include "foundation/PrivateFiles.h"
+
 #include <QEvent>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -107,6 +112,45 @@ QProcessEnvironment LocalService::programEnvironment(const QString &home) const
     environment.insert(QStringLiteral("HUSHWEND_API_BASE_URL"), restBaseUrl().toString());
     environment.insert(QStringLiteral("HUSHWEND_CHAT_URL"), chatUrl().toString());
     return environment;
+}
+
+bool LocalService::setStateFolder(const QString &folder)
+{
+    if (!quorril::PrivateFiles::makePrivateDirectory(folder))
+        return false;
+    m_stateFolder = folder;
+    if (!QFileInfo::exists(stateFile()))
+        return true;
+    const std::optional<QByteArray> text = quorril::PrivateFiles::readRegularFile(stateFile(), maximumStateSize);
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text.value_or(QByteArray()), &error);
+    if (!text || error.error != QJsonParseError::NoError || !document.isObject())
+        return false;
+    const QJsonObject saved = document.object();
+    for (const QString &key : std::as_const(m_keptKeys)) {
+        if (saved.contains(key))
+            m_state.insert(key, saved.value(key));
+    }
+    return true;
+}
+
+QString LocalService::stateFile() const
+{
+    return m_stateFolder.isEmpty() ? QString() : m_stateFolder + QStringLiteral("/state.json");
+}
+
+void LocalService::saveState()
+{
+    if (m_stateFolder.isEmpty())
+        return;
+    QJsonObject kept;
+    for (const QString &key : std::as_const(m_keptKeys)) {
+        if (m_state.contains(key))
+            kept.insert(key, m_state.value(key));
+    }
+    QString error;
+    if (!quorril::PrivateFiles::writeAtomically(stateFile(), QJsonDocument(kept).toJson(QJsonDocument::Indented), &error))
+        Q_EMIT logLine(QStringLiteral("could not save %1: %2").arg(stateFile(), error));
 }
 
 QString LocalService::routeKey(const QString &method, const QString &path)

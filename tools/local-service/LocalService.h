@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QProcessEnvironment>
+#include <QStringList>
 #include <QUrl>
 #include <memory>
 
@@ -33,6 +34,7 @@ public:
     bool start(quint16 restPort = 0, quint16 chatPort = 0);
     // The most a client may send before it is answered.
     static constexpr qint64 maximumRequestSize = 16 * 1024 * 1024;
+    static constexpr qint64 maximumStateSize = 64 * 1024 * 1024;
 
     QUrl restBaseUrl() const; // http://127.0.0.1:PORT/app-api
     QUrl chatUrl() const;     // ws://127.0.0.1:PORT/tamberly/chat-applet/ws
@@ -60,6 +62,18 @@ public:
     // Shared state that several route files use; tests may change it.
     QHash<QString, QJsonValue> &state() { return m_state; }
 
+    // The state under the keys that route files keep (accounts and their
+    // tokens) is written to a file in `folder`, as a server keeps its
+    // database, and what an earlier run left there is read now. The folder
+    // is the service's own: it is made readable by its owner only. Without
+    // one (as in tests) the state lives in memory only. False when the folder
+    // cannot be made private or its file cannot be read.
+    bool setStateFolder(const QString &folder);
+    QString stateFile() const;
+    void keepState(const QStringList &keys) { m_keptKeys += keys; }
+    // Writes the kept state to the state folder, if there is one.
+    void saveState();
+
 Q_SIGNALS:
     void requestReceived(const hushwend::local::RestRequest &request);
     void logLine(const QString &line);
@@ -78,6 +92,8 @@ private:
     QHash<QString, QList<RestReply>> m_scripts;
     QList<RestRequest> m_received;
     QHash<QString, QJsonValue> m_state;
+    QStringList m_keptKeys;
+    QString m_stateFolder;
     int m_heldReplies = 0;
     QList<QPointer<QTcpSocket>> m_heldSockets;
     QList<QPointer<QObject>> m_deleteLater;

@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QStandardPaths>
 #include <QTextStream>
 
 
@@ -17,10 +18,19 @@ int main(int argc, char **argv)
                                 QStringLiteral("port"), QStringLiteral("0"));
     QCommandLineOption chatPort(QStringLiteral("chat-port"), QStringLiteral("Chat port (0: any free port)."),
                                 QStringLiteral("port"), QStringLiteral("0"));
-    parser.addOptions({restPort, chatPort});
+    QCommandLineOption stateFolder(
+        QStringLiteral("state-folder"), QStringLiteral("Where accounts and sign-ins are kept across restarts."),
+        QStringLiteral("folder"),
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/hushwend-local-service"));
+    parser.addOptions({restPort, chatPort, stateFolder});
     parser.process(app);
 
     hushwend::local::LocalService service;
+    if (!service.setStateFolder(parser.value(stateFolder))) {
+        QTextStream(stderr) << "hushwend-local-service: cannot use the state folder " << parser.value(stateFolder)
+                            << " (its state.json must be the service's own, readable JSON)\n";
+        return 1;
+    }
     if (!service.start(parser.value(restPort).toUShort(), parser.value(chatPort).toUShort())) {
         QTextStream(stderr) << "hushwend-local-service: cannot listen on the requested ports\n";
         return 1;
