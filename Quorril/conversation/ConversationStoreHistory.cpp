@@ -112,38 +112,56 @@ QCoro::Task<void> ConversationStore::loadHistory(CancellationToken token)
         finishHistoryLoad(token, true);
         co_return;
     }
-    const std::optional<QString> deviceIMEI = co_await m_identityProvider->currentDeviceIMEI();
+    std::optional<QString> deviceIMEI = co_await m_identityProvider->currentDeviceIMEI();
     if (!self)
         co_return;
-    if (!deviceIMEI) {
-        if (!token.isCancelled()) {
-            m_historyLoadFailed = true;
-            publish();
-        }
-        finishHistoryLoad(token, true);
-        co_return;
-    }
-    if (m_loadedHistoryDeviceIMEI == deviceIMEI) {
-        finishHistoryLoad(token, true);
-        co_return;
-    }
-    const QDateTime snapshot = m_clock.now();
+    QDateTime snapshot;
     std::optional<ChatHistoryPage> page;
-    bool failed = false;
-    try {
-        page = co_await m_historyProvider->fetchChatHistoryPage(*deviceIMEI, snapshot, 1);
-    } catch (const std::exception &) {
-        failed = true;
-    }
-    if (!self)
-        co_return;
-    if (failed || !page) {
-        if (!token.isCancelled()) {
-            m_historyLoadFailed = true;
-            publish();
+    for (;;) {
+        if (!deviceIMEI) {
+            if (!token.isCancelled()) {
+                m_historyLoadFailed = true;
+                publish();
+            }
+            finishHistoryLoad(token, true);
+            co_return;
         }
-        finishHistoryLoad(token, true);
-        co_return;
+        if (m_loadedHistoryDeviceIMEI == deviceIMEI) {
+            finishHistoryLoad(token, true);
+            co_return;
+        }
+        snapshot = m_clock.now();
+        bool failed = false;
+        try {
+            page = co_await m_historyProvider->fetchChatHistoryPage(*deviceIMEI, snapshot, 1);
+        } catch (const std::exception &) {
+            failed = true;
+        }
+        if (!self)
+            co_return;
+        if (failed || !page) {
+            if (!token.isCancelled()) {
+                m_historyLoadFailed = true;
+                publish();
+            }
+            finishHistoryLoad(token, true);
+            co_return;
+        }
+        if (token.isCancelled()) {
+            finishHistoryLoad(token, true);
+            co_return;
+        }
+        // A character switch stores the new choice before the account moves to
+        // that character's device, and the load it starts may have asked for
+        // the old device: a page of a device that is no longer current is
+        // not this conversation's, and the current device's page is fetched.
+        std::optional<QString> currentIMEI = co_await m_identityProvider->currentDeviceIMEI();
+        if (!self)
+            co_return;
+        if (currentIMEI == deviceIMEI)
+            break;
+        deviceIMEI = std::move(currentIMEI);
+        page.reset();
     }
     // A load that was cancelled or replaced meanwhile does no media work.
     if (token.isCancelled()) {

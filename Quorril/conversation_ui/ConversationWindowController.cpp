@@ -64,6 +64,11 @@ ConversationWindowController::ConversationWindowController(
     connect(m_guardTimer, &ClockTimer::timeout, this, [this] { m_isApplyingProgrammaticFrame = false; });
     for (const char *name : kLegacyFrameNames)
         m_env.preferences.remove(QString::fromLatin1(name));
+    // The title names the character the window talks to, also while it is shown.
+    connect(&m_env.preferences, &Preferences::valueChanged, this, [this](const QString &key) {
+        if (key == QLatin1String(PetCharacter::preferenceKey) && m_window.ifMade())
+            updateTitle();
+    });
 }
 
 ConversationWindowController::~ConversationWindowController()

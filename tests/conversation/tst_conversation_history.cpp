@@ -263,6 +263,28 @@ private Q_SLOTS:
             QVERIFY(!QFileInfo::exists(f->folder.filePath(QString::fromLatin1(media))));
     }
 
+    // The account moved to another device while the first page was on its way
+    // (a character switch): that page is dropped and the current device's
+    // page is loaded in its place.
+    void aPageOfADeviceNoLongerCurrentIsReplaced()
+    {
+        f->store->requestHistoryIfAuthenticated(true);
+        QCOMPARE(f->account.pageRequests.size(), 1);
+        QCOMPARE(f->account.pageRequests[0].deviceIMEI, QStringLiteral("imei-1"));
+        f->account.deviceIMEI = QStringLiteral("imei-2");
+        f->account.answerPage(page(1, 3));
+        QTRY_VERIFY(f->account.pageRequests.size() == 2 || !f->store->isLoadingHistory());
+        QCOMPARE(f->account.pageRequests.size(), 2);
+        QCOMPARE(f->account.pageRequests[1].deviceIMEI, QStringLiteral("imei-2"));
+        QCOMPARE(f->account.pageRequests[1].page, 1);
+        QVERIFY(f->store->isLoadingHistory());
+        QVERIFY(texts().isEmpty());
+        f->account.answerPage(page(50, 1));
+        QTRY_VERIFY(!f->store->isLoadingHistory());
+        QCOMPARE(texts(), (QStringList{"question 50", "answer 50"}));
+        QCOMPARE(f->store->loadedHistoryDeviceIMEI(), std::optional(QStringLiteral("imei-2")));
+    }
+
     void failures()
     {
         f->account.deviceIMEI.reset();
