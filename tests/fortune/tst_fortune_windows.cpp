@@ -294,7 +294,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(window->window()));
         FortuneFormModel *form = window->form();
         form->chooseGender("female");
-        form->toggleTopic("family");
+        if (!form->selectedTopicIDs().contains(QStringLiteral("family"))) // the draft keeps the last choice
+            form->toggleTopic("family");
         if (telling)
             static_cast<FortuneTellingWindowController &>(*window).tellingForm()->choosePeriod("thisYear");
         const bool date = field == "dateInput";
