@@ -275,8 +275,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected"); // empty: the value from before
         for (const bool telling : {false, true}) {
             const char *form = telling ? "telling" : "daily";
-            QTest::addRow("%s, date", form) << telling << QByteArray("dateInput") << "1985-07-02" << "1985-07-02";
-            QTest::addRow("%s, short date", form) << telling << QByteArray("dateInput") << "1985-7-2" << "1985-07-02";
+            QTest::addRow("%s, date", form) << telling << QByteArray("dateInput") << "1984-03-09" << "1984-03-09";
+            QTest::addRow("%s, short date", form) << telling << QByteArray("dateInput") << "1983-4-5" << "1983-04-05";
             QTest::addRow("%s, no date", form) << telling << QByteArray("dateInput") << "1985-02-30" << QString();
             QTest::addRow("%s, future date", form) << telling << QByteArray("dateInput") << "2026-12-15" << QString();
             QTest::addRow("%s, time", form) << telling << QByteArray("timeInput") << "20:30" << "20:30";
