@@ -6,8 +6,10 @@ import Quorril.L10n
 import Quorril.Ui
 
 // A day typed as yyyy-MM-dd or picked from a month calendar. A day after
-// the form's latest birth date (when a form is given) cannot be picked; typed
-// text that is not a day, or too late, gives way to the current value again.
+// the form's latest birth date (when a form is given) cannot be picked. A
+// typed day counts at once, as the form's buttons take no focus and so never
+// end the editing; while the text is not a day, or too late, the day from
+// before the typing counts, and the text gives way to it when editing ends.
 Item {
     id: field
     property int year: 1990
@@ -27,8 +29,33 @@ Item {
         const max = latest()
         return max !== null && DateTimeInput.isAfter(y, m, d, max.year, max.month, max.day)
     }
+    // The day shown when the typing began; null while the text shows the day.
+    property var dayBeforeTyping: null
+    property bool takingTypedDay: false
+    readonly property string dayText: DateTimeInput.formatDate(year, month, day)
+    // A day set from elsewhere ends the typing.
+    onDayTextChanged: if (!takingTypedDay) restoreText()
+
     function restoreText() {
-        input.text = Qt.binding(() => DateTimeInput.formatDate(field.year, field.month, field.day))
+        dayBeforeTyping = null
+        input.text = Qt.binding(() => field.dayText)
+    }
+    function followText() {
+        if (dayBeforeTyping === null) {
+            dayBeforeTyping = { year: year, month: month, day: day }
+            // The text is the user's own until editing ends: the day taken
+            // from it must not rewrite it under the caret.
+            input.text = input.text
+        }
+        const parsed = DateTimeInput.parseDate(input.text)
+        const typed = parsed.valid && !isTooLate(parsed.year, parsed.month, parsed.day)
+        const y = typed ? parsed.year : dayBeforeTyping.year
+        const m = typed ? parsed.month : dayBeforeTyping.month
+        const d = typed ? parsed.day : dayBeforeTyping.day
+        takingTypedDay = true
+        if (y !== year || m !== month || d !== day)
+            picked(y, m, d)
+        takingTypedDay = false
     }
     function choose(y, m, d) {
         if (!isTooLate(y, m, d))
@@ -48,8 +75,9 @@ Item {
         objectName: "dateInput"
         anchors.fill: parent
         rightPadding: 34
-        text: DateTimeInput.formatDate(field.year, field.month, field.day)
+        text: field.dayText
         inputMethodHints: Qt.ImhDate | Qt.ImhPreferNumbers
+        onTextEdited: field.followText()
         onAccepted: field.commitText()
         onEditingFinished: field.commitText()
         Keys.onDownPressed: popup.open()

@@ -3,7 +3,9 @@ import Quorril.Fortune
 import Quorril.Ui
 
 // An hour and minute typed as HH:mm (24 hours). Up and Down step the part the
-// caret is in; text that is not a time gives way to the current value again.
+// caret is in. A typed time counts at once, as the form's buttons take no
+// focus and so never end the editing; while the text is not a time, the time
+// from before the typing counts, and the text gives way to it when editing ends.
 Item {
     id: field
     property int hour: 12
@@ -14,8 +16,31 @@ Item {
     implicitWidth: 120
     implicitHeight: 36
 
+    // The time shown when the typing began; null while the text shows the time.
+    property var timeBeforeTyping: null
+    property bool takingTypedTime: false
+    readonly property string timeText: DateTimeInput.formatTime(hour, minute)
+    // A time set from elsewhere ends the typing.
+    onTimeTextChanged: if (!takingTypedTime) restoreText()
+
     function restoreText() {
-        input.text = Qt.binding(() => DateTimeInput.formatTime(field.hour, field.minute))
+        timeBeforeTyping = null
+        input.text = Qt.binding(() => field.timeText)
+    }
+    function followText() {
+        if (timeBeforeTyping === null) {
+            timeBeforeTyping = { hour: hour, minute: minute }
+            // The text is the user's own until editing ends: the time taken
+            // from it must not rewrite it under the caret.
+            input.text = input.text
+        }
+        const parsed = DateTimeInput.parseTime(input.text)
+        const h = parsed.valid ? parsed.hour : timeBeforeTyping.hour
+        const m = parsed.valid ? parsed.minute : timeBeforeTyping.minute
+        takingTypedTime = true
+        if (h !== hour || m !== minute)
+            picked(h, m)
+        takingTypedTime = false
     }
     function commitText() {
         const parsed = DateTimeInput.parseTime(input.text)
@@ -37,8 +62,9 @@ Item {
         objectName: "timeInput"
         anchors.fill: parent
         rightPadding: 30
-        text: DateTimeInput.formatTime(field.hour, field.minute)
+        text: field.timeText
         inputMethodHints: Qt.ImhTime | Qt.ImhPreferNumbers
+        onTextEdited: field.followText()
         onAccepted: field.commitText()
         onEditingFinished: field.commitText()
         Keys.onUpPressed: field.step(1)

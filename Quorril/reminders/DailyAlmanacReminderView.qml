@@ -92,6 +92,7 @@ Item {
                             onSubmitted: (text) => root.editor.setDateText(text)
                         }
                         ReminderField {
+                            objectName: "timeField"
                             label: Texts.text("almanacReminderTime")
                             value: root.editor.timeText
                             mask: "99:99;_"
@@ -134,6 +135,7 @@ Item {
                             }
                         }
                         ReminderField {
+                            objectName: "repeatTimeField"
                             label: Texts.text("almanacReminderTime")
                             value: root.editor.timeText
                             mask: "99:99;_"

@@ -24,19 +24,21 @@ T.Control {
 
     // Rows are rewritten in place, so a new month reuses the cells.
     function fill() {
-        // Through setFullYear, which leaves years below 100 as they are.
+        // Days are counted in UTC: a local midnight that a clock change skips
+        // would fall back into the day before. Through setUTCFullYear, which
+        // leaves years below 100 as they are.
         const at = (day) => {
-            const date = new Date(2000, 0, 1)
-            date.setFullYear(grid.year, grid.month, day)
+            const date = new Date(0)
+            date.setUTCFullYear(grid.year, grid.month, day)
             return date
         }
         // Qt counts Sunday as 0 or 7, JavaScript as 0.
         // A control's locale is a QLocale, a type Qt 6.4's checker does not know.
         const firstDay = grid.locale.firstDayOfWeek % 7 // qmllint disable type
-        const before = (at(1).getDay() - firstDay + 7) % 7 || 7
+        const before = (at(1).getUTCDay() - firstDay + 7) % 7 || 7
         for (let i = 0; i < 42; ++i) {
             const date = at(1 - before + i)
-            const cell = { year: date.getFullYear(), month: date.getMonth(), day: date.getDate() }
+            const cell = { year: date.getUTCFullYear(), month: date.getUTCMonth(), day: date.getUTCDate() }
             if (i < days.count)
                 days.set(i, cell)
             else

@@ -34,6 +34,8 @@ class TestFortuneWindows : public QObject {
     std::optional<QString> m_imei = QStringLiteral("8600");
     int m_submissions = 0;
     QString m_prompt;
+    QDate m_submittedDate;
+    QTime m_submittedTime;
 
     FortuneFormWindowEnvironment environment()
     {
@@ -46,6 +48,8 @@ class TestFortuneWindows : public QObject {
         return std::make_unique<DailyFortuneWindowController>(
             L10nKey::dailyFortuneCalculate, environment(), [this](const DailyFortuneRequest &request, AppLanguage language) {
                 m_prompt = request.prompt(language);
+                m_submittedDate = request.birthDate.toLocalTime().date();
+                m_submittedTime = request.birthTime.toLocalTime().time();
                 ++m_submissions;
             });
     }
@@ -55,6 +59,8 @@ class TestFortuneWindows : public QObject {
         return std::make_unique<FortuneTellingWindowController>(
             environment(), [this](const FortuneTellingRequest &request, AppLanguage language) {
                 m_prompt = request.prompt(language);
+                m_submittedDate = request.birthDate.toLocalTime().date();
+                m_submittedTime = request.birthTime.toLocalTime().time();
                 ++m_submissions;
             });
     }
@@ -254,6 +260,61 @@ private Q_SLOTS:
         typeDate("1985-07-02");
         QCOMPARE(window->form()->birthMonth(), 7);
         QCOMPARE(input->property("text").toString(), QStringLiteral("1985-07-02"));
+        window->close();
+    }
+
+    // The form's buttons take no focus, so a click on one never ends the
+    // editing of a field: what is typed counts at once. Typed text that is no
+    // day or time (even if some of it on the way was one) leaves the value
+    // from before the typing.
+    void typedValueCountsWithoutReturn_data()
+    {
+        QTest::addColumn<bool>("telling");
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected"); // empty: the value from before
+        for (const bool telling : {false, true}) {
+            const char *form = telling ? "telling" : "daily";
+            QTest::addRow("%s, date", form) << telling << QByteArray("dateInput") << "1984-03-09" << "1984-03-09";
+            QTest::addRow("%s, short date", form) << telling << QByteArray("dateInput") << "1983-4-5" << "1983-04-05";
+            QTest::addRow("%s, no date", form) << telling << QByteArray("dateInput") << "1985-02-30" << QString();
+            QTest::addRow("%s, future date", form) << telling << QByteArray("dateInput") << "2026-12-15" << QString();
+            QTest::addRow("%s, time", form) << telling << QByteArray("timeInput") << "20:30" << "20:30";
+            QTest::addRow("%s, no time", form) << telling << QByteArray("timeInput") << "20:75" << QString();
+        }
+    }
+    void typedValueCountsWithoutReturn()
+    {
+        QFETCH(bool, telling);
+        QFETCH(QByteArray, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        std::unique_ptr<FortuneFormWindow> window = formWindow(telling);
+        showAndWait(*window);
+        QVERIFY(QTest::qWaitForWindowActive(window->window()));
+        FortuneFormModel *form = window->form();
+        form->chooseGender("female");
+        if (!form->selectedTopicIDs().contains(QStringLiteral("family"))) // the draft keeps the last choice
+            form->toggleTopic("family");
+        if (telling)
+            static_cast<FortuneTellingWindowController &>(*window).tellingForm()->choosePeriod("thisYear");
+        const bool date = field == "dateInput";
+        const QString before = date ? QDate(form->birthYear(), form->birthMonth(), form->birthDay()).toString(Qt::ISODate)
+                                    : QTime(form->birthHour(), form->birthMinute()).toString(QStringLiteral("HH:mm"));
+        QQuickItem *input = item(*window, field.constData());
+        QVERIFY(input);
+        QTest::mouseClick(window->window(), Qt::LeftButton, {}, centreOf(input));
+        QTRY_VERIFY(input->hasActiveFocus());
+        QTest::keyClick(window->window(), Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : typed)
+            QTest::keyClick(window->window(), c.toLatin1());
+        QCOMPARE(input->property("text").toString(), typed);
+
+        QTest::mouseClick(window->window(), Qt::LeftButton, {}, centreOf(item(*window, "submitButton")));
+        QCOMPARE(m_submissions, 1);
+        const QString submitted = date ? m_submittedDate.toString(Qt::ISODate)
+                                       : m_submittedTime.toString(QStringLiteral("HH:mm"));
+        QCOMPARE(submitted, expected.isEmpty() ? before : expected);
         window->close();
     }
 

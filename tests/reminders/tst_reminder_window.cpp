@@ -219,6 +219,59 @@ private Q_SLOTS:
         QCOMPARE(m_almanac->reminders().size(), 3);
     }
 
+    // The buttons take no focus, so a click on Add never ends the editing of
+    // a field: what is typed counts at once. Text that is no date or time
+    // (even if some of it on the way was one) leaves the value from before.
+    void typedValueCountsWithoutReturn_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QStringList>("typed"); // each followed by a click on Add
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("once, date") << "onceChoice" << "dateField" << QStringList{"2026-12-20"}
+                                    << QStringList{"2026-12-20 09:45"};
+        QTest::newRow("once, time") << "onceChoice" << "timeField" << QStringList{"20:30"}
+                                    << QStringList{"2026-12-14 20:30"};
+        QTest::newRow("once, no date") << "onceChoice" << "dateField" << QStringList{"2026-02-30"}
+                                       << QStringList{"2026-12-14 09:45"};
+        QTest::newRow("once, no time") << "onceChoice" << "timeField" << QStringList{"09:65"}
+                                       << QStringList{"2026-12-14 09:45"};
+        QTest::newRow("weekly, time") << "repeatChoice" << "repeatTimeField" << QStringList{"20:30", "21:00"}
+                                      << QStringList{"20:30", "21:00"};
+    }
+    void typedValueCountsWithoutReturn()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, field);
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, stored);
+        m_controller->show(PetCharacter::corwinThale);
+        QQuickView *window = m_controller->window();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        click(QStringLiteral("dailyAlmanacTab"));
+        click(mode);
+        QQuickItem *input = item(field)->findChild<QQuickItem *>(QStringLiteral("fieldInput"));
+        QVERIFY(input && input->isVisible());
+        for (const QString &text : typed) {
+            QTest::mouseClick(window, Qt::LeftButton, {},
+                              input->mapToScene(QPointF(input->width() / 2, input->height() / 2)).toPoint());
+            QTRY_VERIFY(input->hasActiveFocus());
+            QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+            for (const QChar c : text)
+                QTest::keyClick(window, c.toLatin1());
+            QCOMPARE(input->property("displayText").toString(), text);
+            click(QStringLiteral("addButton"));
+            QVERIFY2(!m_controller->settings()->editor()->hasAddError(),
+                     qPrintable(m_controller->settings()->editor()->messageText()));
+        }
+        QStringList found;
+        for (const DailyAlmanacReminder &reminder : m_almanac->reminders())
+            found.append(reminder.scheduledDate
+                             ? reminder.scheduledDate->toTimeZone(zone).toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                             : QTime(reminder.minuteOfDay / 60, reminder.minuteOfDay % 60).toString(QStringLiteral("HH:mm")));
+        QCOMPARE(found, stored);
+    }
+
     // The confirmation dims the whole window, header and tabs included: a
     // click on a tab only cancels it, and the trash button's tooltip, shown
     // before the click, closes.

@@ -2,8 +2,10 @@
 #include "ui/VantelleConversationTheme.h"
 
 #include <cmath>
+#include <ctime>
 
 #include <QCursor>
+#include <QScopeGuard>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -311,6 +313,61 @@ private Q_SLOTS:
         QCOMPARE(field->property("text").toString(), QStringLiteral("a@b.c"));
         QVERIFY(!placeholder->isVisible());
     }
+    // Each month shows 42 days in a row from the locale's first day of the
+    // week, opening with some of the month before, also in the zones whose
+    // clocks jump at midnight (where a local midnight may not exist).
+    void monthGridShowsEveryDayOnce_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        for (const char *zone :
+             {"UTC", "America/Santiago", "America/Havana", "Africa/Cairo", "America/Sao_Paulo", "Asia/Beirut"})
+            QTest::newRow(zone) << QByteArray(zone);
+    }
+    void monthGridShowsEveryDayOnce()
+    {
+        QFETCH(QByteArray, zone);
+        const QByteArray zoneBefore = qgetenv("TZ");
+        const auto restoreZone = qScopeGuard([&] {
+            if (zoneBefore.isNull())
+                qunsetenv("TZ");
+            else
+                qputenv("TZ", zoneBefore);
+            tzset();
+            m_engine.evaluate(QStringLiteral("Date.timezoneUpdated()"));
+        });
+        qputenv("TZ", zone);
+        tzset();
+        m_engine.evaluate(QStringLiteral("Date.timezoneUpdated()"));
+        QQuickItem *grid = load("MonthGrid { width: 210; height: 156; delegate: Item { required property int year;"
+                                " required property int month; required property int day } }");
+        QVERIFY(grid);
+        auto *days = grid->property("days").value<QAbstractItemModel *>();
+        QVERIFY(days);
+        const QHash<int, QByteArray> roles = days->roleNames();
+        const auto dayAt = [&](int row) {
+            const QModelIndex index = days->index(row, 0);
+            return QDate(days->data(index, roles.key("year")).toInt(), days->data(index, roles.key("month")).toInt() + 1,
+                         days->data(index, roles.key("day")).toInt());
+        };
+        for (const char *localeName : {"en_US", "zh_CN"}) {
+            const QLocale locale(QString::fromLatin1(localeName));
+            grid->setProperty("locale", locale);
+            for (int year = 1980; year <= 2031; ++year) {
+                for (int month = 1; month <= 12; ++month) {
+                    grid->setProperty("year", year);
+                    grid->setProperty("month", month - 1);
+                    QCOMPARE(days->rowCount(), 42);
+                    const QDate first = dayAt(0);
+                    const QString where = QStringLiteral("%1-%2 in %3").arg(year).arg(month).arg(localeName);
+                    QVERIFY2(first.dayOfWeek() % 7 == locale.firstDayOfWeek() % 7, qPrintable(where));
+                    QVERIFY2(first < QDate(year, month, 1) && first.daysTo(QDate(year, month, 1)) <= 7, qPrintable(where));
+                    for (int i = 1; i < 42; ++i)
+                        QVERIFY2(dayAt(i) == first.addDays(i), qPrintable(where + QStringLiteral(": cell %1").arg(i)));
+                }
+            }
+        }
+    }
+
     // Half its density at the card's edge, none beyond its blur, the offset
     // moving all of it; hidden, nothing is drawn, and shown again, it is.
     void shadowFadesBeyondTheEdgeAndShowsOnlyWhileVisible()
