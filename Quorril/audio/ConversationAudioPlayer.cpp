@@ -11,7 +11,8 @@ namespace quorril {
 ConversationAudioPlayer::ConversationAudioPlayer(std::unique_ptr<PcmOutput> output, Clock *clock, QObject *parent)
     : QObject(parent),
       m_output(output ? std::move(output) : std::make_unique<ServerPcmOutput>(24000)),
-      m_progressTimer((clock ? clock : &Clock::system())->createTimer(this))
+      m_clock(clock ? *clock : Clock::system()),
+      m_progressTimer(m_clock.createTimer(this))
 {
     connect(m_progressTimer, &ClockTimer::timeout, this, &ConversationAudioPlayer::updateProgress);
 }
@@ -224,6 +225,7 @@ void ConversationAudioPlayer::stop()
 
 void ConversationAudioPlayer::startProgressTimer()
 {
+    m_outputGrace.reset();
     m_progressTimer->start(100ms);
 }
 
@@ -253,11 +255,14 @@ void ConversationAudioPlayer::updateProgress()
 {
     // Playing, yet the output stopped by itself: the sound server dropped the
     // stream (it went away or restarted). It opens again as resuming does, on
-    // the server that is there now; without one the player stops.
+    // the server that is there now; while none takes it, it is tried again on
+    // the next ticks, and the player stops once the grace is over.
     if (m_isPlaying && !m_output->isRunning() && !reopenDroppedOutput()) {
-        stop();
+        if (m_outputGrace.isOverAt(m_clock.now()))
+            stop();
         return;
     }
+    m_outputGrace.reset();
     if (m_filePlayer) {
         publish(m_progress, m_filePlayer->currentTime());
         if (!m_filePlayer->isPlaying() && m_progress >= std::max(m_duration - 0.05, 0.0))

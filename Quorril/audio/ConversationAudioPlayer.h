@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DroppedOutputGrace.h"
 #include "MeditationAudioPlaying.h"
 #include "PcmFilePlayer.h"
 #include "platform/audio/PcmOutput.h"
@@ -98,7 +99,9 @@ private:
     qint64 m_scheduledByteCount = 0;
     qint64 m_lastObservedSampleTime = 0;
     bool m_isFinalData = false;
+    Clock &m_clock;
     ClockTimer *m_progressTimer;
+    DroppedOutputGrace m_outputGrace;
 };
 
 } // namespace quorril

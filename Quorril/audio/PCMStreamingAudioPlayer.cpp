@@ -16,7 +16,8 @@ PCMStreamingAudioPlayer::PCMStreamingAudioPlayer(float outputVolume, std::unique
       m_output(output ? std::move(output) : std::make_unique<ServerPcmOutput>(24000)),
       m_outputVolume(outputVolume),
       m_streamID(QUuid::createUuid()),
-      m_progressTimer((clock ? clock : &Clock::system())->createTimer(this))
+      m_clock(clock ? *clock : Clock::system()),
+      m_progressTimer(m_clock.createTimer(this))
 {
     connect(m_progressTimer, &ClockTimer::timeout, this, &PCMStreamingAudioPlayer::progressTick);
     m_output->setVolume(outputVolume);
@@ -166,21 +167,26 @@ void PCMStreamingAudioPlayer::schedulePendingData(bool flushAll)
 
 void PCMStreamingAudioPlayer::startProgressTimer()
 {
+    m_outputGrace.reset();
     m_progressTimer->start(100ms);
 }
 
 void PCMStreamingAudioPlayer::progressTick()
 {
     // Playing, yet the output stopped by itself: the sound server dropped the
-    // stream. It opens again as resuming does, or the playback fails.
+    // stream. It opens again as resuming does; while none takes it, it is
+    // tried again on the next ticks, and the playback fails once the grace
+    // is over.
     if (m_isPlaying && !m_output->isRunning()) {
         if (m_output->start())
             m_output->play();
         if (!m_output->isRunning()) {
-            fail(AudioStreamError(AudioStreamError::Kind::outputFailed, m_output->errorString()));
+            if (m_outputGrace.isOverAt(m_clock.now()))
+                fail(AudioStreamError(AudioStreamError::Kind::outputFailed, m_output->errorString()));
             return;
         }
     }
+    m_outputGrace.reset();
     updateProgress();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DroppedOutputGrace.h"
 #include "PCMStreamDownloader.h"
 #include "platform/audio/AudioStreamError.h"
 #include "platform/audio/PcmOutput.h"
@@ -91,7 +92,9 @@ private:
     qint64 m_receivedByteCount = 0;
     qint64 m_leadingTrimmedByteCount = 0;
     qint64 m_lastObservedSampleTime = 0;
+    Clock &m_clock;
     ClockTimer *m_progressTimer;
+    DroppedOutputGrace m_outputGrace;
     bool m_hasStartedPlayback = false;
     bool m_isDownloadFinished = false;
     bool m_hasReportedCompletion = false;

@@ -278,9 +278,13 @@ QCoro::Task<> MusicPlayerStore::startBufferedPlayback(QString address, Cancellat
             throw MusicPlayerError(MusicPlayerError::Kind::playbackFailed);
         }
         if (track->resource->hasBufferedThirtySeconds() || track->resource->isDownloadFinished()) {
+            // A player whose output does not open has failed by now: the
+            // check above fails the load with its error.
+            player->play();
+            if (player->status() == StreamingMediaPlayer::Status::failed)
+                continue;
             observePlaybackEnd(player);
             startPlaybackCompletionMonitor(player);
-            player->play();
             setPhase(Phase::playing);
             co_return;
         }
@@ -326,6 +330,7 @@ void MusicPlayerStore::startPlaybackCompletionMonitor(StreamingMediaPlayer *play
 {
     m_playbackCompletionTimer->stop();
     m_monitoredPlayer = player;
+    m_outputGrace.reset();
     m_playbackCompletionTimer->start(200ms);
 }
 
@@ -334,8 +339,10 @@ void MusicPlayerStore::checkPlaybackCompletion(QPointer<StreamingMediaPlayer> pl
     // Catches a track that stalls at its end without announcing it.
     if (!player || !m_track || m_track->player.get() != player || m_phase != Phase::playing)
         return;
-    if (player->isPlaying())
+    if (player->isPlaying()) {
+        m_outputGrace.reset();
         return;
+    }
     if (m_track->resource->isDownloadFinished()) {
         const double time = player->currentTime(), duration = player->duration();
         if (std::isfinite(time) && std::isfinite(duration) && duration > 0 && time >= duration - 0.5) {
@@ -344,8 +351,14 @@ void MusicPlayerStore::checkPlaybackCompletion(QPointer<StreamingMediaPlayer> pl
         }
     }
     // Neither playing nor at its end: the sound server dropped the output.
-    // Playing opens it again; when it does not open, the player fails.
-    if (!player->hasEnded())
+    // It opens again on the server that is there now; while none takes it,
+    // it is tried again on the next checks, and once the grace is over,
+    // playing fails the player when no output opens.
+    if (player->hasEnded() || player->reopenOutput()) {
+        m_outputGrace.reset();
+        return;
+    }
+    if (m_outputGrace.isOverAt(m_clock.now()))
         player->play();
 }
 

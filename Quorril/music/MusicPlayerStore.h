@@ -2,6 +2,7 @@
 
 #include "BuddhaSutraPlaylist.h"
 #include "MusicPlaybackType.h"
+#include "audio/DroppedOutputGrace.h"
 #include "l10n/AppLanguage.h"
 #include "characters/PetCharacter.h"
 #include "foundation/CancellationToken.h"
@@ -174,6 +175,7 @@ private:
     QPointer<PCMStreamingAudioPlayer> m_sutraPlayer;
     QMetaObject::Connection m_playbackEndObserver;
     ClockTimer *m_playbackCompletionTimer = nullptr;
+    DroppedOutputGrace m_outputGrace;
     bool m_isAdvancingAfterCompletion = false;
     std::optional<PetCharacter> m_playbackCharacter;
     CancellationToken m_activeLoad;

@@ -246,20 +246,24 @@ private Q_SLOTS:
 
     // The output stops by itself while speech plays (the sound server dropped
     // the stream): the next tick opens it again and the speech plays on from
-    // where it was, or the player stops when no output opens.
+    // where it was. While no output opens (a server restarting in place) the
+    // ticks keep trying, and the player stops two seconds after the first
+    // try failed.
     void droppedOutputOpensAgainOrStopsThePlayer_data()
     {
         QTest::addColumn<bool>("file");
-        QTest::addColumn<bool>("opens");
-        QTest::newRow("memory, opens again") << false << true;
-        QTest::newRow("memory, no output") << false << false;
-        QTest::newRow("file, opens again") << true << true;
-        QTest::newRow("file, no output") << true << false;
+        QTest::addColumn<int>("refusedTicks"); // ticks on which no output opens; -1: none ever does
+        QTest::newRow("memory, opens again") << false << 0;
+        QTest::newRow("memory, back after a second") << false << 10;
+        QTest::newRow("memory, no output") << false << -1;
+        QTest::newRow("file, opens again") << true << 0;
+        QTest::newRow("file, back after a second") << true << 10;
+        QTest::newRow("file, no output") << true << -1;
     }
     void droppedOutputOpensAgainOrStopsThePlayer()
     {
         QFETCH(bool, file);
-        QFETCH(bool, opens);
+        QFETCH(int, refusedTicks);
         const QByteArray pcm = speech(2.0);
         const QUuid id = QUuid::createUuid();
         QTemporaryDir dir;
@@ -275,10 +279,17 @@ private Q_SLOTS:
         play(0.5);
         QCOMPARE(player->progress(), 0.5);
 
-        output->failStart = !opens;
+        output->failStart = refusedTicks != 0;
         output->stopByItself();
+        const int triedTicks = refusedTicks < 0 ? 20 : refusedTicks;
+        for (int tick = 0; tick < triedTicks; ++tick) {
+            clock->advance(100ms);
+            QVERIFY2(player->isPlaying(), qPrintable(QStringLiteral("stopped on tick %1").arg(tick + 1)));
+        }
+        QCOMPARE(output->startCount, 1 + triedTicks);
+        output->failStart = refusedTicks < 0;
         clock->advance(100ms);
-        if (opens) {
+        if (refusedTicks >= 0) {
             QVERIFY(player->isPlaying());
             QVERIFY(output->isRunning() && output->isPlaying());
             play(0.5);

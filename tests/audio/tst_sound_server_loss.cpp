@@ -1,10 +1,12 @@
-// Playback against a sound server of the test's own that goes away while
-// audio plays and comes back later: nothing aborts, not even at exit, and
-// the output plays again once the server is back.
+// Playback and recording against a sound server of the test's own that goes
+// away while audio plays and comes back later: nothing aborts, not even at
+// exit, and the output plays and the input records again once the server is
+// back.
 #include "ManualClock.h"
 #include "MeditationDoubles.h"
 #include "ScriptedTextChatClient.h"
 #include "audio/ConversationAudioPlayer.h"
+#include "audio/VoiceInputRecorder.h"
 #include "conversation/MeditationActivityState.h"
 #include "foundation/NotificationCenter.h"
 #include "meditation/MeditationStore.h"
@@ -44,7 +46,8 @@ bool runServerCommand(const QStringList &arguments)
 bool startServer()
 {
     return runServerCommand({"-D", "--exit-idle-time=-1", "--disallow-exit", "-n",
-                             "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=loss_null"});
+                             "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=loss_null",
+                             "--load=module-remap-source source_name=loss_mic master=loss_null.monitor"});
 }
 
 bool stopServer()
@@ -65,6 +68,20 @@ bool advanceUntil(quorril::ManualClock &clock, const std::function<bool()> &done
         clock.advance(std::chrono::milliseconds(100));
         return done();
     }, 15000);
+}
+
+// Records until half a second and more has arrived from the server, moving
+// `clock` on for the recorder's meter; true when that ends in a recording
+// ready to send.
+bool recordsOnTheServer(quorril::VoiceInputRecorder &recorder, quorril::ManualClock &clock)
+{
+    recorder.start();
+    if (recorder.state() != quorril::VoiceInputRecorderState::recording)
+        return false;
+    if (!advanceUntil(clock, [&] { return recorder.duration() > quorril::VoiceInputRecorder::shortestRecording; }))
+        return false;
+    recorder.stop();
+    return recorder.state() == quorril::VoiceInputRecorderState::ready && recorder.canSend();
 }
 } // namespace
 
@@ -111,8 +128,9 @@ private Q_SLOTS:
     }
 
     // A meditation playing when the server goes: the stream it had is dropped,
-    // and the next tick opens it again on the server that came back, or shows
-    // the playback failure when no server is there.
+    // and the ticks go on opening it again, on the server once it is back
+    // (restarted in place, it is away for a few ticks), or show the playback
+    // failure when no server is there for two seconds.
     void meditationPlaysOnOrFailsWhenTheServerGoes_data()
     {
         QTest::addColumn<bool>("serverComesBack");
@@ -147,6 +165,11 @@ private Q_SLOTS:
         QVERIFY(stopServer());
         QTRY_VERIFY_WITH_TIMEOUT(!probe.isRunning(), 5000);
         const double stalledAt = player->progress();
+        for (int tick = 0; tick < 15; ++tick) {
+            clock.advance(std::chrono::milliseconds(100));
+            QVERIFY2(player->isPlaying(), qPrintable(QStringLiteral("stopped on tick %1").arg(tick + 1)));
+        }
+        QCOMPARE(store.phaseKind(), MeditationStore::PhaseKind::playable);
         if (serverComesBack) {
             QVERIFY(startServer());
             QVERIFY2(advanceUntil(clock, [&] { return player->progress() > stalledAt + 0.5; }),
@@ -154,12 +177,32 @@ private Q_SLOTS:
             QVERIFY(player->isPlaying());
             QCOMPARE(store.phaseKind(), MeditationStore::PhaseKind::playable);
         } else {
-            clock.advance(std::chrono::milliseconds(100));
+            clock.advance(std::chrono::milliseconds(600));
             QVERIFY(!player->isPlaying());
             QTRY_COMPARE(store.phaseKind(), MeditationStore::PhaseKind::failed);
             QCOMPARE(store.phase(), MeditationStore::Phase::failed(L10nKey::meditationPlaybackFailed));
             QVERIFY(startServer());
         }
+    }
+
+    // Every recording opens its input on the server that is there then:
+    // while the server is away a recording fails, and the next one, once it
+    // is back, records on it at once, however long it was away.
+    void recordingWorksOnceTheServerIsBack()
+    {
+        if (!runServerCommand({"--check"}))
+            QVERIFY(startServer());
+        ManualClock clock;
+        VoiceInputRecorder recorder(nullptr, &clock);
+        QVERIFY(recordsOnTheServer(recorder, clock));
+
+        QVERIFY(stopServer());
+        recorder.start();
+        QCOMPARE(recorder.state(), VoiceInputRecorderState::failed);
+        QCOMPARE(recorder.error(), VoiceInputRecorderError::recordingFailed);
+
+        QVERIFY(startServer());
+        QVERIFY(recordsOnTheServer(recorder, clock));
     }
 
     // Closed inside an owner's destructor, as the program quits, a stream

@@ -172,20 +172,23 @@ private Q_SLOTS:
     }
 
     // The sound server drops the output mid-track: the track plays on on the
-    // output opened again, or fails when none opens.
+    // output opened again, also when none opened for a second (a server
+    // restarting in place), and fails when none opens for two seconds.
     void outputDroppedMidTrackOpensAgainOrFails_data()
     {
         QTest::addColumn<bool>("recitation");
-        QTest::addColumn<bool>("opens");
-        QTest::newRow("streamed track, opens again") << false << true;
-        QTest::newRow("streamed track, no output") << false << false;
-        QTest::newRow("recitation, opens again") << true << true;
-        QTest::newRow("recitation, no output") << true << false;
+        QTest::addColumn<int>("refusedMs"); // how long no output opens; -1: none ever does
+        QTest::newRow("streamed track, opens again") << false << 0;
+        QTest::newRow("streamed track, back after a second") << false << 1000;
+        QTest::newRow("streamed track, no output") << false << -1;
+        QTest::newRow("recitation, opens again") << true << 0;
+        QTest::newRow("recitation, back after a second") << true << 1000;
+        QTest::newRow("recitation, no output") << true << -1;
     }
     void outputDroppedMidTrackOpensAgainOrFails()
     {
         QFETCH(bool, recitation);
-        QFETCH(bool, opens);
+        QFETCH(int, refusedMs);
         if (recitation)
             restoreRecitation();
         MusicPlayerStore &store = f->makeStore();
@@ -196,19 +199,58 @@ private Q_SLOTS:
         QVERIFY(f->advanceUntil([&] { return store.selectedTypePlaybackProgress() > 0; }, 5));
 
         const int starts = output->startCount;
-        output->failStart = !opens;
+        output->failStart = refusedMs != 0;
         output->stopByItself();
         QVERIFY(f->advanceUntil([&] { return output->startCount > starts; }, 5));
-        if (opens) {
+        // Tried again while no output opens, the track still shows as playing.
+        for (int ms = 0; ms < (refusedMs < 0 ? 1600 : refusedMs); ms += 200) {
+            f->account.clock.advance(200ms);
+            QTest::qWait(5);
+            QCOMPARE(store.phase(), Phase::playing);
+        }
+        QVERIFY(refusedMs == 0 || output->startCount > starts + 4);
+        output->failStart = refusedMs < 0;
+        if (refusedMs >= 0) {
+            QVERIFY(f->advanceUntil([&] { return output->isRunning(); }, 2));
             QCOMPARE(store.phase(), Phase::playing);
             QVERIFY(output->isRunning() && output->isPlaying());
             const double before = store.selectedTypePlaybackProgress();
             output->renderSeconds(2);
             QVERIFY(f->advanceUntil([&] { return store.selectedTypePlaybackProgress() > before; }, 5));
         } else {
-            QTRY_COMPARE(store.phase(), Phase::failed);
+            QVERIFY(f->advanceUntil([&] { return store.phase() == Phase::failed; }, 3));
             QVERIFY2(log.text().contains("error=outputFailed"), qPrintable(log.text()));
         }
+    }
+
+    // No output opens when the buffered track is to start: the track fails
+    // rather than showing as playing.
+    void firstPlayWithoutAnOutputFails_data()
+    {
+        QTest::addColumn<bool>("recitation");
+        QTest::newRow("streamed track") << false;
+        QTest::newRow("recitation") << true;
+    }
+    void firstPlayWithoutAnOutputFails()
+    {
+        QFETCH(bool, recitation);
+        if (recitation)
+            restoreRecitation();
+        f->options.outputFactory = [this](int rate) {
+            auto output = std::make_unique<hushwend::test::FakePcmOutput>(rate);
+            output->failStart = true;
+            f->outputs << output.get();
+            return output;
+        };
+        MusicPlayerStore &store = f->makeStore();
+        hushwend::test::LogCapture log("hushwend.music");
+        store.togglePlayback(f->character);
+        QTRY_COMPARE(f->media().openDownloads(), 1);
+        f->media().releaseSeconds(30.5);
+        QVERIFY(f->advanceUntil([&] { return store.phase() != Phase::loading; }));
+        QCOMPARE(store.phase(), Phase::failed);
+        QVERIFY2(log.text().contains("error=outputFailed"), qPrintable(log.text()));
+        QVERIFY(!f->lastOutput()->isPlaying());
     }
 
     // Play after a pause when no output opens: the track fails rather than

@@ -27,9 +27,8 @@ public:
 };
 
 // What PcmOutput and PcmInput need of the sound server. A plugin implements
-// it (outputs on libpulse, the input on Qt Multimedia) and is loaded when the
-// first stream opens, so a run that plays and records nothing never loads
-// PulseAudio or Qt Multimedia.
+// it on libpulse and is loaded when the first stream opens, so a run that
+// plays and records nothing never loads PulseAudio.
 class AudioDeviceBackend {
 public:
     virtual ~AudioDeviceBackend() = default;

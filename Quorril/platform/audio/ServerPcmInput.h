@@ -12,9 +12,8 @@ class AudioStream;
 class PcmCaptureDevice;
 
 // PcmInput on the sound server's default input (16 kHz mono 16-bit), opened
-// through AudioDeviceBackend. The server writes into our own device, which
-// hands each piece on at once; push mode's readyRead proved unreliable at
-// start-up here.
+// through AudioDeviceBackend anew for every recording. The server writes
+// into our own device, which hands each piece on at once.
 class ServerPcmInput final : public PcmInput {
     Q_OBJECT
 public:

@@ -200,6 +200,15 @@ void StreamingMediaPlayer::play()
         startOutput();
 }
 
+bool StreamingMediaPlayer::reopenOutput()
+{
+    if (m_status == Status::failed || m_ended || !m_wantsToPlay || !m_output)
+        return false;
+    if (m_output->start())
+        m_output->play();
+    return m_output->isRunning();
+}
+
 void StreamingMediaPlayer::pause()
 {
     m_wantsToPlay = false;

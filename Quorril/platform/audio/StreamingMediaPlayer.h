@@ -36,6 +36,9 @@ public:
     ~StreamingMediaPlayer() override;
 
     void play();
+    // Opens the output again after it stopped by itself, as play() does, but
+    // leaves the player as it is when none opens; true when it plays.
+    bool reopenOutput();
     void pause();
     // True while the output plays the track: from play() until pause(), the
     // end, or the output stopping by itself (the sound server went away).

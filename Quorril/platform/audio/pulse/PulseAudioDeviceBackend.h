@@ -6,8 +6,8 @@
 
 namespace quorril {
 
-// AudioDeviceBackend on the default devices: outputs are libpulse streams of
-// our own, the input is a QAudioSource.
+// AudioDeviceBackend on the default devices: libpulse streams of our own,
+// both ways.
 class PulseAudioDeviceBackend final : public QObject, public AudioDeviceBackend {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QuorrilAudioDeviceBackend_iid)
