@@ -12,6 +12,7 @@
 #include "update/AppUpdateManifest.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <cstdio>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -23,6 +24,18 @@ namespace {
 QString runningVersion()
 {
     return quorril::AppUpdateManifest::versionIn(quorril::AppUpdateInstaller::runningInstallFolder())
+        .value_or(QStringLiteral(HUSHWEND_VERSION));
+}
+
+// The same before there is an application object. Read through the running
+// executable, whose path follows its folder when an update moves that aside.
+QString runningVersionBeforeApplication()
+{
+    const QString executable = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    const QString folder = executable.isEmpty() ? QString()
+                                                : quorril::AppUpdateInstaller::installFolderAbove(
+                                                      QFileInfo(executable).absolutePath());
+    return (folder.isEmpty() ? std::nullopt : quorril::AppUpdateManifest::versionIn(folder))
         .value_or(QStringLiteral(HUSHWEND_VERSION));
 }
 
@@ -44,16 +57,21 @@ int main(int argc, char **argv)
     // A second launch brings the running program forward and ends, before
     // the application object connects to the display: that alone takes it
     // half a second.
-    quorril::SingleInstance instance(quorril::SingleInstance::defaultFolder());
-    if (!instance.acquire())
-        return instance.handOverToRunning() ? 0 : 1;
+    const QString version = runningVersionBeforeApplication();
+    quorril::SingleInstance instance(quorril::SingleInstance::defaultFolder(), version);
+    if (!instance.acquire()) {
+        const bool answered = instance.handOverToRunning();
+        // Else an older running copy made way for this one.
+        if (!instance.holdsLock())
+            return answered ? 0 : 1;
+    }
 
     quorril::useProgramDrawing();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Hushwend"));
     QApplication::setOrganizationName(QStringLiteral("Hushwend"));
-    QApplication::setApplicationVersion(runningVersion());
+    QApplication::setApplicationVersion(version);
     QApplication::setQuitOnLastWindowClosed(quorril::AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
     instance.listen();
 
@@ -63,6 +81,9 @@ int main(int argc, char **argv)
     quorril::AppUpdateManager::shared().onTerminationRequested = [&quorrilApp] { quorrilApp.requestTermination(); };
     QObject::connect(&instance, &quorril::SingleInstance::activationRequested, &quorrilApp,
                      [&quorrilApp] { quorrilApp.delegate().applicationShouldHandleReopen(); });
+    // A newer version was launched: it takes over, whatever this one is waiting for.
+    QObject::connect(&instance, &quorril::SingleInstance::replacementRequested, &quorrilApp,
+                     [] { QCoreApplication::quit(); });
     quorril::TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &quorril::TerminationSignals::terminationRequested, &quorrilApp,
                      [&quorrilApp] {

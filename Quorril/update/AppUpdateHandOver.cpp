@@ -42,8 +42,9 @@ while kill -0 "$app_pid" 2>/dev/null; do
     /bin/sleep 0.2
 done
 
-"$helper" --swap-update "$replacement" "$target" "$backup" "$program" </dev/null
+"$helper" --swap-update "$replacement" "$target" "$backup" "$program" </dev/null 9>&-
 status=$?
+exec 9>&-
 open_target
 case $status in
 0) log_update "Update installed and the new app was opened." ;;

@@ -20,9 +20,15 @@ namespace quorril::AppUpdateHandOver {
 constexpr auto stagingPrefix = ".VantelleStaging-";
 constexpr auto backupPrefix = ".VantelleBackup-";
 
+// In the single-instance folder: the installer holds an exclusive flock on it,
+// as its descriptor 9, from before the program ends until the new version is
+// in place, so that no launch meanwhile runs on as the version being replaced.
+constexpr auto lockName = "instance.handover";
+
 // Run by the user when they may write the install folder's parent: waits for
 // the program to end, has the helper swap the staged folder in (see
-// swapArgument), starts the program from the install folder (the new version,
+// swapArgument), lets go of the hand-over lock (see lockName), starts the
+// program from the install folder (the new version,
 // or the old one when the swap did not happen or was undone), logs the
 // outcome and removes the workspace.
 // Arguments: target, staged folder, backup, workspace, program id, program

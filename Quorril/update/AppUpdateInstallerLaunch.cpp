@@ -4,6 +4,7 @@
 #include "AppUpdateManifest.h"
 #include "AppUpdateWorkspaces.h"
 #include "AppVersion.h"
+#include "foundation/PrivateFiles.h"
 #include "foundation/ProgramEnvironment.h"
 #include "foundation/SignalWait.h"
 
@@ -13,11 +14,78 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace quorril {
 
 using Kind = AppUpdateError::Kind;
+
+namespace {
+
+// The hand-over lock (see AppUpdateHandOver::lockName), taken for the
+// installer; -1 when it cannot be (another installer holds it).
+int takeHandOverLock()
+{
+    const QByteArray path = QFile::encodeName(PrivateFiles::temporaryDirectory() + QLatin1Char('/')
+                                              + QLatin1String(AppUpdateHandOver::lockName));
+    // Above 9, so that handing it on as descriptor 9 always makes a new descriptor, one kept across exec.
+    const int opened = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = opened < 0 ? -1 : ::fcntl(opened, F_DUPFD_CLOEXEC, 10);
+    if (opened >= 0)
+        ::close(opened);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Starts `arguments` (the program first) in a session of its own without
+// waiting for it, its input from /dev/null, with `lockFd` as its descriptor 9.
+// Unlike QProcess::startDetached, this can hand on a descriptor.
+bool startInstaller(const QStringList &arguments, const QProcessEnvironment &environment, int lockFd)
+{
+    std::vector<QByteArray> texts;
+    for (const QString &argument : arguments)
+        texts.push_back(QFile::encodeName(argument));
+    const qsizetype argumentCount = qsizetype(texts.size());
+    for (const QString &variable : environment.toStringList())
+        texts.push_back(variable.toLocal8Bit());
+    std::vector<char *> argv, envp;
+    for (qsizetype i = 0; i < qsizetype(texts.size()); ++i)
+        (i < argumentCount ? argv : envp).push_back(texts[size_t(i)].data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (lockFd >= 0)
+        ::posix_spawn_file_actions_adddup2(&actions, lockFd, 9);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (const int signalNumber : {SIGPIPE, SIGCHLD, SIGHUP, SIGINT, SIGTERM, SIGQUIT})
+        sigaddset(&defaults, signalNumber);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    const int error = ::posix_spawn(&pid, argv.front(), &actions, &attributes, argv.data(), envp.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    return error == 0;
+}
+
+} // namespace
 
 QString AppUpdateInstaller::runningInstallFolder()
 {
@@ -108,14 +176,16 @@ QCoro::Task<void> AppUpdateInstaller::launchInstaller(PreparedAppUpdate prepared
     file.close();
     const QString helper = m_configuration.helperProgram.isEmpty() ? QCoreApplication::applicationFilePath()
                                                                    : m_configuration.helperProgram;
-    QProcess installer;
-    installer.setProgram(QStringLiteral("/bin/sh"));
-    installer.setArguments({script, target, staged, AppUpdateHandOver::besideTarget(target, AppUpdateHandOver::backupPrefix),
-                            workspace, QString::number(processId()), program, helper});
-    installer.setStandardInputFile(QProcess::nullDevice());
+    const QStringList arguments{QStringLiteral("/bin/sh"), script, target, staged,
+                                AppUpdateHandOver::besideTarget(target, AppUpdateHandOver::backupPrefix),
+                                workspace, QString::number(processId()), program, helper};
+    // Held by the installer alone once it runs: it lets go when the new version is in place, or when it dies.
+    const int lock = takeHandOverLock();
     // The new version starts as the user started this one, without what this program set for itself.
-    installer.setProcessEnvironment(ProgramEnvironment::userEnvironment());
-    if (!installer.startDetached())
+    const bool started = startInstaller(arguments, ProgramEnvironment::userEnvironment(), lock);
+    if (lock >= 0)
+        ::close(lock);
+    if (!started)
         throw abandon();
 }
 

@@ -13,6 +13,10 @@
 #include <QTest>
 #include <future>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using quorril::SingleInstance;
 
 class TestSingleInstance : public QObject {
@@ -66,6 +70,77 @@ private Q_SLOTS:
         QCOMPARE(later.exitCode(), 0);
         QCOMPARE(activations.count(), 1);
 #endif
+    }
+
+    // An update's installer holds the hand-over lock while it swaps the install
+    // folder: a launch then, though nothing holds the instance lock, is not the
+    // running program; it waits and brings forward the version started next.
+    void launchDuringAnUpdatesHandOverBringsTheNextOneForward()
+    {
+        QTemporaryDir dir;
+        const int handOver = ::open(QFile::encodeName(dir.path() + "/instance.handover").constData(),
+                                    O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(handOver >= 0);
+        QCOMPARE(::flock(handOver, LOCK_EX), 0);
+
+        SingleInstance during(dir.path(), "1.0.0");
+        QVERIFY(!during.acquire());
+        QVERIFY(!during.holdsLock());
+        auto handedOver =
+            std::async(std::launch::async, [&during] { return during.handOverToRunning(std::chrono::seconds(5)); });
+
+        // The installer ends and starts the new version.
+        ::close(handOver);
+        SingleInstance next(dir.path(), "2.0.0");
+        QVERIFY(next.acquire());
+        next.listen();
+        QSignalSpy activations(&next, &SingleInstance::activationRequested);
+        QTRY_VERIFY(handedOver.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+        QVERIFY(handedOver.get());
+        QVERIFY(!during.holdsLock());
+        QCOMPARE(activations.count(), 1);
+    }
+
+    // A running copy comes forward for a launch of its own version or an older
+    // one, and ends for a newer one, which then runs.
+    void olderRunningCopyMakesWayForANewerLaunch_data()
+    {
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<QString>("launched");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("newer launched") << "1.0.0" << "2.0.0" << true;
+        QTest::newRow("same version") << "2.0.0" << "2.0.0" << false;
+        QTest::newRow("older launched") << "2.0.0" << "1.0.0" << false;
+        QTest::newRow("launch without a version") << "1.0.0" << "" << false;
+    }
+
+    void olderRunningCopyMakesWayForANewerLaunch()
+    {
+        QFETCH(QString, running);
+        QFETCH(QString, launched);
+        QFETCH(bool, replaced);
+        QTemporaryDir dir;
+        auto first = std::make_unique<SingleInstance>(dir.path(), running);
+        QVERIFY(first->acquire());
+        first->listen();
+        QSignalSpy activations(first.get(), &SingleInstance::activationRequested);
+        int replacements = 0;
+        // Ending lets go of the lock.
+        connect(first.get(), &SingleInstance::replacementRequested, this, [&first, &replacements] {
+            ++replacements;
+            first.release()->deleteLater();
+        });
+
+        SingleInstance later(dir.path(), launched);
+        QVERIFY(!later.acquire());
+        auto handedOver =
+            std::async(std::launch::async, [&later] { return later.handOverToRunning(std::chrono::seconds(5)); });
+        QTRY_VERIFY(handedOver.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+        QVERIFY(handedOver.get());
+        QCOMPARE(later.holdsLock(), replaced);
+        QCOMPARE(replacements, replaced ? 1 : 0);
+        if (!replaced)
+            QCOMPARE(activations.count(), 1);
     }
 
     void strangersAreNotObeyed()

@@ -38,8 +38,9 @@ inline QByteArray readFile(const QString &path)
 }
 
 // A small install folder: a program that answers --version and, when
-// started, writes its version into the file named by $HUSHWEND_TEST_STARTED
-// (and what it sees of QT_XCB_NO_MITSHM beside it), and data files.
+// started, writes what it sees of QT_XCB_NO_MITSHM beside the file named by
+// $HUSHWEND_TEST_STARTED and then, last, its version into that file, so that
+// a test that sees the version may read the rest; and data files.
 struct InstallFolderSpec {
     QString version = QStringLiteral("2.0");
     QString identifier = QString::fromLatin1(quorril::AppUpdateInstaller::applicationIdentifier);
@@ -59,8 +60,8 @@ inline bool makeInstallFolder(const QString &folder, const InstallFolderSpec &sp
     const auto plain = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
         | QFileDevice::ReadOther;
     const QByteArray program = "#!/bin/sh\nif [ \"${1-}\" = --version ]; then " + spec.answer + "; fi\n"
-        "printf '%s' '" + spec.version.toUtf8() + "' > \"$HUSHWEND_TEST_STARTED\"\n"
-        "printf '%s' \"${QT_XCB_NO_MITSHM-unset}\" > \"$HUSHWEND_TEST_STARTED.environment\"\n";
+        "printf '%s' \"${QT_XCB_NO_MITSHM-unset}\" > \"$HUSHWEND_TEST_STARTED.environment\"\n"
+        "printf '%s' '" + spec.version.toUtf8() + "' > \"$HUSHWEND_TEST_STARTED\"\n";
     if (!writeFile(folder + "/bin/hushwend", program, spec.programExecutable ? executable : plain)
         || !writeFile(folder + "/share/hushwend/notes.txt", "Breathe in, breathe out.\n")
         || !writeFile(folder + "/share/hushwend/chime.raw", QByteArray(64 * 1024, '\x42'))

@@ -9,6 +9,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
 
 using namespace hushwend::test;
 using hushwend::local::LocalService;
@@ -32,17 +34,75 @@ bool installProgram(const QString &folder, const QString &version)
                                                     version, testPrivateKey());
 }
 
-// The processes running `executable` (the relaunched program is not our child).
-QList<qint64> processesRunning(const QString &executable)
+// The processes whose executable passes `matches` (the relaunched program is not our child).
+QList<qint64> processesWhere(const std::function<bool(const QString &executable)> &matches)
 {
     QList<qint64> found;
     for (const QString &entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool numeric = false;
         const qint64 pid = entry.toLongLong(&numeric);
-        if (numeric && QFileInfo("/proc/" + entry + "/exe").symLinkTarget() == executable)
+        if (numeric && matches(QFileInfo("/proc/" + entry + "/exe").symLinkTarget()))
             found.append(pid);
     }
     return found;
+}
+
+QList<qint64> processesRunning(const QString &executable)
+{
+    return processesWhere([&executable](const QString &running) { return running == executable; });
+}
+
+// The old program, started so that nothing reaps it before the test does: the
+// installer waits while it is a zombie, which holds the update's hand-over open
+// after the program has ended.
+struct UnreapedProgram {
+    pid_t pid = 0;
+    bool start(const QString &program, const QProcessEnvironment &environment)
+    {
+        const QByteArray path = QFile::encodeName(program);
+        QList<QByteArray> variables;
+        for (const QString &variable : environment.toStringList())
+            variables.append(variable.toLocal8Bit());
+        std::vector<char *> envp;
+        for (QByteArray &variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        char *argv[] = {const_cast<char *>(path.constData()), nullptr};
+        return ::posix_spawn(&pid, path.constData(), nullptr, nullptr, argv, envp.data()) == 0;
+    }
+    bool hasEnded() const
+    {
+        QFile stat(QString("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray text = stat.readAll();
+        return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+    }
+    // The exit status, -1 when it did not exit normally.
+    int reap()
+    {
+        int status = 0;
+        const pid_t reaped = ::waitpid(pid, &status, 0);
+        pid = 0;
+        return reaped > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ~UnreapedProgram()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            reap();
+        }
+    }
+};
+
+// Whether `pid` waits for a file lock.
+bool waitsForALock(qint64 pid)
+{
+    const QList<QByteArray> lines = readFile("/proc/locks").split('\n');
+    return std::any_of(lines.begin(), lines.end(), [pid](const QByteArray &line) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        return fields.value(1) == "->" && fields.value(5) == QByteArray::number(pid);
+    });
 }
 
 } // namespace
@@ -80,26 +140,38 @@ private Q_SLOTS:
         environment.insert("HUSHWEND_API_BASE_URL", m_service.restBaseUrl().toString());
         environment.insert("HUSHWEND_CHAT_URL", m_service.chatUrl().toString());
         environment.insert("QT_QPA_PLATFORM", "xcb");
-        QProcess old;
-        old.setProcessEnvironment(environment);
-        old.setProcessChannelMode(QProcess::ForwardedChannels);
-        old.start(target + "/bin/hushwend");
-        QVERIFY(old.waitForStarted());
+        UnreapedProgram old;
+        QVERIFY(old.start(target + "/bin/hushwend", environment));
 
         // Checked, downloaded and verified at launch, then the panel waits for confirmation.
         QTRY_VERIFY_WITH_TIMEOUT(!versionChecksFrom("1.0.0").isEmpty(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(m_service.receivedRequests("/update/hushwend.zip").size(), 1, 20000);
         QString panel;
-        QTRY_VERIFY_WITH_TIMEOUT(!(panel = visibleWindowOf(old.processId())).isEmpty(), 20000);
-        QVERIFY(old.state() == QProcess::Running);
+        QTRY_VERIFY_WITH_TIMEOUT(!(panel = visibleWindowOf(old.pid)).isEmpty(), 20000);
+        QVERIFY(!old.hasEnded());
 
         // Return confirms, as the panel's button is its default action.
         QProcess key;
         key.start("xdotool", {"windowfocus", "--sync", panel, "key", "Return"});
         QVERIFY(key.waitForFinished(5000));
-        QVERIFY(old.waitForFinished(20000));
-        QCOMPARE(old.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(old.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(old.hasEnded(), 20000);
+
+        // A launch while the installer waits to swap: it must not run on as the old version.
+        const qsizetype oldChecks = versionChecksFrom("1.0.0").size();
+        QProcess later;
+        later.setProcessEnvironment(environment);
+        later.setProcessChannelMode(QProcess::ForwardedChannels);
+        later.start(target + "/bin/hushwend");
+        QVERIFY(later.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(waitsForALock(later.processId()) || later.state() == QProcess::NotRunning
+                                     || versionChecksFrom("1.0.0").size() > oldChecks,
+                                 20000);
+        QCOMPARE(old.reap(), 0);
+
+        // It brings the new version forward and ends.
+        QTRY_COMPARE_WITH_TIMEOUT(later.state(), QProcess::NotRunning, 40000);
+        QCOMPARE(later.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(later.exitCode(), 0);
 
         // The new version starts from the same place and says so to the service.
         QTRY_VERIFY_WITH_TIMEOUT(!versionChecksFrom("2.0.0").isEmpty(), 20000);
@@ -111,6 +183,10 @@ private Q_SLOTS:
 
         const QList<qint64> relaunched = processesRunning(target + "/bin/hushwend");
         QCOMPARE(relaunched.size(), 1);
+        // Nothing runs on from the old folder, and no copy asked as the old version again.
+        const QString opt = root.filePath("opt") + "/";
+        QCOMPARE(processesWhere([&opt](const QString &running) { return running.startsWith(opt); }), relaunched);
+        QCOMPARE(versionChecksFrom("1.0.0").size(), oldChecks);
         ::kill(pid_t(relaunched.first()), SIGTERM);
         QTRY_VERIFY_WITH_TIMEOUT(processesRunning(target + "/bin/hushwend").isEmpty(), 10000);
     }

@@ -166,11 +166,11 @@ private Q_SLOTS:
                 m_preferences->setString(AppLanguage::preferenceKey, language);
                 controller.showConfirmation();
                 QVERIFY(QTest::qWaitForWindowExposed(controller.panel()));
-                QTest::qWait(50);
                 QQuickItem *root = controller.panel()->rootObject();
                 QVERIFY(root);
                 QCOMPARE(root->width(), 430.0);
-                QCOMPARE(controller.panel()->height(), qRound(root->height()));
+                // The window takes its new size when the window system confirms it.
+                QTRY_COMPARE(controller.panel()->height(), qRound(root->height()));
                 const QString folder = qEnvironmentVariable("HUSHWEND_SCREENSHOTS");
                 if (!folder.isEmpty())
                     controller.panel()->grabWindow().save(QString("%1/update-%2-%3.png").arg(folder, state, language));
