@@ -125,6 +125,7 @@ void AudioTransfer::checkResponse()
         return;
     }
     m_accepted = true;
+    m_length = *length;
     Q_EMIT accepted(*length);
 }
 
@@ -141,6 +142,11 @@ void AudioTransfer::replyFinished()
     if (m_reply->error() != QNetworkReply::NoError) {
         // The detail stays out of the log: it names the address.
         m_error = AudioStreamError(AudioStreamError::Kind::transport, m_reply->errorString());
+    } else if (m_accepted && m_readBytes + m_reply->bytesAvailable() < m_length) {
+        // Qt's HTTP client can report a connection that dropped mid-body as
+        // a clean end when the response arrived before it started reading;
+        // the body is then shorter than announced.
+        m_error = AudioStreamError(AudioStreamError::Kind::transport, QStringLiteral("the body ended early"));
     }
     reportEndIfRead();
 }

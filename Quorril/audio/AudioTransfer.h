@@ -64,6 +64,7 @@ private:
     QUrl m_url;
     qint64 m_maximumBytes;
     qint64 m_readBytes = 0;
+    qint64 m_length = 0; // announced by the accepted response
     QNetworkAccessManager *m_network = nullptr;
     QPointer<QNetworkReply> m_reply;
     QTimer m_stall;
