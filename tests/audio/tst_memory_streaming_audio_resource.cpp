@@ -246,6 +246,25 @@ private Q_SLOTS:
         QVERIFY(!forgotten.request.isFinished());
     }
 
+    void aBodyEndingShortOfItsLengthIsBroken()
+    {
+        // The reply ends without a network error after 5000 of 50000
+        // announced bytes (its chunked coding ends there), which must not
+        // pass for a complete file.
+        const QByteArray part = mp3Body(0, 5000);
+        const QByteArray chunked = QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n0\r\n\r\n";
+        server->setResponse("/t.mp3", {200, chunked, true, 50000, -1, "Transfer-Encoding: chunked\r\n"});
+        MemoryStreamingAudioResource resource(server->url("/t.mp3"), MemoryStreamingAudioFormat::mp3());
+        Requester waiting(false, toEnd(0));
+        resource.shouldWaitForLoadingOfRequestedResource(&waiting.request);
+        resource.start();
+        QTRY_VERIFY(resource.isDownloadFinished());
+        QCOMPARE(waiting.received.size(), 5000);
+        QVERIFY(resource.error());
+        QCOMPARE(resource.error()->kind(), Kind::transport);
+        QCOMPARE(waiting.request.error()->kind(), Kind::transport);
+    }
+
     void onlyWebAddressesAreFetched()
     {
         MemoryStreamingAudioResource resource(QUrl("file:///etc/passwd"), MemoryStreamingAudioFormat::mp3());
