@@ -29,45 +29,30 @@ Item {
         const max = latest()
         return max !== null && DateTimeInput.isAfter(y, m, d, max.year, max.month, max.day)
     }
-    // The day shown when the typing began; null while the text shows the day.
-    property var dayBeforeTyping: null
-    property bool takingTypedDay: false
-    readonly property string dayText: DateTimeInput.formatDate(year, month, day)
-    // A day set from elsewhere ends the typing.
-    onDayTextChanged: if (!takingTypedDay) restoreText()
-
-    function restoreText() {
-        dayBeforeTyping = null
-        input.text = Qt.binding(() => field.dayText)
-    }
-    function followText() {
-        if (dayBeforeTyping === null) {
-            dayBeforeTyping = { year: year, month: month, day: day }
-            // The text is the user's own until editing ends: the day taken
-            // from it must not rewrite it under the caret.
-            input.text = input.text
+    TypedValue {
+        id: typed
+        textField: input
+        valueText: DateTimeInput.formatDate(field.year, field.month, field.day)
+        onOffered: (text) => {
+            const parsed = DateTimeInput.parseDate(text)
+            if (!parsed.valid || field.isTooLate(parsed.year, parsed.month, parsed.day))
+                return
+            typed.accept()
+            if (parsed.year !== field.year || parsed.month !== field.month || parsed.day !== field.day)
+                field.picked(parsed.year, parsed.month, parsed.day)
         }
-        const parsed = DateTimeInput.parseDate(input.text)
-        const typed = parsed.valid && !isTooLate(parsed.year, parsed.month, parsed.day)
-        const y = typed ? parsed.year : dayBeforeTyping.year
-        const m = typed ? parsed.month : dayBeforeTyping.month
-        const d = typed ? parsed.day : dayBeforeTyping.day
-        takingTypedDay = true
-        if (y !== year || m !== month || d !== day)
-            picked(y, m, d)
-        takingTypedDay = false
     }
     function choose(y, m, d) {
         if (!isTooLate(y, m, d))
             picked(y, m, d)
-        restoreText()
+        typed.restore()
     }
     function commitText() {
         const parsed = DateTimeInput.parseDate(input.text)
         if (parsed.valid)
             choose(parsed.year, parsed.month, parsed.day)
         else
-            restoreText()
+            typed.restore()
     }
 
     TextField {
@@ -75,9 +60,9 @@ Item {
         objectName: "dateInput"
         anchors.fill: parent
         rightPadding: 34
-        text: field.dayText
+        text: typed.valueText
         inputMethodHints: Qt.ImhDate | Qt.ImhPreferNumbers
-        onTextEdited: field.followText()
+        onTextEdited: typed.follow()
         onAccepted: field.commitText()
         onEditingFinished: field.commitText()
         Keys.onDownPressed: popup.open()

@@ -16,37 +16,24 @@ Item {
     implicitWidth: 120
     implicitHeight: 36
 
-    // The time shown when the typing began; null while the text shows the time.
-    property var timeBeforeTyping: null
-    property bool takingTypedTime: false
-    readonly property string timeText: DateTimeInput.formatTime(hour, minute)
-    // A time set from elsewhere ends the typing.
-    onTimeTextChanged: if (!takingTypedTime) restoreText()
-
-    function restoreText() {
-        timeBeforeTyping = null
-        input.text = Qt.binding(() => field.timeText)
-    }
-    function followText() {
-        if (timeBeforeTyping === null) {
-            timeBeforeTyping = { hour: hour, minute: minute }
-            // The text is the user's own until editing ends: the time taken
-            // from it must not rewrite it under the caret.
-            input.text = input.text
+    TypedValue {
+        id: typed
+        textField: input
+        valueText: DateTimeInput.formatTime(field.hour, field.minute)
+        onOffered: (text) => {
+            const parsed = DateTimeInput.parseTime(text)
+            if (!parsed.valid)
+                return
+            typed.accept()
+            if (parsed.hour !== field.hour || parsed.minute !== field.minute)
+                field.picked(parsed.hour, parsed.minute)
         }
-        const parsed = DateTimeInput.parseTime(input.text)
-        const h = parsed.valid ? parsed.hour : timeBeforeTyping.hour
-        const m = parsed.valid ? parsed.minute : timeBeforeTyping.minute
-        takingTypedTime = true
-        if (h !== hour || m !== minute)
-            picked(h, m)
-        takingTypedTime = false
     }
     function commitText() {
         const parsed = DateTimeInput.parseTime(input.text)
         if (parsed.valid)
             picked(parsed.hour, parsed.minute)
-        restoreText()
+        typed.restore()
     }
     function step(delta) {
         commitText()
@@ -62,9 +49,9 @@ Item {
         objectName: "timeInput"
         anchors.fill: parent
         rightPadding: 30
-        text: field.timeText
+        text: typed.valueText
         inputMethodHints: Qt.ImhTime | Qt.ImhPreferNumbers
-        onTextEdited: field.followText()
+        onTextEdited: typed.follow()
         onAccepted: field.commitText()
         onEditingFinished: field.commitText()
         Keys.onUpPressed: field.step(1)

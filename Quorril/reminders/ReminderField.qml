@@ -11,32 +11,21 @@ Column {
     property string value
     property string mask
     property real fieldWidth: 100
-    // The value shown when the typing began; empty while the text shows the value.
-    property string valueBeforeTyping
-    property bool takingTypedText: false
     signal submitted(string text)
 
-    // A value set from elsewhere ends the typing.
-    onValueChanged: if (!takingTypedText) restoreText()
-
-    function restoreText() {
-        valueBeforeTyping = ""
-        input.text = Qt.binding(() => field.value)
-    }
-    function followText() {
-        if (valueBeforeTyping === "") {
-            valueBeforeTyping = value
-            // The text is the user's own until editing ends: the value taken
-            // from it must not rewrite it under the caret.
-            input.text = input.text
+    TypedValue {
+        id: typed
+        textField: input
+        valueText: field.value
+        // Text the mask does not accept yet is not sent; the value did not
+        // take text that is no date or time.
+        onOffered: (text) => {
+            if (text === input.text && !input.acceptableInput)
+                return
+            field.submitted(text)
+            if (field.value === text)
+                typed.accept()
         }
-        takingTypedText = true
-        if (input.acceptableInput)
-            submitted(input.text)
-        // The value did not take the text: it is no date or time.
-        if (value !== input.text && value !== valueBeforeTyping)
-            submitted(valueBeforeTyping)
-        takingTypedText = false
     }
 
     spacing: VantelleConversationTheme.spacingXS
@@ -55,10 +44,10 @@ Column {
         text: field.value
         inputMask: field.mask
         font.family: "monospace"
-        onTextEdited: field.followText()
+        onTextEdited: typed.follow()
         onEditingFinished: {
             field.submitted(text)
-            field.restoreText()
+            typed.restore()
         }
     }
 }
