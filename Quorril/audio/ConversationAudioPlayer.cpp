@@ -245,10 +245,7 @@ bool ConversationAudioPlayer::reopenDroppedOutput()
 {
     if (m_filePlayer)
         return m_filePlayer->play();
-    if (!m_output->start())
-        return false;
-    m_output->play();
-    return m_output->isRunning();
+    return m_output->startAndPlay();
 }
 
 void ConversationAudioPlayer::updateProgress()

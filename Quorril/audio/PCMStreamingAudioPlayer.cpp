@@ -177,14 +177,10 @@ void PCMStreamingAudioPlayer::progressTick()
     // stream. It opens again as resuming does; while none takes it, it is
     // tried again on the next ticks, and the playback fails once the grace
     // is over.
-    if (m_isPlaying && !m_output->isRunning()) {
-        if (m_output->start())
-            m_output->play();
-        if (!m_output->isRunning()) {
-            if (m_outputGrace.isOverAt(m_clock.now()))
-                fail(AudioStreamError(AudioStreamError::Kind::outputFailed, m_output->errorString()));
-            return;
-        }
+    if (m_isPlaying && !m_output->isRunning() && !m_output->startAndPlay()) {
+        if (m_outputGrace.isOverAt(m_clock.now()))
+            fail(AudioStreamError(AudioStreamError::Kind::outputFailed, m_output->errorString()));
+        return;
     }
     m_outputGrace.reset();
     updateProgress();

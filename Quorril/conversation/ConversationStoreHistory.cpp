@@ -115,15 +115,18 @@ QCoro::Task<void> ConversationStore::loadHistory(CancellationToken token)
     std::optional<QString> deviceIMEI = co_await m_identityProvider->currentDeviceIMEI();
     if (!self)
         co_return;
+    const auto fail = [this, &token] {
+        if (!token.isCancelled()) {
+            m_historyLoadFailed = true;
+            publish();
+        }
+        finishHistoryLoad(token, true);
+    };
     QDateTime snapshot;
     std::optional<ChatHistoryPage> page;
     for (;;) {
         if (!deviceIMEI) {
-            if (!token.isCancelled()) {
-                m_historyLoadFailed = true;
-                publish();
-            }
-            finishHistoryLoad(token, true);
+            fail();
             co_return;
         }
         if (m_loadedHistoryDeviceIMEI == deviceIMEI) {
@@ -140,11 +143,7 @@ QCoro::Task<void> ConversationStore::loadHistory(CancellationToken token)
         if (!self)
             co_return;
         if (failed || !page) {
-            if (!token.isCancelled()) {
-                m_historyLoadFailed = true;
-                publish();
-            }
-            finishHistoryLoad(token, true);
+            fail();
             co_return;
         }
         if (token.isCancelled()) {

@@ -35,6 +35,13 @@ public:
     // Empties the queue and restarts the sample clock at 0; the queue is stopped.
     virtual void reset() = 0;
     virtual bool isPlaying() const = 0;
+    // Opens the device and plays its queue: true when it runs afterwards.
+    bool startAndPlay()
+    {
+        if (start())
+            play();
+        return isRunning();
+    }
     // Bytes scheduled and not yet played.
     virtual qint64 queuedBytes() const = 0;
 

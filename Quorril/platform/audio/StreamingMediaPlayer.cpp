@@ -182,9 +182,7 @@ void StreamingMediaPlayer::pump()
 
 void StreamingMediaPlayer::startOutput()
 {
-    if (m_output->start())
-        m_output->play();
-    if (!m_output->isRunning()) {
+    if (!m_output->startAndPlay()) {
         fail(AudioStreamError(AudioStreamError::Kind::outputFailed, m_output->errorString()));
         return;
     }
@@ -204,9 +202,7 @@ bool StreamingMediaPlayer::reopenOutput()
 {
     if (m_status == Status::failed || m_ended || !m_wantsToPlay || !m_output)
         return false;
-    if (m_output->start())
-        m_output->play();
-    return m_output->isRunning();
+    return m_output->startAndPlay();
 }
 
 void StreamingMediaPlayer::pause()

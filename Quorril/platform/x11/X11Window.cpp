@@ -145,8 +145,8 @@ void askForEveryDesktop(xcb_connection_t *c, xcb_window_t id)
 // event (before Qt maps the window), the request once it is exposed.
 class EveryDesktopKeeper final : public QObject {
 public:
-    explicit EveryDesktopKeeper(QWindow *window)
-        : QObject(window)
+    EveryDesktopKeeper(QWindow *window, xcb_connection_t *connection)
+        : QObject(window), m_connection(connection)
     {
         window->installEventFilter(this);
     }
@@ -155,20 +155,18 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         auto *window = static_cast<QWindow *>(watched);
-        xcb_connection_t *c = connection();
-        if (!c)
-            return false;
         if (event->type() == QEvent::Show) {
-            setEveryDesktopHints(c, xcb_window_t(window->winId()));
+            setEveryDesktopHints(m_connection, xcb_window_t(window->winId()));
             m_mapping = true;
         } else if (event->type() == QEvent::Expose && m_mapping && window->isExposed()) {
             m_mapping = false;
-            askForEveryDesktop(c, xcb_window_t(window->winId()));
+            askForEveryDesktop(m_connection, xcb_window_t(window->winId()));
         }
         return false;
     }
 
 private:
+    xcb_connection_t *m_connection;
     bool m_mapping = false;
 };
 
@@ -179,8 +177,7 @@ bool keepOnEveryDesktop(QWindow *window)
     xcb_connection_t *c = connection();
     if (!c || !window)
         return false;
-    setEveryDesktopHints(c, xcb_window_t(window->winId()));
-    new EveryDesktopKeeper(window);
+    new EveryDesktopKeeper(window, c);
     return true;
 }
 
