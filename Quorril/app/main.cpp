@@ -20,16 +20,11 @@
 
 namespace {
 
-// The version of the install folder the program runs from, else the version it was built as.
+// The version of the install folder the program runs from, else the version
+// it was built as. Read through the running executable, which needs no
+// application object and whose path follows its folder when an update moves
+// that aside.
 QString runningVersion()
-{
-    return quorril::AppUpdateManifest::versionIn(quorril::AppUpdateInstaller::runningInstallFolder())
-        .value_or(QStringLiteral(HUSHWEND_VERSION));
-}
-
-// The same before there is an application object. Read through the running
-// executable, whose path follows its folder when an update moves that aside.
-QString runningVersionBeforeApplication()
 {
     const QString executable = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
     const QString folder = executable.isEmpty() ? QString()
@@ -49,7 +44,6 @@ int main(int argc, char **argv)
     if (const std::optional<int> status = quorril::AppUpdateHandOver::runHelperCommand(argc, argv))
         return *status;
     if (argc == 2 && qstrcmp(argv[1], "--version") == 0) {
-        QCoreApplication core(argc, argv);
         std::printf("Hushwend %s\n", qPrintable(runningVersion()));
         return 0;
     }
@@ -57,7 +51,7 @@ int main(int argc, char **argv)
     // A second launch brings the running program forward and ends, before
     // the application object connects to the display: that alone takes it
     // half a second.
-    const QString version = runningVersionBeforeApplication();
+    const QString version = runningVersion();
     quorril::SingleInstance instance(quorril::SingleInstance::defaultFolder(), version);
     if (!instance.acquire()) {
         const bool answered = instance.handOverToRunning();
