@@ -124,6 +124,7 @@ Rectangle {
                             spacing: 7
                             FortuneFieldLabel { text: Texts.text("dailyFortuneBirthDate") }
                             DateField {
+                                id: birthDateField
                                 objectName: "birthDateField"
                                 width: Math.min(parent.width, 200)
                                 year: root.form.birthYear
@@ -138,6 +139,7 @@ Rectangle {
                             spacing: 7
                             FortuneFieldLabel { text: Texts.text("dailyFortuneBirthTime") }
                             TimeField {
+                                id: birthTimeField
                                 objectName: "birthTimeField"
                                 width: Math.min(parent.width, 140)
                                 hour: root.form.birthHour
@@ -331,7 +333,13 @@ Rectangle {
                 text: Texts.text(root.form.submitTitleKey)
                 symbol: "sparkles"
                 Accessible.description: hint
-                onClicked: root.form.submit()
+                onClicked: {
+                    // Typed text that is no day or time gives way first: the
+                    // fields show what is sent.
+                    birthDateField.commitText()
+                    birthTimeField.commitText()
+                    root.form.submit()
+                }
                 ToolTip {
                     objectName: "submitHint"
                     visible: submitHover.hovered

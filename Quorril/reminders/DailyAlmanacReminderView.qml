@@ -84,6 +84,7 @@ Item {
                         visible: root.editor.editorMode === "once"
                         spacing: VantelleConversationTheme.spacingL
                         ReminderField {
+                            id: dateField
                             objectName: "dateField"
                             label: Texts.text("almanacReminderDate")
                             value: root.editor.dateText
@@ -92,6 +93,7 @@ Item {
                             onSubmitted: (text) => root.editor.setDateText(text)
                         }
                         ReminderField {
+                            id: timeField
                             objectName: "timeField"
                             label: Texts.text("almanacReminderTime")
                             value: root.editor.timeText
@@ -135,6 +137,7 @@ Item {
                             }
                         }
                         ReminderField {
+                            id: repeatTimeField
                             objectName: "repeatTimeField"
                             label: Texts.text("almanacReminderTime")
                             value: root.editor.timeText
@@ -162,7 +165,17 @@ Item {
                         text: Texts.text("almanacReminderAdd")
                         symbol: "plus"
                         symbolSize: 12
-                        onClicked: root.editor.addReminder()
+                        onClicked: {
+                            // Typed text that is no date or time gives way
+                            // first: the fields show what is added.
+                            if (root.editor.editorMode === "once") {
+                                dateField.commitText()
+                                timeField.commitText()
+                            } else {
+                                repeatTimeField.commitText()
+                            }
+                            root.editor.addReminder()
+                        }
                     }
                 }
 

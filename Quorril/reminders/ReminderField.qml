@@ -28,6 +28,13 @@ Column {
         }
     }
 
+    // Ends the typing, as leaving the field does: the form's action calls it
+    // first, so that the field shows the value the action uses.
+    function commitText() {
+        submitted(input.text)
+        typed.restore()
+    }
+
     spacing: VantelleConversationTheme.spacingXS
 
     Text {
@@ -45,9 +52,6 @@ Column {
         inputMask: field.mask
         font.family: "monospace"
         onTextEdited: typed.follow()
-        onEditingFinished: {
-            field.submitted(text)
-            typed.restore()
-        }
+        onEditingFinished: field.commitText()
     }
 }

@@ -315,6 +315,7 @@ private Q_SLOTS:
         const QString submitted = date ? m_submittedDate.toString(Qt::ISODate)
                                        : m_submittedTime.toString(QStringLiteral("HH:mm"));
         QCOMPARE(submitted, expected.isEmpty() ? before : expected);
+        QCOMPARE(input->property("text").toString(), submitted); // the field shows what was sent
         window->close();
     }
 

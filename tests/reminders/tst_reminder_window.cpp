@@ -263,6 +263,8 @@ private Q_SLOTS:
             click(QStringLiteral("addButton"));
             QVERIFY2(!m_controller->settings()->editor()->hasAddError(),
                      qPrintable(m_controller->settings()->editor()->messageText()));
+            // The field shows what was added, also where the text was no date or time.
+            QCOMPARE(input->property("text").toString(), item(field)->property("value").toString());
         }
         QStringList found;
         for (const DailyAlmanacReminder &reminder : m_almanac->reminders())
